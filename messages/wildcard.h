@@ -1,0 +1,16 @@
+// The pattern test of message capture. The pattern must match the whole text:
+// "?" is any one character, "*" any run of characters (the empty run too), "#"
+// any one digit, "[list]" any one character of the list (ranges such as a-z
+// allowed) and "[!list]" any one not in it; a "[" with no "]" after it stands
+// for itself, and so does every other character. Characters are Unicode code
+// points of the UTF-8 input. The cost is bounded by the length of the text
+// times the length of the pattern, whatever the pattern.
+#pragma once
+
+#include <string_view>
+
+namespace rovanta {
+
+bool WildcardMatch(std::string_view text, std::string_view pattern);
+
+}  // namespace rovanta

@@ -1,0 +1,85 @@
+// The window-system port: the little of user32 that the program needs to drive
+// another program's windows from outside. Text crosses this port as ANSI bytes
+// (Windows-1252); converting to and from the program's UTF-8 is the caller's job
+// (see text.h).
+//
+// Adapters: SimDesktop (in process, for tests, the simulator and the Linux build)
+// and the user32 adapter of the Windows build.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace rovanta {
+
+// 0 names no window.
+using Hwnd = std::uint32_t;
+using WParam = std::uintptr_t;
+using LParam = std::intptr_t;
+using LResult = std::intptr_t;
+
+namespace wm {
+inline constexpr std::uint32_t SetText = 0x000C;
+inline constexpr std::uint32_t GetText = 0x000D;
+inline constexpr std::uint32_t GetTextLength = 0x000E;
+inline constexpr std::uint32_t Close = 0x0010;
+inline constexpr std::uint32_t KeyDown = 0x0100;
+inline constexpr std::uint32_t KeyUp = 0x0101;
+inline constexpr std::uint32_t Char = 0x0102;
+inline constexpr std::uint32_t SysCommand = 0x0112;
+inline constexpr std::uint32_t LButtonDown = 0x0201;
+inline constexpr std::uint32_t LButtonUp = 0x0202;
+}  // namespace wm
+
+inline constexpr WParam kVkSpace = 0x20;
+
+// What a change notification is about.
+enum class WindowChange { Created, Destroyed, TextChanged };
+
+class WindowSystem {
+ public:
+  virtual ~WindowSystem() = default;
+
+  // FindWindowA: the first top-level window of the class (and caption, unless
+  // caption is null), in the window manager's order.
+  virtual Hwnd FindWindow(const char* cls, const char* caption) = 0;
+
+  // FindWindowExA: the first direct child of parent after `after` (0: from the
+  // first child) with the class (and caption, unless caption is null), in
+  // stacking order, topmost first. Parent 0 searches the top-level windows.
+  virtual Hwnd FindWindowEx(Hwnd parent, Hwnd after, const char* cls,
+                            const char* caption) = 0;
+
+  // Sends a message and waits for it to be handled, for 5 seconds at the most
+  // (as SendMessageTimeoutA with SMTO_ABORTIFHUNG). A window that does not
+  // exist, or a target that does not answer in time, gives 0 and nothing else
+  // happens. While it waits, the program handles no events.
+  virtual LResult SendMessage(Hwnd window, std::uint32_t msg, WParam wparam,
+                              LParam lparam) = 0;
+
+  // Queues a message for the window; it is handled later, by the target.
+  virtual bool PostMessage(Hwnd window, std::uint32_t msg, WParam wparam,
+                           LParam lparam) = 0;
+
+  // GetWindowTextLengthA and GetWindowTextA: the caption, without sending the
+  // window a message. GetWindowText copies at most max - 1 bytes and a NUL,
+  // and gives the number of bytes copied.
+  virtual int GetWindowTextLength(Hwnd window) = 0;
+  virtual int GetWindowText(Hwnd window, char* buffer, int max) = 0;
+
+  // The text of a control from byte `offset` on. The default reads the whole
+  // text with WM_GETTEXT; an in-process desktop can do better.
+  virtual std::string GetControlTextFrom(Hwnd window, std::size_t offset);
+
+  // Registers the one listener for changes to windows (creation, destruction,
+  // a change of text), called synchronously as they happen. Gives false where
+  // the window system cannot tell, and then the caller has to poll.
+  using ChangeListener = std::function<void(Hwnd, WindowChange)>;
+  virtual bool SetChangeListener(ChangeListener listener);
+};
+
+// Shorthand for the sends that carry a string.
+LResult SendText(WindowSystem& ws, Hwnd window, const std::string& ansi);
+
+}  // namespace rovanta

@@ -1,0 +1,78 @@
+// Rovanta's program: the main window Form1 and everything it hosts, wired to
+// the four ports. It knows nothing of widgets or of any window system; the
+// adapters call the event methods below from their event dispatch (inside
+// RunHandler, since a handler may end the program) and read the state back
+// for their views.
+#pragma once
+
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "platform/chat_scan.h"
+#include "platform/event_loop.h"
+#include "platform/user_interface.h"
+#include "platform/window_system.h"
+
+namespace rovanta {
+
+class MessageLog;
+
+struct ProgramPorts {
+  WindowSystem& windows;
+  EventLoop& loop;
+  UserInterface& ui;
+  ChatScan& scan;
+};
+
+// The six settings, each the text of one panel's text box.
+enum class Setting { IdleReason, MessageTrigger, LinkUrl, LinkDescription, MessageLimit, ImAnswerReason };
+
+class Program {
+ public:
+  explicit Program(ProgramPorts ports);
+  ~Program();
+  Program(const Program&) = delete;
+  Program& operator=(const Program&) = delete;
+
+  // Form1's Load event: the program's start. Run it as the first event.
+  void Load();
+
+  // Events of the program's own windows, one handler each. `control` names a
+  // control of the form ("Label1", "Command1", "List2"), or is empty for the
+  // form's bare area.
+  void Click(FormId form, std::string_view control);
+  void MouseMove(FormId form, std::string_view control);
+  void MouseDown(FormId form, std::string_view control);
+  void ChooseMenuItem(std::string_view name);
+  // The user replaced the text of a panel's text box.
+  void TypeText(FormId panel, std::string text);
+  // The window system closed the main window: the same as its "X".
+  void SystemClose();
+  // The window manager restored the minimised main window.
+  void Restored(FormId form);
+
+  // State for views and queries. Reading loads nothing and changes nothing.
+  FormState State(FormId form) const;
+  std::string Caption(FormId form, std::string_view control) const;
+  std::string PanelText(FormId panel) const;
+  std::string SettingText(Setting setting) const;
+  std::span<const MenuItem> Menu() const;
+  const MessageLog& Log() const;
+  const std::string& ColourPrefix() const;
+  bool TimerEnabled(int timer) const;  // 1 to 5
+  bool Scanning() const;
+
+  // Whether a form has a control of that name (for the simulator's checks).
+  static bool HasControl(FormId form, std::string_view control);
+  // The panel that holds a setting, and the reverse.
+  static FormId PanelOf(Setting setting);
+
+  struct Impl;
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace rovanta
