@@ -1,0 +1,92 @@
+// The simulated desktop: an in-process window manager with 32-bit handles,
+// classes, captions, parents and children in stacking order (a new child goes
+// on top), window procedures, sent messages (synchronous, bounded as with
+// SMTO_ABORTIFHUNG), posted messages (handled by the loop's next step) and
+// destruction. Every window on it belongs to the one client that can hang.
+//
+// Implements the window-system port, with the two extras an in-process desktop
+// can offer: reading a control's text from an offset and change notifications.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/event_loop.h"
+#include "platform/window_system.h"
+
+namespace rovanta {
+
+class WindowProc {
+ public:
+  virtual ~WindowProc() = default;
+  // Gives nothing to let the desktop's default handling take the message
+  // (caption texts and WM_CLOSE).
+  virtual std::optional<LResult> Handle(Hwnd window, std::uint32_t msg, WParam wparam,
+                                        LParam lparam) = 0;
+};
+
+class SimDesktop : public WindowSystem {
+ public:
+  // `block_until` holds the program's thread until the time given, running no
+  // events: what a send to a client that does not answer costs.
+  SimDesktop(EventLoop& loop, std::function<void(Millis)> block_until);
+
+  Hwnd Create(Hwnd parent, std::string_view cls, std::string text,
+              std::shared_ptr<WindowProc> proc);
+  void Destroy(Hwnd window);
+  bool Exists(Hwnd window) const;
+  Hwnd Parent(Hwnd window) const;
+  const std::string& Class(Hwnd window) const;
+  const std::string& Text(Hwnd window) const;
+  void SetText(Hwnd window, std::string text);
+  void AppendText(Hwnd window, std::string_view text);
+  // Direct children, topmost first; parent 0 gives the top-level windows.
+  const std::vector<Hwnd>& Children(Hwnd parent) const;
+  void BringToTop(Hwnd window);
+
+  // The client answers no message until `until`.
+  void HangUntil(Millis until);
+  bool Hung() const;
+
+  // The window-system port.
+  Hwnd FindWindow(const char* cls, const char* caption) override;
+  Hwnd FindWindowEx(Hwnd parent, Hwnd after, const char* cls, const char* caption) override;
+  LResult SendMessage(Hwnd window, std::uint32_t msg, WParam wparam, LParam lparam) override;
+  bool PostMessage(Hwnd window, std::uint32_t msg, WParam wparam, LParam lparam) override;
+  int GetWindowTextLength(Hwnd window) override;
+  int GetWindowText(Hwnd window, char* buffer, int max) override;
+  std::string GetControlTextFrom(Hwnd window, std::size_t offset) override;
+  bool SetChangeListener(ChangeListener listener) override;
+
+  // How long a send waits for a client that does not answer.
+  static constexpr Millis kSendTimeout = 5000;
+
+ private:
+  struct Window {
+    bool alive = false;
+    Hwnd parent = 0;
+    std::string cls;
+    std::string text;
+    std::shared_ptr<WindowProc> proc;
+    std::vector<Hwnd> children;  // topmost first
+  };
+  Window* Get(Hwnd window);
+  const Window* Get(Hwnd window) const;
+  std::vector<Hwnd>& ChildList(Hwnd parent);
+  LResult Deliver(Hwnd window, std::uint32_t msg, WParam wparam, LParam lparam);
+  void Notify(Hwnd window, WindowChange change);
+
+  EventLoop& loop_;
+  std::function<void(Millis)> block_until_;
+  std::vector<Window> windows_;  // handle h is windows_[h - 1]
+  std::vector<Hwnd> top_level_;
+  ChangeListener listener_;
+  Millis hang_start_ = 0;
+  Millis hang_end_ = 0;
+};
+
+}  // namespace rovanta

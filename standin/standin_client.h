@@ -1,0 +1,122 @@
+// The stand-in chat client on the simulated desktop: the window tree that the
+// client operations expect (frame, toolbar path to the keyword box, MDI area,
+// welcome window, chat rooms, instant-message windows, Send Instant Message
+// windows, the notice box) and the way the client answers the program's
+// messages. The world's own events (a member speaks, an IM arrives, a room
+// opens) are the methods below. Strings here are UTF-8.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/sim_desktop.h"
+
+namespace rovanta {
+
+// What the client does that can be seen from outside.
+class ClientObserver {
+ public:
+  virtual ~ClientObserver() = default;
+  virtual void Chat(const std::string& text) = 0;
+  virtual void ChatOther(const std::string& room, const std::string& text) = 0;
+  virtual void Keyword(const std::string& text) = 0;
+  virtual void ImSent(const std::string& to, const std::string& text) = 0;
+  virtual void Notice(const std::string& text) = 0;
+  virtual void NoticeDismissed() = 0;
+  virtual void ImReply(const std::string& with, const std::string& text) = 0;
+  virtual void ImClosed(const std::string& with) = 0;
+  virtual void ImsSwitched(bool on) = 0;
+  virtual void ImHeld(const std::string& from) = 0;
+  // Something in the client changed that a view may want to show again.
+  virtual void Changed() {}
+};
+
+struct ClientSetup {
+  std::string screen_name = "Jo Smith";
+  bool welcome = true;
+  std::string welcome_caption;           // empty: "Welcome, " + name + "!"
+  std::vector<std::string> rooms{"Lobby 12"};  // the first on top
+};
+
+class StandinClient {
+ public:
+  StandinClient(SimDesktop& desktop, ClientObserver* observer);
+  ~StandinClient();
+  StandinClient(const StandinClient&) = delete;
+  StandinClient& operator=(const StandinClient&) = delete;
+
+  // Opens the client's windows as set up. Does nothing if it runs already.
+  void Start(const ClientSetup& setup);
+  bool Running() const { return frame_ != 0; }
+
+  // The world's events.
+  void Say(const std::string& name, const std::string& text);  // in the top room
+  void Im(const std::string& from, const std::string& text);
+  void RoomOpen(const std::string& name);
+  void RoomClose();  // the top room
+  void SignOff();    // the welcome window closes
+  void SignOn(const std::string& name);
+  void Hang(Millis duration);
+  void NoticeOnNextSend() { notice_next_send_ = true; }
+  void IgnoreKeywords() { ignore_keywords_ = true; }
+
+  // What a view shows.
+  const std::string& ScreenName() const { return screen_name_; }
+  bool ImsOn() const { return ims_on_; }
+  std::vector<std::string> RoomNames() const;     // top first
+  std::string TopRoomPane() const;                // UTF-8
+  std::vector<std::string> TopRoomPeople() const;
+  struct ImView {
+    std::string with;
+    std::string conversation;
+  };
+  std::vector<ImView> ImWindows() const;  // top first
+  int SendImWindows() const;
+  bool NoticeShown() const { return notice_ != 0; }
+  // Presses the notice box's button, as a person would.
+  void DismissNotice();
+
+  SimDesktop& desktop() { return desktop_; }
+
+  struct Room;
+  struct ImWindow;
+  struct SendIm;
+
+ private:
+  friend class ClientProc;
+  Hwnd MakeRoom(const std::string& name);
+  void MakeWelcome(const std::string& caption);
+  Hwnd MakeChild(Hwnd parent, const char* cls, const std::string& text);
+  Room* TopRoom();
+  const Room* TopRoom() const;
+  ImWindow* ImFrom(const std::string& name);
+  void Handle(Hwnd window, std::uint32_t msg, WParam wparam, LParam lparam);
+  void RoomInputEnter(Hwnd input);
+  void KeywordEnter(Hwnd box);
+  void IconClicked(Hwnd icon);
+  void ChildClosed(Hwnd window);
+  void ShowNotice();
+  void AppendLine(Hwnd pane, const std::string& name, const std::string& text);
+
+  SimDesktop& desktop_;
+  ClientObserver* observer_;
+  std::shared_ptr<WindowProc> proc_;
+  Hwnd frame_ = 0;
+  Hwnd mdi_ = 0;
+  Hwnd keyword_box_ = 0;
+  Hwnd welcome_ = 0;
+  Hwnd notice_ = 0;
+  Hwnd notice_button_ = 0;
+  std::string screen_name_;
+  bool ims_on_ = true;
+  bool notice_next_send_ = false;
+  bool ignore_keywords_ = false;
+  std::map<Hwnd, std::unique_ptr<Room>> rooms_;
+  std::map<Hwnd, std::unique_ptr<ImWindow>> ims_;
+  std::map<Hwnd, std::unique_ptr<SendIm>> send_ims_;
+};
+
+}  // namespace rovanta
