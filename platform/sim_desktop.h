@@ -48,8 +48,8 @@ class SimDesktop : public WindowSystem {
   const std::vector<Hwnd>& Children(Hwnd parent) const;
   void BringToTop(Hwnd window);
 
-  // The client answers no message until `until`.
-  void HangUntil(Millis until);
+  // The client answers no message for `duration` from now.
+  void HangFor(Millis duration);
   bool Hung() const;
 
   // The window-system port.

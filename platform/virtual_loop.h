@@ -77,7 +77,7 @@ class VirtualLoop : public EventLoop {
   long seq_ = 0;
   Queue actions_;
   std::deque<Handler> posted_;
-  std::vector<Timer> timers_;
+  std::deque<Timer> timers_;  // stable: a handler may add a timer
   Queue scheduled_;
   bool ended_ = false;
   int depth_ = 0;

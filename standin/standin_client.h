@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,7 +38,7 @@ class ClientObserver {
 struct ClientSetup {
   std::string screen_name = "Jo Smith";
   bool welcome = true;
-  std::string welcome_caption;           // empty: "Welcome, " + name + "!"
+  std::optional<std::string> welcome_caption;  // otherwise "Welcome, " + name + "!"
   std::vector<std::string> rooms{"Lobby 12"};  // the first on top
 };
 
@@ -93,7 +94,7 @@ class StandinClient {
   Room* TopRoom();
   const Room* TopRoom() const;
   ImWindow* ImFrom(const std::string& name);
-  void Handle(Hwnd window, std::uint32_t msg, WParam wparam, LParam lparam);
+  std::optional<LResult> Handle(Hwnd window, std::uint32_t msg, WParam wparam, LParam lparam);
   void RoomInputEnter(Hwnd input);
   void KeywordEnter(Hwnd box);
   void IconClicked(Hwnd icon);

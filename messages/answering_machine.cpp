@@ -1,0 +1,53 @@
+#include "messages/answering_machine.h"
+
+#include "rovanta_config.h"
+
+namespace rovanta {
+
+std::string AnsweringMachine::Advertisement() {
+  return std::string("get Rovanta < a href=\"") + kHomePageAddress + "\">Here</a>";
+}
+
+void AnsweringMachine::Poll() {
+  if (answering_) return;
+  const Hwnd im = client_.FindInstantMessage();
+  if (im == 0) return;
+  answering_ = true;
+  struct Done {
+    bool& flag;
+    ~Done() { flag = false; }
+  } done{answering_};
+
+  const std::string conversation =
+      client_.GetControlText(client_.NthChild(im, client_class::RichText, 1));
+  // A full log takes no more entries; the IM is answered all the same.
+  log_.Add("\r\n", conversation, kImAnswerSource);
+  client_.Pause(1);
+  client_.ReplyInstantMessage(settings_.Read(Setting::ImAnswerReason));
+  client_.Pause(1);
+  client_.ReplyInstantMessage(Advertisement());
+  client_.Pause(1);
+  client_.CloseWindow(im);
+}
+
+void AnsweringMachine::On() {
+  client_.loop().EnableTimer(timer_, true);
+  announce_.Announce(std::string(kDecoration) + "im answer on");
+}
+
+void AnsweringMachine::Off() {
+  client_.loop().EnableTimer(timer_, false);
+  announce_.Announce(std::string(kDecoration) + "im answer off");
+}
+
+void AnsweringMachine::ImsOn() {
+  client_.SendInstantMessage("$IM_ON", "=)");
+  announce_.Announce(std::string(kDecoration2) + "instant messages on");
+}
+
+void AnsweringMachine::ImsOff() {
+  client_.SendInstantMessage("$IM_OFF", "=)");
+  announce_.Announce(std::string(kDecoration2) + "instant messages off");
+}
+
+}  // namespace rovanta

@@ -1,0 +1,40 @@
+// The IM answering machine and the IM switch. While Timer5 runs, each poll
+// that finds an incoming IM window logs its conversation, answers it with the
+// away text and the advertisement, and closes it. A poll that falls due while
+// an answer is still under way is skipped, so every IM window is logged,
+// answered and closed once.
+#pragma once
+
+#include <string>
+
+#include "client/client_ops.h"
+#include "idle/announcements.h"
+#include "messages/log_window.h"
+#include "shell/settings.h"
+
+namespace rovanta {
+
+class AnsweringMachine {
+ public:
+  AnsweringMachine(ClientOps& client, LogWindow& log, Settings& settings, Announcements& announce,
+                   EventLoop::TimerId timer)
+      : client_(client), log_(log), settings_(settings), announce_(announce), timer_(timer) {}
+
+  void Poll();
+  void On();
+  void Off();
+  void ImsOn();
+  void ImsOff();
+
+  static std::string Advertisement();
+
+ private:
+  ClientOps& client_;
+  LogWindow& log_;
+  Settings& settings_;
+  Announcements& announce_;
+  EventLoop::TimerId timer_;
+  bool answering_ = false;
+};
+
+}  // namespace rovanta

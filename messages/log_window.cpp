@@ -1,0 +1,30 @@
+#include "messages/log_window.h"
+
+namespace rovanta {
+
+bool LogWindow::Add(const std::string& name, const std::string& message,
+                    const std::string& source) {
+  forms_.Load(FormId::Form9);
+  if (!log_.Add(name, message, source)) return false;
+  ui_.LogEntryAdded(source, name, message);
+  return true;
+}
+
+void LogWindow::Clear() {
+  forms_.Load(FormId::Form9);
+  log_.Clear();
+  ui_.LogCleared();
+}
+
+void LogWindow::Count() {
+  forms_.Load(FormId::Form9);
+  announce_.Announce(std::string(kDecoration) + "there are [" + std::to_string(log_.Count()) +
+                     "] messages");
+}
+
+void LogWindow::Drag() {
+  forms_.Load(FormId::Form9);
+  forms_.Drag(FormId::Form9);
+}
+
+}  // namespace rovanta

@@ -1,0 +1,16 @@
+// The command menu: one tree, in display order. Items with children only
+// open their submenu; every other item is a command of the program.
+#pragma once
+
+#include <span>
+#include <string_view>
+
+#include "platform/user_interface.h"
+
+namespace rovanta {
+
+std::span<const MenuItem> MenuTable();
+const MenuItem* FindMenuItem(std::string_view name);
+bool HasChildren(std::string_view name);
+
+}  // namespace rovanta

@@ -1,0 +1,310 @@
+#include "shell/program.h"
+
+#include <array>
+#include <functional>
+#include <map>
+
+#include "client/client_ops.h"
+#include "idle/announcements.h"
+#include "idle/idle_clock.h"
+#include "idle/idle_modes.h"
+#include "messages/answering_machine.h"
+#include "messages/capture.h"
+#include "messages/log_window.h"
+#include "platform/text.h"
+#include "rovanta_config.h"
+#include "shell/forms.h"
+#include "shell/menu_table.h"
+#include "shell/settings.h"
+
+namespace rovanta {
+namespace {
+
+constexpr const char* kAppTitle = "Rovanta 2.0";
+
+constexpr const char* kHelpText =
+    "sup peepz....if you dunno how to werk this idler ...first you go to idle settings set the "
+    "settings like you want, then you go to idle hen pick the type of idle you want to use then "
+    "click that idle on, then there you go, also ATTENTION - if you dont set a message limit and "
+    "you use the message idle and someone leaves a message it will leave an error, so be sure to "
+    "fill out the limit to messages,    -Kestrin";
+
+constexpr const char* kGreetzText =
+    "thanks to everyone who idles with Rovanta, to the rooms that put up with it, and to all who "
+    "tried it out and sent ideas. you know who you are.";
+
+struct Control {
+  FormId form;
+  std::string_view name;
+  std::string_view caption;  // the fixed caption, if any
+};
+
+// The controls that events may name, with their captions. Form1's title,
+// counters and colour label change, and are read from their owners instead.
+constexpr Control kControls[] = {
+    {FormId::Form1, "Label1", "opts"},        {FormId::Form1, "Label2", ""},
+    {FormId::Form1, "Label4", "X"},           {FormId::Form1, "Label5", "-------"},
+    {FormId::Form1, "Label6", "0"},           {FormId::Form1, "Label7", "0"},
+    {FormId::Form1, "Label8", "0"},           {FormId::Form1, "Label9", "minutes"},
+    {FormId::Form1, "Label10", "hours"},      {FormId::Form1, "Label11", "days"},
+    {FormId::Form1, "Label12", "Rovanta"},    {FormId::Form9, "Label1", "X"},
+    {FormId::Form9, "Label2", "message"},     {FormId::Form9, "Label3", "screen name"},
+    {FormId::Form9, "Label4", "chat or imanswer"}, {FormId::Form9, "List1", ""},
+    {FormId::Form9, "List2", ""},             {FormId::Form9, "List3", ""},
+};
+
+// What moving the mouse over a label of the main window puts in the title;
+// an empty control is the window's bare area.
+constexpr std::pair<std::string_view, std::string_view> kHoverTitles[] = {
+    {"", "Rovanta"},       {"Label1", "options"}, {"Label5", "minimizes"},
+    {"Label4", "exits"},   {"Label9", "minutes"}, {"Label6", "minutes"},
+    {"Label10", "hours"},  {"Label11", "days"},   {"Label8", "days"},
+};
+
+bool IsPanel(FormId form) { return Settings::SettingOf(form).has_value(); }
+
+}  // namespace
+
+struct Program::Impl {
+  explicit Impl(ProgramPorts p);
+
+  void Load();
+  void Farewell(bool two_spaces);
+  [[noreturn]] void End();
+  void Advertise();
+  void SetTitle(std::string_view title);
+  void ShowClock();
+  void PopupMenu();
+
+  ProgramPorts ports;
+  ClientOps client;
+  Forms forms;
+  Settings settings;
+  Announcements announce;
+  IdleClock clock;
+  LogWindow log;
+  Capture capture;
+  std::array<EventLoop::TimerId, 5> timers;
+  IdleModes modes;
+  AnsweringMachine machine;
+  std::string title = "Rovanta";
+  std::map<std::string_view, std::function<void()>> commands;
+};
+
+namespace {
+
+std::array<EventLoop::TimerId, 5> MakeTimers(EventLoop& loop, Program::Impl& impl) {
+  std::array<EventLoop::TimerId, 5> timers{};
+  for (int i = 0; i < 4; ++i) {
+    timers[i] = loop.AddTimer(60000, [&impl, i] { impl.modes.Tick(i); });
+  }
+  timers[4] = loop.AddTimer(9, [&impl] { impl.machine.Poll(); });
+  return timers;
+}
+
+}  // namespace
+
+Program::Impl::Impl(ProgramPorts p)
+    : ports(p),
+      client(p.windows, p.loop),
+      forms(p.ui),
+      settings(forms, p.ui),
+      announce(client),
+      clock([this] { ShowClock(); }),
+      log(forms, p.ui, announce),
+      capture(log, settings, announce, p.loop),
+      timers(MakeTimers(p.loop, *this)),
+      modes(client, announce, settings, clock, p.scan, {timers[0], timers[1], timers[2], timers[3]}),
+      machine(client, log, settings, announce, timers[4]) {
+  forms.SetOnLoaded([this](FormId form) {
+    if (auto setting = Settings::SettingOf(form)) {
+      ports.ui.PanelTextChanged(form, settings.Peek(*setting));
+    }
+  });
+  ports.scan.SetChatLineHandler(
+      [this](const std::string& name, const std::string& text) { capture.OnChatLine(name, text); });
+
+  commands = {
+      {"advertise", [this] { Advertise(); }},
+      {"greetz", [this] { ports.ui.MessageBox(kAppTitle, kGreetzText); }},
+      {"help", [this] { ports.ui.MessageBox(kAppTitle, kHelpText); }},
+      {"imson", [this] { machine.ImsOn(); }},
+      {"imsoff", [this] { machine.ImsOff(); }},
+      {"imansweron", [this] { machine.On(); }},
+      {"imansweroff", [this] { machine.Off(); }},
+      {"setimanswerreason", [this] { forms.Show(FormId::Form10); }},
+      {"setreason", [this] { forms.Show(FormId::Form4); }},
+      {"setlimit", [this] { forms.Show(FormId::Form8); }},
+      {"settrigger", [this] { forms.Show(FormId::Form5); }},
+      {"setlinkurl", [this] { forms.Show(FormId::Form6); }},
+      {"setlinkdescription", [this] { forms.Show(FormId::Form7); }},
+      {"viewmessages", [this] { log.View(); }},
+      {"hidemessages", [this] { log.Hide(); }},
+      {"clearmessages", [this] { log.Clear(); }},
+      {"countmessages", [this] { log.Count(); }},
+      {"exit", [this] { Farewell(true); }},
+  };
+}
+
+void Program::Impl::SetTitle(std::string_view text) {
+  title = text;
+  ports.ui.CaptionChanged(FormId::Form1, "Label12", title);
+}
+
+void Program::Impl::ShowClock() {
+  ports.ui.CaptionChanged(FormId::Form1, "Label6", std::to_string(clock.Minutes()));
+  ports.ui.CaptionChanged(FormId::Form1, "Label7", std::to_string(clock.Hours()));
+  ports.ui.CaptionChanged(FormId::Form1, "Label8", std::to_string(clock.Days()));
+}
+
+void Program::Impl::Load() {
+  forms.Load(FormId::Form1);
+  forms.StayOnTop(FormId::Form1);
+  forms.Show(FormId::Form1);
+  announce.SetColourPrefix(kBlackTag);
+  ports.ui.CaptionChanged(FormId::Form1, "Label2", announce.ColourPrefix());
+  const std::string d1(kDecoration);
+  announce.Announce(d1 + "Rovanta ²·º");
+  client.Pause(1);
+  announce.Announce(d1 + "by Kestrin");
+  client.Pause(1);
+  announce.Announce(d1 + "loaded · " + LowerLatin1(client.GetScreenName()));
+}
+
+void Program::Impl::Farewell(bool two_spaces) {
+  const std::string d(two_spaces ? kDecoration2 : kDecoration);
+  announce.Announce(d + "Rovanta ²·º");
+  client.Pause(1);
+  announce.Announce(d + "by Kestrin");
+  client.Pause(1);
+  announce.Announce(std::string(kDecoration) + "unloaded · " + LowerLatin1(client.GetScreenName()));
+  End();
+}
+
+void Program::Impl::End() {
+  // Nothing is switched off or announced; no interrupted handler resumes.
+  ports.loop.EndProgram();
+  ports.ui.CloseAll();
+  throw ProgramEnded{};
+}
+
+void Program::Impl::Advertise() {
+  const std::string d1(kDecoration), d2(kDecoration2);
+  announce.Announce(d2 + "Rovanta ²·º");
+  client.Pause(1);
+  announce.Announce(d2 + "by Kestrin");
+  client.Pause(1);
+  announce.Announce(d1 + "loaded · " + LowerLatin1(client.GetScreenName()));
+  client.Pause(1);
+  announce.Announce(d1 + "get it < a href=" + kHomePageAddress + ">here</a>");
+}
+
+void Program::Impl::PopupMenu() {
+  forms.Load(FormId::Form2);
+  ports.ui.PopupMenu(MenuTable());
+}
+
+Program::Program(ProgramPorts ports) : impl_(std::make_unique<Impl>(ports)) {}
+Program::~Program() = default;
+
+void Program::Load() { impl_->Load(); }
+
+void Program::Click(FormId form, std::string_view control) {
+  Impl& p = *impl_;
+  if (form == FormId::Form1) {
+    if (control == "Label1") p.PopupMenu();
+    if (control == "Label5") p.forms.Minimise(FormId::Form1);
+    if (control == "Label4") p.Farewell(false);
+  } else if (form == FormId::Form9 && control == "Label1") {
+    p.log.Hide();
+  } else if (IsPanel(form) && control == "Command1") {
+    p.forms.Hide(form);
+  }
+}
+
+void Program::MouseMove(FormId form, std::string_view control) {
+  if (form != FormId::Form1) return;
+  for (const auto& [label, title] : kHoverTitles) {
+    if (label == control) impl_->SetTitle(title);
+  }
+}
+
+void Program::MouseDown(FormId form, std::string_view control) {
+  Impl& p = *impl_;
+  if (form == FormId::Form1) {
+    if (control.empty() || control == "Label12") p.forms.Drag(FormId::Form1);
+    if (control == "Label7") p.SetTitle("hours");
+  } else if (form == FormId::Form9 && control.empty()) {
+    p.log.Drag();
+  }
+}
+
+void Program::ChooseMenuItem(std::string_view name) {
+  Impl& p = *impl_;
+  if (const ColourCommand* colour = Announcements::FindColour(name)) {
+    p.announce.ChooseColour(*colour);
+    p.ports.ui.CaptionChanged(FormId::Form1, "Label2", p.announce.ColourPrefix());
+    return;
+  }
+  if (p.modes.RunCommand(name)) return;
+  if (auto it = p.commands.find(name); it != p.commands.end()) it->second();
+}
+
+void Program::TypeText(FormId panel, std::string text) {
+  if (auto setting = Settings::SettingOf(panel)) impl_->settings.Type(*setting, std::move(text));
+}
+
+void Program::SystemClose() { impl_->Farewell(false); }
+
+void Program::Restored(FormId form) { impl_->forms.Restored(form); }
+
+FormState Program::State(FormId form) const { return impl_->forms.State(form); }
+
+std::string Program::Caption(FormId form, std::string_view control) const {
+  const Impl& p = *impl_;
+  if (form == FormId::Form1) {
+    if (control == "Label12") return p.title;
+    if (control == "Label6") return std::to_string(p.clock.Minutes());
+    if (control == "Label7") return std::to_string(p.clock.Hours());
+    if (control == "Label8") return std::to_string(p.clock.Days());
+    if (control == "Label2") return p.announce.ColourPrefix();
+  }
+  if (IsPanel(form) && control == "Command1") return "OK";
+  for (const Control& c : kControls) {
+    if (c.form == form && c.name == control) return std::string(c.caption);
+  }
+  return {};
+}
+
+std::string Program::PanelText(FormId panel) const {
+  auto setting = Settings::SettingOf(panel);
+  return setting ? impl_->settings.Peek(*setting) : std::string();
+}
+
+std::string Program::SettingText(Setting setting) const { return impl_->settings.Peek(setting); }
+
+std::span<const MenuItem> Program::Menu() const { return MenuTable(); }
+
+const MessageLog& Program::Log() const { return impl_->log.log(); }
+
+const std::string& Program::ColourPrefix() const { return impl_->announce.ColourPrefix(); }
+
+bool Program::TimerEnabled(int timer) const {
+  if (timer < 1 || timer > 5) return false;
+  return impl_->ports.loop.TimerEnabled(impl_->timers[static_cast<std::size_t>(timer - 1)]);
+}
+
+bool Program::Scanning() const { return impl_->ports.scan.Scanning(); }
+
+bool Program::HasControl(FormId form, std::string_view control) {
+  if (control.empty()) return true;
+  if (IsPanel(form)) return control == "Text1" || control == "Command1";
+  for (const Control& c : kControls) {
+    if (c.form == form && c.name == control) return true;
+  }
+  return false;
+}
+
+FormId Program::PanelOf(Setting setting) { return Settings::PanelOf(setting); }
+
+}  // namespace rovanta
