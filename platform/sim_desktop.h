@@ -59,6 +59,7 @@ class SimDesktop : public WindowSystem {
   bool PostMessage(Hwnd window, std::uint32_t msg, WParam wparam, LParam lparam) override;
   int GetWindowTextLength(Hwnd window) override;
   int GetWindowText(Hwnd window, char* buffer, int max) override;
+  std::size_t GetControlTextLength(Hwnd window) override { return Text(window).size(); }
   std::string GetControlTextFrom(Hwnd window, std::size_t offset) override;
   bool SetChangeListener(ChangeListener listener) override;
 

@@ -68,8 +68,10 @@ class WindowSystem {
   virtual int GetWindowTextLength(Hwnd window) = 0;
   virtual int GetWindowText(Hwnd window, char* buffer, int max) = 0;
 
-  // The text of a control from byte `offset` on. The default reads the whole
-  // text with WM_GETTEXT; an in-process desktop can do better.
+  // The length of a control's text, and its text from byte `offset` on. The
+  // defaults send WM_GETTEXTLENGTH and WM_GETTEXT; an in-process desktop can
+  // read them without a message (and so without waiting on a hung client).
+  virtual std::size_t GetControlTextLength(Hwnd window);
   virtual std::string GetControlTextFrom(Hwnd window, std::size_t offset);
 
   // Registers the one listener for changes to windows (creation, destruction,

@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds Rovanta twice (plain, and with the address
+# and undefined-behaviour sanitizers) and runs every test in both builds.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source tools/common.sh
+bash tools/deps.sh "${BUILD_PACKAGES[@]}" clang libclang-rt-14-dev
+
+export QT_QPA_PLATFORM=offscreen
+run_suite() {  # build-dir, cmake options...
+  local dir=$1; shift
+  cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
+  cmake --build "$dir" -j "$JOBS"
+  ctest --test-dir "$dir" -j "$JOBS" --output-on-failure --timeout 600
+}
+
+echo "== plain build"
+run_suite build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo
+echo "== sanitizer build (address, undefined)"
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  run_suite build/asan -DCMAKE_BUILD_TYPE=Debug -DROVANTA_SANITIZE=ON -DROVANTA_BENCH=OFF
+echo "all test suites passed"
