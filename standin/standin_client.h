@@ -38,7 +38,7 @@ class ClientObserver {
 struct ClientSetup {
   std::string screen_name = "Jo Smith";
   bool welcome = true;
-  std::optional<std::string> welcome_caption;  // otherwise "Welcome, " + name + "!"
+  std::optional<std::string> welcome_caption = std::nullopt;  // otherwise "Welcome, " + name + "!"
   std::vector<std::string> rooms{"Lobby 12"};  // the first on top
 };
 

@@ -1,0 +1,351 @@
+// The client operations against the simulated desktop, with windows built by
+// hand where a case needs a shape the stand-in client never makes.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "client/client_ops.h"
+#include "platform/sim_desktop.h"
+#include "platform/text.h"
+#include "platform/virtual_loop.h"
+#include "standin/standin_client.h"
+
+namespace rovanta {
+namespace {
+
+namespace cls = client_class;
+
+struct Seen : ClientObserver {
+  std::vector<std::string> events;
+  void Chat(const std::string& t) override { events.push_back("chat " + t); }
+  void ChatOther(const std::string& r, const std::string& t) override {
+    events.push_back("chat-other " + r + " " + t);
+  }
+  void Keyword(const std::string& t) override { events.push_back("keyword " + t); }
+  void ImSent(const std::string& to, const std::string& t) override {
+    events.push_back("im-sent " + to + " " + t);
+  }
+  void Notice(const std::string&) override { events.push_back("notice"); }
+  void NoticeDismissed() override { events.push_back("notice-dismissed"); }
+  void ImReply(const std::string& w, const std::string& t) override {
+    events.push_back("im-reply " + w + " " + t);
+  }
+  void ImClosed(const std::string& w) override { events.push_back("im-closed " + w); }
+  void ImsSwitched(bool on) override { events.push_back(on ? "ims on" : "ims off"); }
+  void ImHeld(const std::string& f) override { events.push_back("im-held " + f); }
+};
+
+class ClientOpsTest : public ::testing::Test {
+ protected:
+  ClientOpsTest()
+      : desktop(loop, [this](Millis t) { loop.BlockUntil(t); }),
+        client(desktop, &seen),
+        ops(desktop, loop) {}
+
+  void Start(ClientSetup setup = {}) { client.Start(setup); }
+  Hwnd Mdi() { return ops.FindMdiArea(); }
+  Hwnd Child(Hwnd parent, const char* c, std::string text = "") {
+    return desktop.Create(parent, c, Utf8ToAnsi(text), nullptr);
+  }
+  std::string PaneOf(Hwnd room) { return AnsiToUtf8(desktop.Text(ops.NthChild(room, cls::RichText, 1))); }
+
+  VirtualLoop loop;
+  SimDesktop desktop;
+  Seen seen;
+  StandinClient client;
+  ClientOps ops;
+};
+
+TEST_F(ClientOpsTest, NoClientMeansNothingHappens) {
+  EXPECT_EQ(ops.FindChatRoom(), 0u);
+  EXPECT_EQ(ops.GetScreenName(), "");
+  EXPECT_EQ(ops.FindInstantMessage(), 0u);
+  ops.ChatSend("hello");
+  ops.SendKeyword("aol://9293:Bob");
+  ops.ReplyInstantMessage("hi");
+  EXPECT_EQ(ops.GetWindowCaption(0), "");
+  EXPECT_EQ(ops.GetControlText(0), "");
+  ops.CloseWindow(0);
+  EXPECT_TRUE(seen.events.empty());
+}
+
+TEST_F(ClientOpsTest, LinesGoToTheRoomOnTop) {
+  Start({.rooms = {"Top Room", "Lower Room"}});
+  const Hwnd top = ops.FindChatRoom();
+  ASSERT_NE(top, 0u);
+  EXPECT_EQ(ops.GetWindowCaption(top), "Top Room");
+  ops.ChatSend("hello");
+  EXPECT_EQ(PaneOf(top), "Jo Smith:\thello\r\n");
+  client.RoomOpen("Newer");
+  ops.ChatSend("again");
+  EXPECT_EQ(ops.GetWindowCaption(ops.FindChatRoom()), "Newer");
+  EXPECT_EQ(PaneOf(top), "Jo Smith:\thello\r\n");
+}
+
+TEST_F(ClientOpsTest, AChildLackingAnyOfTheFourClassesIsNoRoom) {
+  Start({.rooms = {"Real Room"}});
+  const Hwnd real = ops.FindChatRoom();
+  const char* kClasses[] = {cls::RichText, cls::Listbox, cls::Icon, cls::Static};
+  for (int missing = 0; missing < 4; ++missing) {
+    SCOPED_TRACE(kClasses[missing]);
+    // On top of the real room: three of the four classes, one of each.
+    const Hwnd fake = Child(Mdi(), cls::Child, "Almost a room");
+    for (int c = 0; c < 4; ++c) {
+      if (c != missing) Child(fake, kClasses[c]);
+    }
+    EXPECT_EQ(ops.FindChatRoom(), real);
+    desktop.Destroy(fake);
+  }
+}
+
+TEST_F(ClientOpsTest, ARoomWithOneRichTextGetsNothing) {
+  Start({.rooms = {}});
+  const Hwnd room = Child(Mdi(), cls::Child, "Thin Room");
+  const Hwnd pane = Child(room, cls::RichText);
+  Child(room, cls::Listbox);
+  Child(room, cls::Icon);
+  Child(room, cls::Static);
+  EXPECT_EQ(ops.FindChatRoom(), room);
+  ops.ChatSend("lost");
+  EXPECT_EQ(desktop.Text(pane), "");
+  EXPECT_TRUE(seen.events.empty());
+}
+
+TEST_F(ClientOpsTest, LinesReachTheClientByteForByteInLatin1) {
+  Start();
+  const std::string line = "<font color=#ff0000><font face=tahoma>¯`·._.·´¯`· naïve Ünïcödé ½ €";
+  ops.ChatSend(line);
+  ASSERT_EQ(seen.events.size(), 1u);
+  EXPECT_EQ(seen.events[0], "chat " + line);
+  const std::string pane = desktop.Text(ops.NthChild(ops.FindChatRoom(), cls::RichText, 1));
+  EXPECT_NE(pane.find("\xAF`\xB7._.\xB7\xB4\xAF`\xB7 na\xEFve"), std::string::npos);
+  EXPECT_NE(pane.find("\xBD \x80"), std::string::npos);
+  // What the code page cannot hold becomes "?".
+  ops.ChatSend("snow ☃ man");
+  EXPECT_EQ(seen.events.back(), "chat snow ? man");
+}
+
+TEST_F(ClientOpsTest, WhatTheUserHadTypedIsReplaced) {
+  Start();
+  const Hwnd input = ops.NthChild(ops.FindChatRoom(), cls::RichText, 2);
+  desktop.SetText(input, "half a sentence");
+  ops.ChatSend("the program's line");
+  EXPECT_EQ(seen.events.back(), "chat the program's line");
+  EXPECT_EQ(desktop.Text(input), "");
+}
+
+TEST_F(ClientOpsTest, ScreenNameFromTheWelcomeCaption) {
+  struct Case {
+    std::string caption;
+    std::string name;
+  };
+  const Case cases[] = {
+      {"Welcome, Jo Smith!", "Jo Smith"}, {"Welcome, Jo! Hi!", "Jo"},
+      {"Welcome, !", ""},                 {"welcome, jo!", ""},
+      {"Re: Welcome, Jo!", ""},           {"Welcome, Nobang", "Nobang"},
+      {"Welcome, Zoë!", "Zoë"},           {"Welcome,Jo!", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.caption);
+    VirtualLoop l;
+    SimDesktop d(l, [&](Millis t) { l.BlockUntil(t); });
+    StandinClient sc(d, nullptr);
+    sc.Start({.welcome_caption = c.caption});
+    ClientOps o(d, l);
+    EXPECT_EQ(o.GetScreenName(), c.name);
+  }
+}
+
+TEST_F(ClientOpsTest, TheWelcomeWindowNeedNotBeFirst) {
+  Start({.welcome = false, .rooms = {"Lobby"}});
+  Child(Mdi(), cls::Child, "Re: Welcome, Eve!");
+  client.SignOn("Ann");
+  Child(Mdi(), cls::Child, "Some other window");
+  EXPECT_EQ(ops.GetScreenName(), "Ann");
+}
+
+TEST_F(ClientOpsTest, InstantMessageWindowsByCaptionPosition) {
+  struct Case {
+    std::string caption;
+    bool found;
+  };
+  const Case cases[] = {
+      {"Instant Message From: A", true},   {">Instant Message From: A", true},
+      {"xyInstant Message", true},         {"wxyzInstant Message", false},
+      {"abcInstant Message", false},       {"instant message From: A", false},
+      {"Send Instant Message", false},     {"Instant Messages", true},
+      {"Instant Messag", false},           {"ab Instant Message", false},
+  };
+  Start({.welcome = false, .rooms = {}});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.caption);
+    const Hwnd window = Child(Mdi(), cls::Child, c.caption);
+    EXPECT_EQ(ops.FindInstantMessage(), c.found ? window : 0u);
+    desktop.Destroy(window);
+  }
+}
+
+TEST_F(ClientOpsTest, RepliesGoToTheFirstImWindowThroughItsNinthIcon) {
+  Start();
+  client.Im("Ann", "hi");
+  client.Im("Bob", "yo");  // on top
+  EXPECT_EQ(ops.GetWindowCaption(ops.FindInstantMessage()), ">Instant Message From: Bob");
+  ops.ReplyInstantMessage("away");
+  EXPECT_EQ(seen.events.back(), "im-reply Bob away");
+  const Hwnd bob = ops.FindInstantMessage();
+  EXPECT_EQ(ops.GetControlText(ops.NthChild(bob, cls::RichText, 1)),
+            "Bob:\tyo\r\nJo Smith:\taway\r\n");
+  ops.CloseWindow(bob);
+  loop.RunPending();
+  EXPECT_EQ(seen.events.back(), "im-closed Bob");
+  EXPECT_EQ(ops.GetWindowCaption(ops.FindInstantMessage()), ">Instant Message From: Ann");
+}
+
+TEST_F(ClientOpsTest, AnImWindowWithEightIconsHasNoSendButton) {
+  Start({.rooms = {}});
+  const Hwnd im = Child(Mdi(), cls::Child, ">Instant Message From: Cy");
+  for (int i = 0; i < 8; ++i) Child(im, cls::Icon);
+  const Hwnd reply = Child(im, cls::RichText);
+  Child(im, cls::RichText);
+  EXPECT_EQ(ops.FindInstantMessage(), im);
+  ops.ReplyInstantMessage("nothing");
+  EXPECT_EQ(desktop.Text(reply), "");
+}
+
+TEST_F(ClientOpsTest, SendKeywordTypesSpaceAndReturnEvenWhenEmpty) {
+  Start();
+  ops.SendKeyword("");
+  ASSERT_EQ(seen.events.size(), 1u);
+  EXPECT_EQ(seen.events[0], "keyword ");
+  ops.SendKeyword("  news  ");
+  EXPECT_EQ(seen.events.back(), "keyword news");
+}
+
+TEST_F(ClientOpsTest, SendInstantMessageSendsAndTheWindowCloses) {
+  Start();
+  const Millis before = loop.Now();
+  ops.SendInstantMessage("$IM_OFF", "=)");
+  EXPECT_EQ(loop.Now(), before);
+  const std::vector<std::string> want = {"keyword aol://9293:$IM_OFF", "im-sent $IM_OFF =)",
+                                         "ims off"};
+  EXPECT_EQ(seen.events, want);
+  EXPECT_EQ(client.SendImWindows(), 0);
+}
+
+TEST_F(ClientOpsTest, TheNoticeBoxIsDismissedAndTheWindowClosed) {
+  Start();
+  client.NoticeOnNextSend();
+  ops.SendInstantMessage("Bob", "hi");
+  EXPECT_TRUE(client.NoticeShown());
+  EXPECT_EQ(client.SendImWindows(), 1);
+  loop.RunPending();  // the posted key presses and close
+  EXPECT_FALSE(client.NoticeShown());
+  EXPECT_EQ(client.SendImWindows(), 0);
+  EXPECT_EQ(seen.events.back(), "notice-dismissed");
+}
+
+// Records the messages a window of our own is sent or posted.
+struct Recorder : WindowProc {
+  std::vector<std::uint32_t> got;
+  std::optional<LResult> Handle(Hwnd, std::uint32_t msg, WParam, LParam) override {
+    got.push_back(msg);
+    return std::nullopt;
+  }
+};
+
+TEST_F(ClientOpsTest, ANoticeAlreadyOpenEndsTheSecondWaitAtOnce) {
+  Start();
+  const Hwnd notice = desktop.Create(0, cls::Dialog, kNoticeCaption, nullptr);
+  auto button = std::make_shared<Recorder>();
+  desktop.Create(notice, cls::Button, "OK", button);
+  const Millis before = loop.Now();
+  ops.SendInstantMessage("Cy", "hi");
+  EXPECT_EQ(loop.Now(), before);
+  loop.RunPending();
+  const std::vector<std::uint32_t> presses = {wm::KeyDown, wm::KeyUp};
+  EXPECT_EQ(button->got, presses);
+}
+
+TEST_F(ClientOpsTest, SendInstantMessageGivesUpAfterItsBoundedWaits) {
+  Start();
+  client.IgnoreKeywords();
+  const Millis before = loop.Now();
+  ops.SendInstantMessage("Bob", "hi");
+  EXPECT_EQ(loop.Now() - before, kImWaitLimit);
+  EXPECT_TRUE(seen.events.empty());
+}
+
+TEST_F(ClientOpsTest, AnOpenSendWindowIsTheOneFilled) {
+  Start();
+  client.IgnoreKeywords();
+  // A window with fewer than nine icons is no good; one made by hand with all
+  // of them, on top, is used, and the keyword is not needed.
+  const Hwnd window = Child(Mdi(), cls::Child, kSendImCaption);
+  for (int i = 0; i < 9; ++i) Child(window, cls::Icon);
+  const Hwnd box = Child(window, cls::RichText);
+  ops.SendInstantMessage("Bob", "typed");
+  EXPECT_EQ(desktop.Text(box), "typed");
+}
+
+TEST_F(ClientOpsTest, AHungClientCostsEachMessageAtMostFiveSeconds) {
+  Start();
+  client.Hang(60000);
+  const Millis start = loop.Now();
+  ops.ChatSend("lost");
+  EXPECT_EQ(loop.Now() - start, SimDesktop::kSendTimeout);
+  ops.ChatSend("lost at once");  // it counts as hung now
+  EXPECT_EQ(loop.Now() - start, SimDesktop::kSendTimeout);
+  EXPECT_TRUE(seen.events.empty());
+  loop.BlockUntil(start + 60000);
+  ops.ChatSend("heard");
+  EXPECT_EQ(seen.events.back(), "chat heard");
+}
+
+TEST_F(ClientOpsTest, AShortHangIsWaitedOut) {
+  Start();
+  client.Hang(2000);
+  const Millis start = loop.Now();
+  ops.ChatSend("late");
+  EXPECT_EQ(loop.Now() - start, 2000);
+  EXPECT_EQ(seen.events.back(), "chat late");
+}
+
+TEST(PauseTest, StartsAtTheNearestSecondAndEndsOnTheClock) {
+  struct Case {
+    Millis start;  // time of day
+    int seconds;
+    Millis end;
+  };
+  const Case cases[] = {
+      {1000, 1, 2000},  {1499, 1, 2000},  {1500, 1, 3000},  {2500, 1, 3000},
+      {2501, 1, 4000},  {1000, 0, 1000},  {1400, 0, 1400},  {1600, 0, 2000},
+      {3500, 0, 4000},  {2500, 0, 2500},  {1000, -3, 1000}, {1000, 3, 4000},
+      // Across midnight the clock goes on, so the pause still lasts its time.
+      {86399500, 1, 86401000}, {86399700, 2, 86402000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.start << " + " << c.seconds);
+    VirtualLoop loop(c.start);
+    SimDesktop desktop(loop, [&](Millis t) { loop.BlockUntil(t); });
+    ClientOps ops(desktop, loop);
+    ops.Pause(c.seconds);
+    EXPECT_EQ(loop.Now(), c.end);
+  }
+}
+
+TEST(PauseTest, AnEndedPauseRunsNothing) {
+  VirtualLoop loop(1400);
+  SimDesktop desktop(loop, [&](Millis t) { loop.BlockUntil(t); });
+  ClientOps ops(desktop, loop);
+  bool ran = false;
+  loop.Post([&] { ran = true; });
+  ops.Pause(0);
+  EXPECT_FALSE(ran);
+  ops.Pause(1);
+  EXPECT_TRUE(ran);
+}
+
+}  // namespace
+}  // namespace rovanta
