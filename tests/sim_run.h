@@ -1,0 +1,35 @@
+// Runs a script through the simulator and gives the trace as lines.
+#pragma once
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "sim/script.h"
+#include "sim/simulator.h"
+
+namespace rovanta::testing {
+
+inline std::vector<std::string> RunScript(const std::string& text) {
+  std::istringstream in(text);
+  ScriptError error;
+  auto script = ParseScript(in, error);
+  if (!script) return {"bad script: line " + std::to_string(error.line) + ": " + error.what};
+  std::ostringstream out;
+  RunSimulation(*script, out);
+  std::vector<std::string> lines;
+  std::istringstream trace(out.str());
+  for (std::string line; std::getline(trace, line);) lines.push_back(line);
+  return lines;
+}
+
+// The lines whose text after the time contains `part`.
+inline std::vector<std::string> Grep(const std::vector<std::string>& lines, const std::string& part) {
+  std::vector<std::string> found;
+  for (const auto& line : lines) {
+    if (line.find(part) != std::string::npos) found.push_back(line);
+  }
+  return found;
+}
+
+}  // namespace rovanta::testing
