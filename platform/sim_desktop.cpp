@@ -7,8 +7,10 @@
 namespace rovanta {
 namespace {
 
-bool Matches(const std::string& have, const char* want) {
-  return want == nullptr || have == want;
+// A null name matches any; the length test first, since most names differ in it.
+bool Matches(const std::string& have, const char* want, std::size_t want_size) {
+  return want == nullptr ||
+         (have.size() == want_size && std::memcmp(have.data(), want, want_size) == 0);
 }
 
 const std::vector<Hwnd> kNoChildren;
@@ -135,9 +137,13 @@ Hwnd SimDesktop::FindWindowEx(Hwnd parent, Hwnd after, const char* cls,
     if (i == siblings.size()) return 0;  // not a child of parent
     ++i;
   }
+  const std::size_t cls_size = cls ? std::strlen(cls) : 0;
+  const std::size_t caption_size = caption ? std::strlen(caption) : 0;
   for (; i < siblings.size(); ++i) {
     const Window& w = windows_[siblings[i] - 1];
-    if (Matches(w.cls, cls) && Matches(w.text, caption)) return siblings[i];
+    if (Matches(w.cls, cls, cls_size) && Matches(w.text, caption, caption_size)) {
+      return siblings[i];
+    }
   }
   return 0;
 }

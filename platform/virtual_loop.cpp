@@ -94,9 +94,9 @@ void VirtualLoop::FireTimer(Timer& timer) {
       if (timer.next <= now) timer.next = NextTick(timer, now);
     }
   } done{timer, now_};
-  // The handler is copied: it may disable or re-enable its own timer.
-  const Handler handler = timer.on_tick;
-  Dispatch(handler);
+  // Timers live in a deque and their handlers are never replaced, so the
+  // handler stays put whatever it does to its own timer.
+  Dispatch(timer.on_tick);
 }
 
 bool VirtualLoop::RunOneDue() {
