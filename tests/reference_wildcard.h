@@ -50,35 +50,36 @@ inline bool ReferenceWildcardMatch(std::string_view text_utf8,
   const std::size_t n = t.size();
   const std::size_t m = p.size();
 
-  // ok[i][j]: t[i..] matches p[j..].
-  std::vector<std::vector<bool>> ok(n + 1, std::vector<bool>(m + 1, false));
-  ok[n][m] = true;
+  // ok(i, j): t[i..] matches p[j..].
+  std::vector<char> table((n + 1) * (m + 1), 0);
+  const auto ok = [&](std::size_t i, std::size_t j) -> char& { return table[i * (m + 1) + j]; };
+  ok(n, m) = 1;
   for (std::size_t j = m; j-- > 0;) {
     for (std::size_t i = n + 1; i-- > 0;) {
       if (p[j] == U'*') {
-        ok[i][j] = ok[i][j + 1] || (i < n && ok[i + 1][j]);
+        ok(i, j) = ok(i, j + 1) || (i < n && ok(i + 1, j));
         continue;
       }
       if (i == n) continue;  // everything else needs a character
       const char32_t c = t[i];
       if (p[j] == U'?') {
-        ok[i][j] = ok[i + 1][j + 1];
+        ok(i, j) = ok(i + 1, j + 1);
       } else if (p[j] == U'#') {
-        ok[i][j] = c >= U'0' && c <= U'9' && ok[i + 1][j + 1];
+        ok(i, j) = c >= U'0' && c <= U'9' && ok(i + 1, j + 1);
       } else if (p[j] == U'[') {
         std::size_t close = j + 1;
         while (close < m && p[close] != U']') ++close;
         if (close < m) {
-          ok[i][j] = ReferenceInList(p, j + 1, close, c) && ok[i + 1][close + 1];
+          ok(i, j) = ReferenceInList(p, j + 1, close, c) && ok(i + 1, close + 1);
         } else {
-          ok[i][j] = c == U'[' && ok[i + 1][j + 1];
+          ok(i, j) = c == U'[' && ok(i + 1, j + 1);
         }
       } else {
-        ok[i][j] = c == p[j] && ok[i + 1][j + 1];
+        ok(i, j) = c == p[j] && ok(i + 1, j + 1);
       }
     }
   }
-  return ok[0][0];
+  return ok(0, 0);
 }
 
 }  // namespace rovanta::testing

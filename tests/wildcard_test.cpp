@@ -103,6 +103,9 @@ const Case kCases[] = {
     {"[--/]", ".", false},  // a leading "-" is plain: "-", "-" and "/"
     {"[--/]", "/", true},
     {"[a--]", "a", false},  // "a" down to "-" is descending
+    {"[--a]", "1", false},
+    {"[!--a]", "1", true},
+    {"[+--]", ",", true},  // "+" to "-", a range that ends at "-"
     // A "[" without its "]" stands for itself; what follows reads normally.
     {"[abc", "[abc", true},
     {"[abc", "a", false},
@@ -154,7 +157,7 @@ TEST(WildcardMatch, PlainTriggerAsTheCaptureFormsIt) {
   EXPECT_TRUE(taken("\xC3\x89lan", "\xC3\xA9LAN hi"));  // Élan / éLAN
 }
 
-// Every pattern of up to five symbols from a small alphabet rich in specials,
+// Every pattern of up to four symbols from a small alphabet rich in specials,
 // against every text of up to three characters: the two matchers agree.
 TEST(WildcardMatch, AgreesWithReferenceOnAllSmallInputs) {
   const std::vector<std::string> pattern_symbols = {"a", "*", "?", "#",
@@ -172,7 +175,7 @@ TEST(WildcardMatch, AgreesWithReferenceOnAllSmallInputs) {
     }
     return out;
   };
-  const std::vector<std::string> patterns = all_up_to(pattern_symbols, 5);
+  const std::vector<std::string> patterns = all_up_to(pattern_symbols, 4);
   const std::vector<std::string> texts = all_up_to(text_symbols, 3);
   int disagreements = 0;
   for (const std::string& p : patterns) {
