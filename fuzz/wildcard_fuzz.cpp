@@ -1,9 +1,13 @@
 // WildcardMatch against the plain reference matcher. The input is the
 // pattern, a newline, then the text (no newline: all of it is the pattern).
+// Random texts seldom match a whole pattern, and two matchers that both say
+// no tell nothing; so each input is also tried with the pattern between
+// stars, which asks whether the text holds it anywhere.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 #include "messages/wildcard.h"
@@ -17,11 +21,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view text =
       cut == std::string_view::npos ? std::string_view() : input.substr(cut + 1);
 
-  const bool got = rovanta::WildcardMatch(text, pattern);
-  const bool expected = rovanta::testing::ReferenceWildcardMatch(text, pattern);
-  if (got != expected) {
-    std::fprintf(stderr, "WildcardMatch says %d, the reference %d\n", got, expected);
-    std::abort();
-  }
+  const auto check = [&](std::string_view p) {
+    const bool got = rovanta::WildcardMatch(text, p);
+    const bool expected = rovanta::testing::ReferenceWildcardMatch(text, p);
+    if (got != expected) {
+      std::fprintf(stderr, "WildcardMatch says %d, the reference %d, for the pattern %.*s\n",
+                   got, expected, static_cast<int>(p.size()), p.data());
+      std::abort();
+    }
+  };
+  check(pattern);
+  check("*" + std::string(pattern) + "*");
   return 0;
 }

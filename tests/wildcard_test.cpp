@@ -130,6 +130,8 @@ const Case kCases[] = {
     {"?", "\xC3", true},
     {"??", "\xE9\x80", true},
     {"caf\xC3\xA9", "caf\xE9", false},
+    {"*\xEF\xBF\xBD", "\xC3\xA9", false},  // a star takes whole characters
+    {"*\xEF\xBF\xBD", "x\xA9", true},
 };
 
 class MatcherTable : public ::testing::TestWithParam<Case> {};
