@@ -95,6 +95,16 @@ void Compile(std::string_view pattern, Compiled& out) {
   }
 }
 
+// NextCodePoint with the ASCII case kept inline: nearly every chat byte.
+inline char32_t Next(std::string_view s, std::size_t& i) {
+  const unsigned char b = static_cast<unsigned char>(s[i]);
+  if (b < 0x80) {
+    ++i;
+    return b;
+  }
+  return NextCodePoint(s, i);
+}
+
 bool Accepts(const Compiled& compiled, const Token& token, char32_t cp) {
   switch (token.kind) {
     case Kind::kLiteral:
@@ -148,7 +158,7 @@ bool WildcardMatch(std::string_view text, std::string_view pattern) {
     }
     if (p < n) {
       std::size_t next = t;
-      const char32_t cp = NextCodePoint(text, next);
+      const char32_t cp = Next(text, next);
       if (Accepts(compiled, tokens[p], cp)) {
         t = next;
         ++p;
@@ -156,7 +166,7 @@ bool WildcardMatch(std::string_view text, std::string_view pattern) {
       }
     }
     if (star_p == kNone) return false;
-    NextCodePoint(text, star_t);  // the star takes one more character
+    Next(text, star_t);  // the star takes one more character
     t = star_t;
     p = star_p;
   }
