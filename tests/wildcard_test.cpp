@@ -1,0 +1,213 @@
+#include "messages/wildcard.h"
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/text.h"
+#include "tests/reference_wildcard.h"
+
+namespace rovanta {
+namespace {
+
+struct Case {
+  const char* pattern;
+  const char* text;
+  bool match;
+};
+
+void PrintTo(const Case& c, std::ostream* os) {
+  *os << '"' << c.pattern << "\" against \"" << c.text << '"';
+}
+
+// Each case holds for both matchers, so the table checks the reference too.
+const Case kCases[] = {
+    // A plain trigger with the " *" the capture appends.
+    {"msg *", "msg hello", true},
+    {"msg *", "msg ", true},
+    {"msg *", "msg  two blanks", true},
+    {"msg *", "msg", false},
+    {"msg *", "msghello", false},
+    {"msg *", "hello msg hi", false},
+    {"msg *", " msg hi", false},
+    {"msg *", "MSG hello", false},  // the caller lower-cases both sides
+    // Whole-text anchoring and stars.
+    {"", "", true},
+    {"", "a", false},
+    {"*", "", true},
+    {"**", "abc", true},
+    {"a*", "a", true},
+    {"*a", "ba", true},
+    {"*a", "ab", false},
+    {"a*b", "ab", true},
+    {"a*b", "aXYZb", true},
+    {"a*b", "abc", false},
+    {"*a*b*", "xxaxxbxx", true},
+    {"*a*b*", "xxbxxaxx", false},
+    {"*ab", "aab", true},
+    {"*aab", "aaab", true},
+    {"a*a*a", "aa", false},
+    // "?" and "#".
+    {"a?c", "abc", true},
+    {"a?c", "ac", false},
+    {"a?c", "abbc", false},
+    {"?", "", false},
+    {"#1 *", "21 hi", true},
+    {"#1 *", "a1 hi", false},
+    {"#1 *", "1 hi", false},
+    {"###", "007", true},
+    {"#", "\xD9\xA3", false},  // ARABIC-INDIC DIGIT THREE is no digit here
+    // Lists, ranges and negated lists.
+    {"[abc]", "b", true},
+    {"[abc]", "d", false},
+    {"[abc]", "", false},
+    {"[a-c]x", "bx", true},
+    {"[a-c]x", "dx", false},
+    {"[a-cx-z]", "y", true},
+    {"[a-cx-z]", "m", false},
+    {"[!a-c]", "d", true},
+    {"[!a-c]", "b", false},
+    {"[!a-c]", "", false},
+    {"[0-9][0-9]", "42", true},
+    {"[*?#[]", "*", true},
+    {"[*?#[]", "[", true},
+    {"[*?#[]", "a", false},
+    {"[a!]", "!", true},  // "!" only negates in first place
+    {"[a!]", "b", false},
+    // Corner lists: empty, negated empty, descending, "-" at either end.
+    {"[]", "a", false},
+    {"[]", "", false},
+    {"[]]", "]", false},  // the empty list, then a plain "]"
+    {"[]]", "]]", false},
+    {"[!]]", "a]", true},
+    {"[!]]", "a", false},
+    {"[!]", "a", true},
+    {"[!]", "\xC3\xA9", true},
+    {"[!]", "", false},
+    {"[!]", "ab", false},
+    {"[z-a]", "m", false},
+    {"[z-a]", "z", false},
+    {"[!z-a]", "m", true},
+    {"[-a]", "-", true},
+    {"[-a]", "b", false},
+    {"[a-]", "-", true},
+    {"[a-]", "a", true},
+    {"[!-]", "-", false},
+    {"[!-]", "x", true},
+    {"[a-c-e]", "-", true},
+    {"[a-c-e]", "d", false},
+    {"[a-c-e]", "e", true},
+    {"[--/]", ".", false},  // a leading "-" is plain: "-", "-" and "/"
+    {"[--/]", "/", true},
+    {"[a--]", "a", false},  // "a" down to "-" is descending
+    {"[--a]", "1", false},
+    {"[!--a]", "1", true},
+    {"[+--]", ",", true},  // "+" to "-", a range that ends at "-"
+    // A "[" without its "]" stands for itself; what follows reads normally.
+    {"[abc", "[abc", true},
+    {"[abc", "a", false},
+    {"[a*", "[abc", true},
+    {"[?", "[z", true},
+    {"x[", "x[", true},
+    {"x[", "x", false},
+    {"a]", "a]", true},
+    {"[a]b[", "ab[", true},
+    // Code points, not bytes.
+    {"?", "\xC3\xA9", true},  // é
+    {"??", "\xC3\xA9", false},
+    {"caf?", "caf\xC3\xA9", true},
+    {"caf\xC3\xA9 *", "caf\xC3\xA9 au lait", true},
+    {"[\xC3\xA0-\xC3\xBC]", "\xC3\xB6", true},   // [à-ü] takes ö
+    {"[\xC3\xA0-\xC3\xBC]", "\xC3\xBF", false},  // but not ÿ
+    {"[!\xC3\xA9]", "e", true},
+    {"?", "\xF0\x9F\x98\x80", true},  // one code point outside the BMP
+    // Malformed UTF-8 reads as U+FFFD, one per bad byte.
+    {"\xFF", "\xFE", true},
+    {"\xEF\xBF\xBD", "\xFF", true},
+    {"?", "\xC3", true},
+    {"??", "\xE9\x80", true},
+    {"caf\xC3\xA9", "caf\xE9", false},
+    {"*\xEF\xBF\xBD", "\xC3\xA9", false},  // a star takes whole characters
+    {"*\xEF\xBF\xBD", "x\xA9", true},
+};
+
+class MatcherTable : public ::testing::TestWithParam<Case> {};
+
+TEST_P(MatcherTable, WildcardMatch) {
+  EXPECT_EQ(WildcardMatch(GetParam().text, GetParam().pattern), GetParam().match);
+}
+
+TEST_P(MatcherTable, Reference) {
+  EXPECT_EQ(testing::ReferenceWildcardMatch(GetParam().text, GetParam().pattern),
+            GetParam().match);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MatcherTable, ::testing::ValuesIn(kCases));
+
+// The capture's own composition: trigger and text both lower-cased, the
+// trigger followed by " *".
+TEST(WildcardMatch, PlainTriggerAsTheCaptureFormsIt) {
+  const auto taken = [](std::string_view trigger, std::string_view line) {
+    return WildcardMatch(LowerLatin1(line), LowerLatin1(std::string(trigger) + " *"));
+  };
+  EXPECT_TRUE(taken("Msg", "MSG hello"));
+  EXPECT_TRUE(taken("Msg", "mSg "));
+  EXPECT_FALSE(taken("Msg", "MSG"));
+  EXPECT_TRUE(taken("\xC3\x89lan", "\xC3\xA9LAN hi"));  // Élan / éLAN
+}
+
+// Every pattern of up to four symbols from a small alphabet rich in specials,
+// against every text of up to three characters: the two matchers agree.
+TEST(WildcardMatch, AgreesWithReferenceOnAllSmallInputs) {
+  const std::vector<std::string> pattern_symbols = {"a", "*", "?", "#",
+                                                    "[", "]", "!", "-"};
+  const std::vector<std::string> text_symbols = {"a", "1", "-", "]"};
+  const auto all_up_to = [](const std::vector<std::string>& symbols, int max_len) {
+    std::vector<std::string> out = {""};
+    std::size_t from = 0;
+    for (int len = 1; len <= max_len; ++len) {
+      const std::size_t to = out.size();
+      for (std::size_t k = from; k < to; ++k) {
+        for (const std::string& s : symbols) out.push_back(out[k] + s);
+      }
+      from = to;
+    }
+    return out;
+  };
+  const std::vector<std::string> patterns = all_up_to(pattern_symbols, 4);
+  const std::vector<std::string> texts = all_up_to(text_symbols, 3);
+  int disagreements = 0;
+  for (const std::string& p : patterns) {
+    for (const std::string& t : texts) {
+      const bool expected = testing::ReferenceWildcardMatch(t, p);
+      if (WildcardMatch(t, p) != expected && ++disagreements <= 10) {
+        ADD_FAILURE() << '"' << p << "\" against \"" << t << "\": reference says "
+                      << expected;
+      }
+    }
+  }
+  EXPECT_EQ(disagreements, 0);
+}
+
+// Many stars between characters the text never holds: a backtracking matcher
+// would try a vast number of splits; this one must still come back, with the
+// right answer. How fast is the benchmark's business.
+TEST(WildcardMatch, ManyStarsOverALongTextComeBack) {
+  const std::string text(100 * 1024, 'a');
+  std::string pattern;
+  for (int k = 0; k < 50; ++k) pattern += "*a";
+  EXPECT_TRUE(WildcardMatch(text, pattern));
+  EXPECT_FALSE(WildcardMatch(text, pattern + "*b"));
+  EXPECT_FALSE(WildcardMatch(text, pattern + "b"));
+
+  std::string never;
+  for (int k = 0; k < 50; ++k) never += "*x";
+  EXPECT_FALSE(WildcardMatch(text, never + "*"));
+  EXPECT_TRUE(WildcardMatch(text + "x", "*x"));
+}
+
+}  // namespace
+}  // namespace rovanta
