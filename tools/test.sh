@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Rovanta twice (plain, and with the address
-# and undefined-behaviour sanitizers) and runs every test in both builds.
+# and undefined-behaviour sanitizers) and runs every test in both builds, then
+# runs each fuzz target briefly.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/common.sh
@@ -19,4 +20,10 @@ run_suite build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo
 echo "== sanitizer build (address, undefined)"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   run_suite build/asan -DCMAKE_BUILD_TYPE=Debug -DROVANTA_SANITIZE=ON -DROVANTA_BENCH=OFF
+echo "== fuzz targets, ${ROVANTA_FUZZ_SECONDS:-10} s each (clang, libFuzzer)"
+CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DROVANTA_FUZZ=ON \
+  -DROVANTA_TESTS=OFF -DROVANTA_BENCH=OFF -DROVANTA_QT=OFF \
+  -DROVANTA_FUZZ_SECONDS="${ROVANTA_FUZZ_SECONDS:-10}" >/dev/null
+cmake --build build/fuzz -j "$JOBS"
+ctest --test-dir build/fuzz -L fuzz -j "$JOBS" --output-on-failure
 echo "all test suites passed"
