@@ -1,0 +1,132 @@
+// The designed look of the program's windows: places, sizes, captions and fonts
+// of every form and control, in twips (15 to a pixel at 96 dots per inch). Pure
+// data, shared by the views of every toolkit; the behaviour lives in Program.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include "platform/user_interface.h"
+
+namespace rovanta::layout {
+
+inline constexpr int kTwipsPerPixel = 15;
+constexpr int Pixels(int twips) { return (twips + kTwipsPerPixel / 2) / kTwipsPerPixel; }
+
+struct Rect {
+  int left = 0, top = 0, width = 0, height = 0;  // twips
+};
+
+// An empty family means the toolkit's default font.
+struct Font {
+  std::string_view family;
+  double points = 0;
+};
+
+struct Rgb {
+  unsigned char r = 0, g = 0, b = 0;
+};
+
+enum class Kind { Label, TextBox, Button, List };
+
+struct Control {
+  std::string_view name;
+  Kind kind;
+  Rect rect;
+  std::string_view caption;
+  Font font;
+};
+
+// Controls with no font of their own take their form's.
+struct Form {
+  FormId id;
+  std::string_view caption;
+  Rect rect;
+  Font font;  // the form's own font, used by controls without one
+  std::span<const Control> controls;
+};
+
+inline constexpr Rgb kMainBack{0, 0, 0};
+inline constexpr Rgb kMainLabelText{0, 255, 0};
+inline constexpr Font kDefault{};
+inline constexpr Font kPanelFont{"Times New Roman", 8.25};
+// The background picture's own size; it covers the window from its top left.
+inline constexpr int kBackgroundWidth = 158, kBackgroundHeight = 58;
+
+inline constexpr Control kForm1Controls[] = {
+    {"Label12", Kind::Label, {240, 240, 2055, 375}, "Rovanta", {"Tahoma", 12}},
+    {"Label1", Kind::Label, {0, 0, 375, 255}, "opts", {"Times New Roman", 9.75}},
+    {"Label5", Kind::Label, {1680, 0, 255, 255}, "-------", {"U001TCon", 9.75}},
+    {"Label4", Kind::Label, {2040, 0, 255, 255}, "X", {"Times New Roman", 11.25}},
+    {"Label6", Kind::Label, {0, 600, 255, 255}, "0", kDefault},
+    {"Label9", Kind::Label, {240, 600, 615, 255}, "minutes", kDefault},
+    {"Label7", Kind::Label, {840, 600, 255, 255}, "0", kDefault},
+    {"Label10", Kind::Label, {1080, 600, 615, 255}, "hours", kDefault},
+    {"Label8", Kind::Label, {1680, 600, 255, 255}, "0", kDefault},
+    {"Label11", Kind::Label, {1920, 600, 615, 255}, "days", kDefault},
+    // Holds the colour prefix; it lies below the window's bottom edge.
+    {"Label2", Kind::Label, {720, 1920, 1215, 495}, "", kDefault},
+};
+
+// Panels: a text box and an OK button, both in the panel font.
+inline constexpr Control kForm4Controls[] = {
+    {"Text1", Kind::TextBox, {0, 0, 1695, 375}, "", kPanelFont},
+    {"Command1", Kind::Button, {1680, 0, 855, 375}, "OK", kPanelFont},
+};
+inline constexpr Control kForm5Controls[] = {
+    {"Text1", Kind::TextBox, {0, 0, 1695, 375}, "", kPanelFont},
+    {"Command1", Kind::Button, {1680, 0, 855, 375}, "OK", kPanelFont},
+};
+inline constexpr Control kForm6Controls[] = {
+    {"Text1", Kind::TextBox, {0, 0, 1695, 375}, "", kPanelFont},
+    {"Command1", Kind::Button, {1680, 0, 855, 375}, "OK", kPanelFont},
+};
+inline constexpr Control kForm7Controls[] = {
+    {"Text1", Kind::TextBox, {0, 0, 1815, 375}, "", kPanelFont},
+    {"Command1", Kind::Button, {1800, 0, 855, 375}, "OK", kPanelFont},
+};
+inline constexpr Control kForm8Controls[] = {
+    {"Text1", Kind::TextBox, {0, 0, 1815, 315}, "", kPanelFont},
+    {"Command1", Kind::Button, {1800, 0, 855, 375}, "OK", kPanelFont},
+};
+inline constexpr Control kForm10Controls[] = {
+    {"Text1", Kind::TextBox, {0, 0, 1695, 375}, "", kPanelFont},
+    {"Command1", Kind::Button, {1680, 0, 855, 375}, "OK", kPanelFont},
+};
+
+inline constexpr Control kForm9Controls[] = {
+    {"Label4", Kind::Label, {0, 0, 1215, 255}, "chat or imanswer", kDefault},
+    {"Label3", Kind::Label, {1680, 0, 1215, 255}, "screen name", kDefault},
+    {"Label2", Kind::Label, {5160, 0, 735, 255}, "message", kDefault},
+    {"Label1", Kind::Label, {7920, 0, 255, 255}, "X", kDefault},
+    {"List3", Kind::List, {0, 240, 1335, 1320}, "", kDefault},
+    {"List1", Kind::List, {1440, 240, 1695, 1320}, "", kDefault},
+    {"List2", Kind::List, {3240, 240, 4935, 1320}, "", kDefault},
+};
+
+inline constexpr Form kForms[] = {
+    {FormId::Form1, "Rovanta 2.0", {3570, 4005, 2340, 870}, kDefault, kForm1Controls},
+    {FormId::Form4, "Form4", {3495, 4380, 2565, 390}, kPanelFont, kForm4Controls},
+    {FormId::Form5, "Form5", {3525, 4410, 2565, 375}, kPanelFont, kForm5Controls},
+    {FormId::Form6, "Form6", {3510, 4425, 2595, 375}, kPanelFont, kForm6Controls},
+    {FormId::Form7, "Form7", {3495, 4395, 2640, 360}, kPanelFont, kForm7Controls},
+    {FormId::Form8, "Form8", {3375, 4350, 2640, 345}, kPanelFont, kForm8Controls},
+    {FormId::Form9, "Form9", {2145, 3870, 8265, 1635}, kPanelFont, kForm9Controls},
+    {FormId::Form10, "Form10", {3510, 4395, 2565, 390}, kPanelFont, kForm10Controls},
+};
+
+// The layout of a form that has windows of its own (Form2 has none).
+constexpr const Form* FindForm(FormId id) {
+  for (const Form& form : kForms)
+    if (form.id == id) return &form;
+  return nullptr;
+}
+
+constexpr bool IsPanel(FormId id) {
+  return id != FormId::Form1 && id != FormId::Form2 && id != FormId::Form9;
+}
+
+inline constexpr std::string_view kMessageBoxCaption = "Rovanta 2.0";
+
+}  // namespace rovanta::layout
