@@ -1,5 +1,6 @@
 #include "standin/qt/standin_window.h"
 
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -158,6 +159,11 @@ StandinWindow::StandinWindow(QtLoop& loop) : QWidget(nullptr), loop_(loop) {
 void StandinWindow::Attach(StandinClient& client) {
   client_ = &client;
   Changed();
+}
+
+void StandinWindow::closeEvent(QCloseEvent* event) {
+  QWidget::closeEvent(event);
+  if (on_closed_) on_closed_();
 }
 
 std::string StandinWindow::Speaker() const {

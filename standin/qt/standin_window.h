@@ -10,6 +10,7 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <string>
 
 #include "platform/qt/qt_loop.h"
@@ -45,6 +46,9 @@ class StandinWindow final : public QWidget, public ClientObserver {
   void ImHeld(const std::string& from) override;
   void Changed() override;
 
+  // Called when a person closes this window.
+  void SetClosedHandler(std::function<void()> on_closed) { on_closed_ = std::move(on_closed); }
+
   // Shows the client as it is now (normally done soon after each change).
   void Refresh();
 
@@ -53,6 +57,9 @@ class StandinWindow final : public QWidget, public ClientObserver {
   QListWidget* ImList() const { return ims_; }
   QListWidget* Activity() const { return activity_; }
 
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
  private:
   void Note(const QString& text);
   void World(const std::function<void(StandinClient&)>& action);
@@ -60,6 +67,7 @@ class StandinWindow final : public QWidget, public ClientObserver {
 
   QtLoop& loop_;
   StandinClient* client_ = nullptr;
+  std::function<void()> on_closed_;
   bool refresh_pending_ = false;
   std::string shown_pane_;
 

@@ -1,0 +1,206 @@
+// rovanta: the desktop program. On this build it drives the simulated desktop,
+// where the stand-in chat client lives and shows itself in a window of its own.
+// With no display at all it says so and runs the demonstration script in the
+// simulator instead.
+//
+// Options for development (the program itself takes none):
+//   --measure-idle-cpu SECONDS   run offscreen with message idle and the answering
+//                                machine on, and print the CPU share while waiting
+//   --screenshot FILE            save a picture of the screen once the greeting is
+//                                over, then quit (tools/screenshot.sh uses it)
+#include <QApplication>
+#include <QIcon>
+#include <QPixmap>
+#include <QScreen>
+#include <QTimer>
+#include <QWindow>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "client/chat_scan_control.h"
+#include "platform/qt/qt_loop.h"
+#include "platform/sim_desktop.h"
+#include "shell/program.h"
+#include "shell/qt/qt_ui.h"
+#include "sim/script.h"
+#include "sim/simulator.h"
+#include "standin/qt/standin_window.h"
+#include "standin/standin_client.h"
+
+namespace {
+
+using rovanta::Millis;
+
+constexpr const char* kUsage =
+    "usage: rovanta [--measure-idle-cpu SECONDS | --screenshot FILE]\n"
+    "Starts Rovanta on a simulated desktop beside a stand-in chat client.\n";
+
+bool HasDisplay() {
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+    const char* value = std::getenv(name);
+    if (value && *value) return true;
+  }
+  return false;
+}
+
+std::string ExeDir() {
+  char path[4096];
+  const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+  if (n <= 0) return ".";
+  std::string p(path, static_cast<std::size_t>(n));
+  return p.substr(0, p.rfind('/'));
+}
+
+int RunDemo() {
+  std::ifstream in;
+  for (const std::string& path :
+       {std::string(ROVANTA_DEMO_SCRIPT), ExeDir() + "/examples/demo.scn",
+        ExeDir() + "/../examples/demo.scn"}) {
+    in.open(path, std::ios::binary);
+    if (in) break;
+    in.clear();
+  }
+  if (!in) {
+    std::cerr << "rovanta: the demonstration script examples/demo.scn is missing\n";
+    return 1;
+  }
+  rovanta::ScriptError error;
+  const auto script = rovanta::ParseScript(in, error);
+  if (!script) {
+    std::cerr << "rovanta: examples/demo.scn line " << error.line << ": " << error.what << "\n";
+    return 2;
+  }
+  rovanta::RunSimulation(*script, std::cout);
+  return 0;
+}
+
+double CpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  auto s = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+  return s(usage.ru_utime) + s(usage.ru_stime);
+}
+
+long RssKilobytes() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmRSS:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
+  return 0;
+}
+
+// Grabs the screen and keeps the part that holds the given windows.
+bool SaveScreenshot(const QString& file, std::initializer_list<QWidget*> windows) {
+  QScreen* screen = QGuiApplication::primaryScreen();
+  if (!screen) return false;
+  QRect area;
+  for (QWidget* w : windows)
+    if (w && w->isVisible()) area |= w->frameGeometry();
+  area = area.adjusted(-12, -12, 12, 12).intersected(screen->geometry());
+  const QPixmap shot = screen->grabWindow(0, area.x(), area.y(), area.width(), area.height());
+  return !shot.isNull() && shot.save(file, "PNG");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  double measure_seconds = 0;
+  QString screenshot;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--measure-idle-cpu" && i + 1 < argc) {
+      measure_seconds = std::atof(argv[++i]);
+    } else if (arg == "--screenshot" && i + 1 < argc) {
+      screenshot = QString::fromLocal8Bit(argv[++i]);
+    } else if (arg == "--help" || arg == "-h") {
+      std::cout << kUsage;
+      return 0;
+    } else {
+      std::cerr << kUsage;
+      return 2;
+    }
+  }
+  if (measure_seconds > 0 && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+  if (!HasDisplay()) {
+    std::cout << "rovanta: no display (DISPLAY, WAYLAND_DISPLAY and QT_QPA_PLATFORM are unset); "
+                 "running the demonstration script examples/demo.scn in the simulator instead"
+              << std::endl;
+    return RunDemo();
+  }
+
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("Rovanta"));
+  QApplication::setWindowIcon(QIcon(QStringLiteral(":/icon.png")));
+  // Only the program's own farewell, or closing the stand-in client's window, ends it.
+  app.setQuitOnLastWindowClosed(false);
+
+  rovanta::QtLoop loop;
+  // A client that does not answer holds the program's thread: really wait.
+  rovanta::SimDesktop desktop(loop, [&loop](Millis until) {
+    for (Millis left = until - loop.Now(); left > 0; left = until - loop.Now())
+      std::this_thread::sleep_for(std::chrono::milliseconds(left));
+  });
+  rovanta::StandinWindow standin_window(loop);
+  rovanta::StandinClient client(desktop, &standin_window);
+  standin_window.Attach(client);
+  client.Start(rovanta::ClientSetup{});
+  rovanta::PaneChatScan scan(desktop, loop);
+  rovanta::QtUi ui(loop);
+  rovanta::Program program({desktop, loop, ui, scan});
+  ui.Attach(program);
+  standin_window.SetClosedHandler([] { QCoreApplication::quit(); });
+  loop.SetEndedHandler([] {
+    QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+  });
+
+  standin_window.move(440, 40);
+  standin_window.show();
+  loop.Post([&program] { program.Load(); });
+
+  double cpu_start = 0;
+  Millis wall_start = 0;
+  long rss_after_start = 0;
+  if (measure_seconds > 0) {
+    // After the greeting, switch on what keeps timers running: message idle
+    // (a block a minute, and the chat scan) and the answering machine (9 ms).
+    QTimer::singleShot(3000, &app, [&] {
+      rss_after_start = RssKilobytes();
+      loop.Post([&program] { program.ChooseMenuItem("messageidleon"); });
+      loop.Post([&program] { program.ChooseMenuItem("imansweron"); });
+    });
+    // Measure once the mode's first block (with its pauses) is over.
+    QTimer::singleShot(8000, &app, [&] {
+      cpu_start = CpuSeconds();
+      wall_start = loop.Now();
+    });
+    QTimer::singleShot(8000 + static_cast<int>(measure_seconds * 1000), &app, [&] {
+      const double cpu = CpuSeconds() - cpu_start;
+      const double wall = static_cast<double>(loop.Now() - wall_start) / 1000.0;
+      std::printf(
+          "rovanta: CPU while waiting with message idle and the answering machine on: "
+          "%.3f %% of one core (%.3f s over %.1f s); RSS after start %ld kB, now %ld kB\n",
+          100.0 * cpu / wall, cpu, wall, rss_after_start, RssKilobytes());
+      std::fflush(stdout);
+      QCoreApplication::quit();
+    });
+  }
+  if (!screenshot.isEmpty()) {
+    QTimer::singleShot(3500, &app, [&] {
+      const bool saved = SaveScreenshot(screenshot, {ui.Main(), &standin_window});
+      if (!saved) std::cerr << "rovanta: could not save the screenshot\n";
+      QCoreApplication::exit(saved ? 0 : 1);
+    });
+  }
+  return app.exec();
+}
