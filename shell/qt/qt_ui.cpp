@@ -4,6 +4,7 @@
 #include <QMenu>
 #include <QMessageBox>
 
+#include "messages/message_log.h"
 #include "shell/program.h"
 
 namespace rovanta {
@@ -49,7 +50,13 @@ FormView* QtUi::Ensure(FormId form) {
         view->SetCaption(control.name, program_->Caption(form, control.name));
     }
   } else if (form == FormId::Form9) {
-    view = std::make_unique<LogView>(*design, Events());
+    auto log = std::make_unique<LogView>(*design, Events());
+    if (program_) {
+      const MessageLog& entries = program_->Log();
+      for (std::size_t i = 0; i < entries.Count(); ++i)
+        log->Add(entries.Source(i), entries.Name(i), entries.Message(i));
+    }
+    view = std::move(log);
   } else {
     auto panel = std::make_unique<PanelView>(*design, Events());
     if (program_) panel->SetText(program_->PanelText(form));

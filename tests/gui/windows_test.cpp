@@ -1,1 +1,359 @@
-// placeholder
+// Rovanta's windows on Qt's offscreen platform, driven by the names of their
+// controls, against the stand-in client on the simulated desktop. Real time:
+// the greeting's two pauses take about two seconds in every test.
+#include <QApplication>
+#include <QCursor>
+#include <QFontInfo>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTest>
+#include <QTextBrowser>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "client/chat_scan_control.h"
+#include "platform/qt/qt_loop.h"
+#include "platform/sim_desktop.h"
+#include "shell/program.h"
+#include "shell/qt/qt_ui.h"
+#include "standin/qt/standin_window.h"
+#include "standin/standin_client.h"
+
+namespace rovanta {
+namespace {
+
+// The desktop program as rovanta builds it, minus the application.
+struct Desktop {
+  QtLoop loop;
+  SimDesktop desktop{loop, [](Millis) {}};
+  StandinWindow standin_window{loop};
+  StandinClient client{desktop, &standin_window};
+  PaneChatScan scan{desktop, loop};
+  QtUi ui{loop};
+  Program program{{desktop, loop, ui, scan}};
+
+  Desktop() {
+    standin_window.Attach(client);
+    client.Start(ClientSetup{});
+    ui.Attach(program);
+  }
+
+  void Load() { loop.Dispatch([this] { program.Load(); }); }
+
+  // Runs events, as the application would, until `done` holds or time is up.
+  bool WaitFor(const std::function<bool()>& done, Millis limit = 5000) {
+    bool held = false;
+    loop.Dispatch([&] { held = loop.WaitUntil(loop.Now() + limit, done); });
+    return held;
+  }
+
+  bool RoomHas(const std::string& text) const {
+    return client.TopRoomPane().find(text) != std::string::npos;
+  }
+
+  QWidget* Form1Control(const char* name) const { return ui.Main()->Control(name); }
+};
+
+void SendMouse(QWidget* widget, QEvent::Type type, QPoint local,
+               Qt::MouseButton button = Qt::LeftButton,
+               Qt::MouseButtons held = Qt::LeftButton) {
+  const QPointF global = widget->mapToGlobal(QPointF(local));
+  QMouseEvent event(type, QPointF(local), global, button, held, Qt::NoModifier);
+  QApplication::sendEvent(widget, &event);
+}
+
+void Click(QWidget* widget, QPoint local = {3, 3}) {
+  SendMouse(widget, QEvent::MouseButtonPress, local);
+  SendMouse(widget, QEvent::MouseButtonRelease, local, Qt::LeftButton, Qt::NoButton);
+}
+
+QString LabelText(QWidget* widget) { return static_cast<QLabel*>(widget)->text(); }
+
+TEST(MainWindow, HasItsSizePlaceFlagsLabelsAndFonts) {
+  Desktop d;
+  d.Load();
+  MainView* main = d.ui.Main();
+  ASSERT_NE(main, nullptr);
+  EXPECT_TRUE(main->isVisible());
+  EXPECT_EQ(main->geometry(), QRect(238, 267, 156, 58));
+  const Qt::WindowFlags flags = main->windowFlags();
+  EXPECT_TRUE(flags & Qt::FramelessWindowHint);
+  EXPECT_EQ(flags & Qt::WindowType_Mask, Qt::Tool);  // no taskbar button
+  EXPECT_TRUE(flags & Qt::WindowStaysOnTopHint);
+  EXPECT_EQ(main->palette().color(QPalette::Window), QColor(0, 0, 0));
+
+  struct Row {
+    const char* name;
+    const char* caption;
+    QRect place;
+    double points;  // 0: the form's font
+  };
+  const Row rows[] = {
+      {"Label12", "Rovanta", {16, 16, 137, 25}, 12},  {"Label1", "opts", {0, 0, 25, 17}, 9.75},
+      {"Label5", "-------", {112, 0, 17, 17}, 9.75}, {"Label4", "X", {136, 0, 17, 17}, 11.25},
+      {"Label6", "0", {0, 40, 17, 17}, 0},           {"Label9", "minutes", {16, 40, 41, 17}, 0},
+      {"Label7", "0", {56, 40, 17, 17}, 0},          {"Label10", "hours", {72, 40, 41, 17}, 0},
+      {"Label8", "0", {112, 40, 17, 17}, 0},         {"Label11", "days", {128, 40, 41, 17}, 0},
+  };
+  for (const Row& row : rows) {
+    auto* label = qobject_cast<QLabel*>(d.Form1Control(row.name));
+    ASSERT_NE(label, nullptr) << row.name;
+    EXPECT_EQ(label->text(), QString::fromUtf8(row.caption)) << row.name;
+    EXPECT_EQ(label->geometry(), row.place) << row.name;
+    EXPECT_EQ(label->palette().color(QPalette::WindowText), QColor(0, 255, 0)) << row.name;
+    EXPECT_FALSE(QFontInfo(label->font()).family().isEmpty()) << row.name;
+    if (row.points > 0) {
+      EXPECT_DOUBLE_EQ(label->font().pointSizeF(), row.points) << row.name;
+    }
+  }
+  const QImage background(QStringLiteral(":/background.bmp"));
+  EXPECT_EQ(background.size(), QSize(158, 58));
+  EXPECT_EQ(background.depth(), 32);  // read as 32-bit from a 24-bit file
+  EXPECT_TRUE(d.RoomHas("loaded · jo smith"));
+}
+
+TEST(MainWindow, HoverTitlesFollowTheMouse) {
+  Desktop d;
+  d.Load();
+  QWidget* title = d.Form1Control("Label12");
+  struct Step {
+    const char* control;  // empty: the bare area
+    QEvent::Type type;
+    const char* title;
+  };
+  const Step steps[] = {
+      {"Label4", QEvent::MouseMove, "exits"},   {"Label1", QEvent::MouseMove, "options"},
+      {"Label12", QEvent::MouseMove, "options"}, {"", QEvent::MouseMove, "Rovanta"},
+      {"Label7", QEvent::MouseMove, "Rovanta"},  {"Label7", QEvent::MouseButtonPress, "hours"},
+      {"Label11", QEvent::MouseMove, "days"},    {"Label5", QEvent::MouseMove, "minimizes"},
+  };
+  for (const Step& step : steps) {
+    QWidget* target = *step.control ? d.Form1Control(step.control) : d.ui.Main();
+    const QPoint at = *step.control ? QPoint(2, 2) : QPoint(60, 8);
+    SendMouse(target, step.type, at, step.type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+              step.type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton);
+    EXPECT_EQ(LabelText(title), QString::fromUtf8(step.title)) << step.control;
+  }
+}
+
+TEST(MainWindow, FollowsTheMouseWhereTheWindowSystemCannotMoveIt) {
+  Desktop d;
+  d.Load();
+  MainView* main = d.ui.Main();
+  const QPoint start = main->pos();
+  // The offscreen platform, like a bare X server, has no window manager to move it.
+  SendMouse(main, QEvent::MouseButtonPress, {60, 8});
+  ASSERT_TRUE(main->ManualDragging());
+  SendMouse(main, QEvent::MouseMove, {90, 28}, Qt::NoButton, Qt::LeftButton);
+  EXPECT_EQ(main->pos(), start + QPoint(30, 20));
+  SendMouse(main, QEvent::MouseMove, {70, 18}, Qt::NoButton, Qt::LeftButton);
+  EXPECT_EQ(main->pos(), start + QPoint(40, 30));
+  SendMouse(main, QEvent::MouseButtonRelease, {60, 8}, Qt::LeftButton, Qt::NoButton);
+  EXPECT_FALSE(main->ManualDragging());
+  const QPoint dropped = main->pos();
+  SendMouse(main, QEvent::MouseMove, {10, 8}, Qt::NoButton, Qt::NoButton);
+  EXPECT_EQ(main->pos(), dropped);
+
+  // The title drags too; a press on another label does not.
+  SendMouse(d.Form1Control("Label12"), QEvent::MouseButtonPress, {5, 5});
+  EXPECT_TRUE(main->ManualDragging());
+  SendMouse(d.Form1Control("Label12"), QEvent::MouseButtonRelease, {5, 5}, Qt::LeftButton,
+            Qt::NoButton);
+  SendMouse(d.Form1Control("Label9"), QEvent::MouseButtonPress, {5, 5});
+  EXPECT_FALSE(main->ManualDragging());
+}
+
+TEST(MainWindow, ExitLabelSaysGoodbyeAndClosesEverything) {
+  Desktop d;
+  d.Load();
+  Click(d.Form1Control("Label4"));
+  EXPECT_TRUE(d.loop.Ended());
+  EXPECT_TRUE(d.RoomHas("unloaded · jo smith"));
+  EXPECT_FALSE(d.ui.Main()->isVisible());
+}
+
+// The menu as the user sees it: each item with its caption and parent, in order.
+void Walk(QMenu* menu, const std::string& parent, std::vector<std::string>& names) {
+  for (QAction* action : menu->actions()) {
+    QMenu* sub = action->menu();
+    names.push_back((sub ? sub->objectName() : action->objectName()).toStdString());
+    std::string caption = action->text().replace(QStringLiteral("&&"), QStringLiteral("&")).toStdString();
+    names.push_back(caption);
+    names.push_back(parent);
+    if (sub) Walk(sub, sub->objectName().toStdString(), names);
+  }
+}
+
+TEST(Menu, OptsPopsUpTheWholeTreeAtThePointer) {
+  Desktop d;
+  d.Load();
+  QCursor::setPos(300, 200);
+  Click(d.Form1Control("Label1"));
+  QMenu* menu = d.ui.Menu();
+  ASSERT_NE(menu, nullptr);
+  EXPECT_TRUE(menu->isVisible());
+  EXPECT_EQ(QApplication::activePopupWidget(), menu);
+  EXPECT_EQ(menu->pos(), QPoint(300, 200));
+
+  std::vector<std::string> shown;
+  Walk(menu, "file", shown);
+  std::vector<std::string> table;
+  for (const MenuItem& row : d.program.Menu()) {
+    if (row.parent.empty()) continue;  // the pop-up itself
+    table.insert(table.end(), {std::string(row.name), std::string(row.caption), std::string(row.parent)});
+  }
+  EXPECT_EQ(shown, table);
+  for (QAction* action : menu->actions()) {
+    EXPECT_FALSE(action->isCheckable());
+    EXPECT_TRUE(action->shortcut().isEmpty());
+  }
+  EXPECT_EQ(menu->defaultAction(), nullptr);
+
+  // Closing it without a choice runs nothing.
+  const std::string pane = d.client.TopRoomPane();
+  QTimer::singleShot(50, [] {
+    if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+  });
+  d.WaitFor([&] { return !menu->isVisible(); });
+  d.WaitFor([] { return false; }, 200);
+  EXPECT_EQ(d.client.TopRoomPane(), pane);
+}
+
+TEST(Menu, ChosenLeafRunsItsCommandAndTheRoomGetsItsLine) {
+  Desktop d;
+  d.Load();
+  Click(d.Form1Control("Label1"));
+  QAction* count = d.ui.Menu()->findChild<QAction*>(QStringLiteral("countmessages"));
+  ASSERT_NE(count, nullptr);
+  count->trigger();
+  EXPECT_TRUE(d.WaitFor([&] { return d.RoomHas("there are [0] messages"); }));
+}
+
+TEST(Panels, TypedTextReachesTheNextReaderBeforeOk) {
+  Desktop d;
+  d.Load();
+  d.loop.Dispatch([&] { d.program.ChooseMenuItem("setreason"); });
+  PanelView* panel = d.ui.Panel(FormId::Form4);
+  ASSERT_NE(panel, nullptr);
+  EXPECT_TRUE(panel->isVisible());
+  EXPECT_EQ(panel->geometry(), QRect(233, 292, 171, 26));
+  EXPECT_TRUE(panel->windowFlags() & Qt::FramelessWindowHint);
+  QLineEdit* box = panel->TextBox();
+  EXPECT_EQ(box->text(), QStringLiteral("reason idle"));
+  EXPECT_EQ(box->geometry(), QRect(0, 0, 113, 25));
+  EXPECT_DOUBLE_EQ(box->font().pointSizeF(), 8.25);
+  auto* ok = qobject_cast<QPushButton*>(panel->Control("Command1"));
+  ASSERT_NE(ok, nullptr);
+  EXPECT_EQ(ok->text(), QStringLiteral("OK"));
+  EXPECT_EQ(ok->geometry(), QRect(112, 0, 57, 25));
+
+  box->selectAll();
+  QTest::keyClicks(box, QStringLiteral("gone fishing"));
+  EXPECT_EQ(d.program.SettingText(Setting::IdleReason), "gone fishing");
+  EXPECT_TRUE(panel->isVisible());
+
+  // Read before the panel ever opened: its initial text.
+  EXPECT_EQ(d.program.SettingText(Setting::MessageTrigger), "trigger here");
+
+  QTest::mouseClick(ok, Qt::LeftButton);
+  EXPECT_FALSE(panel->isVisible());
+  EXPECT_EQ(d.program.State(FormId::Form4), FormState::Hidden);
+  d.loop.Dispatch([&] { d.program.ChooseMenuItem("setreason"); });
+  EXPECT_EQ(box->text(), QStringLiteral("gone fishing"));
+}
+
+TEST(LogWindow, ShowsEntriesAddedWhileHidden) {
+  Desktop d;
+  d.Load();
+  d.loop.Dispatch([&] { d.program.ChooseMenuItem("imansweron"); });
+  d.client.Im("Ann", "are you there?");
+  // The answer takes its three pauses; the entry is made before them.
+  ASSERT_TRUE(d.WaitFor([&] { return d.ui.Log() && d.ui.Log()->List("List1")->count() == 1; }, 8000));
+  LogView* log = d.ui.Log();
+  EXPECT_FALSE(log->isVisible());
+
+  d.loop.Dispatch([&] { d.program.ChooseMenuItem("viewmessages"); });
+  EXPECT_TRUE(log->isVisible());
+  EXPECT_EQ(log->geometry(), QRect(143, 258, 551, 109));
+  EXPECT_EQ(log->List("List3")->item(0)->text(), QStringLiteral("im answer"));
+  EXPECT_EQ(log->List("List1")->item(0)->text(), QStringLiteral("\r\n"));
+  EXPECT_TRUE(log->List("List2")->item(0)->text().contains(QStringLiteral("are you there?")));
+  EXPECT_EQ(LabelText(log->Control("Label4")), QStringLiteral("chat or imanswer"));
+
+  // Dragged from the bare surface only.
+  SendMouse(log->Control("Label3"), QEvent::MouseButtonPress, {2, 2});
+  EXPECT_FALSE(log->ManualDragging());
+  SendMouse(log, QEvent::MouseButtonPress, {92, 50});
+  EXPECT_TRUE(log->ManualDragging());
+  SendMouse(log, QEvent::MouseButtonRelease, {92, 50}, Qt::LeftButton, Qt::NoButton);
+
+  Click(log->Control("Label1"));  // "X"
+  EXPECT_FALSE(log->isVisible());
+  d.loop.Dispatch([&] { d.program.ChooseMenuItem("viewmessages"); });
+  EXPECT_EQ(log->List("List1")->count(), 1);
+  d.loop.Dispatch([&] { d.program.ChooseMenuItem("clearmessages"); });
+  EXPECT_EQ(log->List("List1")->count(), 0);
+  EXPECT_EQ(log->List("List2")->count(), 0);
+  EXPECT_EQ(log->List("List3")->count(), 0);
+}
+
+TEST(MessageBoxes, HaveTheTitleOneOkAndNoIcon) {
+  Desktop d;
+  d.Load();
+  const std::string pane = d.client.TopRoomPane();
+  for (const char* item : {"help", "greetz"}) {
+    QString title, text;
+    QMessageBox::Icon icon = QMessageBox::Information;
+    QMessageBox::StandardButtons buttons;
+    int button_count = 0;
+    QTimer::singleShot(100, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box) return;
+      title = box->windowTitle();
+      text = box->text();
+      icon = box->icon();
+      buttons = box->standardButtons();
+      button_count = static_cast<int>(box->buttons().size());
+      box->button(QMessageBox::Ok)->click();
+    });
+    d.loop.Dispatch([&] { d.program.ChooseMenuItem(item); });
+    EXPECT_EQ(title, QStringLiteral("Rovanta 2.0")) << item;
+    EXPECT_EQ(icon, QMessageBox::NoIcon) << item;
+    EXPECT_EQ(buttons, QMessageBox::StandardButtons(QMessageBox::Ok)) << item;
+    EXPECT_EQ(button_count, 1) << item;
+    EXPECT_FALSE(text.isEmpty()) << item;
+  }
+  EXPECT_EQ(d.client.TopRoomPane(), pane);
+}
+
+TEST(StandinWindow, ShowsTheRoomThePeopleAndTheImWindows) {
+  Desktop d;
+  d.Load();
+  EXPECT_TRUE(d.WaitFor([&] {
+    return d.standin_window.Pane()->toPlainText().contains(QStringLiteral("loaded · jo smith"));
+  }));
+  // Tags in the program's lines are rendered, not shown.
+  EXPECT_FALSE(d.standin_window.Pane()->toPlainText().contains(QStringLiteral("<font")));
+
+  d.client.Say("Ann", "<font color=#ff0000>hi <b>there");
+  d.client.Im("Bob", "psst");
+  EXPECT_TRUE(d.WaitFor([&] {
+    return d.standin_window.Pane()->toPlainText().contains(QStringLiteral("hi <b>there")) &&
+           d.standin_window.ImList()->count() == 1;
+  }));
+  EXPECT_TRUE(d.standin_window.Pane()->toHtml().contains(QStringLiteral("#ff0000")));
+  EXPECT_TRUE(d.standin_window.ImList()->item(0)->text().contains(QStringLiteral("Bob")));
+  EXPECT_FALSE(d.standin_window.People()->findItems(QStringLiteral("Ann"), Qt::MatchExactly).isEmpty());
+}
+
+}  // namespace
+}  // namespace rovanta
