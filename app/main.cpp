@@ -196,7 +196,11 @@ int main(int argc, char** argv) {
     });
   }
   if (!screenshot.isEmpty()) {
-    QTimer::singleShot(3500, &app, [&] {
+    // Someone in the room answers the greeting, so the picture shows both sides.
+    QTimer::singleShot(3200, &app, [&] {
+      loop.Dispatch([&client] { client.Say("Ann", "<font color=#0000ff>hey jo, welcome back"); });
+    });
+    QTimer::singleShot(4000, &app, [&] {
       const bool saved = SaveScreenshot(screenshot, {ui.Main(), &standin_window});
       if (!saved) std::cerr << "rovanta: could not save the screenshot\n";
       QCoreApplication::exit(saved ? 0 : 1);

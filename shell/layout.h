@@ -50,6 +50,8 @@ struct Form {
 inline constexpr Rgb kMainBack{0, 0, 0};
 inline constexpr Rgb kMainLabelText{0, 255, 0};
 inline constexpr Font kDefault{};
+// The form font that labels without a font of their own show in.
+inline constexpr Font kFormDefault{"MS Sans Serif", 8};
 inline constexpr Font kPanelFont{"Times New Roman", 8.25};
 // The background picture's own size; it covers the window from its top left.
 inline constexpr int kBackgroundWidth = 158, kBackgroundHeight = 58;
@@ -106,7 +108,7 @@ inline constexpr Control kForm9Controls[] = {
 };
 
 inline constexpr Form kForms[] = {
-    {FormId::Form1, "Rovanta 2.0", {3570, 4005, 2340, 870}, kDefault, kForm1Controls},
+    {FormId::Form1, "Rovanta 2.0", {3570, 4005, 2340, 870}, kFormDefault, kForm1Controls},
     {FormId::Form4, "Form4", {3495, 4380, 2565, 390}, kPanelFont, kForm4Controls},
     {FormId::Form5, "Form5", {3525, 4410, 2565, 375}, kPanelFont, kForm5Controls},
     {FormId::Form6, "Form6", {3510, 4425, 2595, 375}, kPanelFont, kForm6Controls},

@@ -29,14 +29,31 @@ FormView* FormOf(QWidget* widget) { return dynamic_cast<FormView*>(widget->windo
 
 }  // namespace
 
+// Close matches for the designed faces on machines that lack them: metric
+// twins where there are any (fonts-liberation), else the nearest in shape.
+struct FontTwin {
+  std::string_view family;
+  const char* twin;
+  QFont::StyleHint hint;
+};
+constexpr FontTwin kFontTwins[] = {
+    {"Times New Roman", "Liberation Serif", QFont::Serif},
+    {"MS Sans Serif", "Liberation Sans", QFont::SansSerif},
+    {"Tahoma", "Liberation Sans", QFont::SansSerif},
+    {"U001TCon", "Liberation Sans Narrow", QFont::SansSerif},
+};
+
 QFont MakeFont(const layout::Font& font, const layout::Font& fallback) {
   const layout::Font& chosen = font.family.empty() ? fallback : font;
   QFont result = QApplication::font();
   if (chosen.family.empty()) return result;
-  result.setFamilies({Text(chosen.family)});
-  // A machine without the face gets a close match of the same kind.
-  if (chosen.family == "Times New Roman") result.setStyleHint(QFont::Serif);
-  else result.setStyleHint(QFont::SansSerif);
+  QStringList families{Text(chosen.family)};
+  for (const FontTwin& twin : kFontTwins) {
+    if (twin.family != chosen.family) continue;
+    families << QString::fromLatin1(twin.twin);
+    result.setStyleHint(twin.hint);
+  }
+  result.setFamilies(families);
   result.setPointSizeF(chosen.points);
   result.setWeight(QFont::Normal);
   return result;
