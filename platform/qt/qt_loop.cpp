@@ -18,6 +18,7 @@ struct QtLoop::Timer {
   bool running = false;
   Millis base = 0;  // when it was enabled: ticks fall due at base + k * interval
   Millis next = 0;  // the tick it is armed for
+  bool realign = false;  // armed once for `next`; repeats from there
   QTimer qt;
 };
 
@@ -53,7 +54,6 @@ EventLoop::TimerId QtLoop::AddTimer(Millis interval, Handler on_tick) {
   auto timer = std::make_unique<Timer>();
   timer->interval = interval;
   timer->on_tick = std::move(on_tick);
-  timer->qt.setSingleShot(true);
   timer->qt.setTimerType(Qt::PreciseTimer);
   const TimerId id = static_cast<TimerId>(timers_.size());
   QObject::connect(&timer->qt, &QTimer::timeout, &context_, [this, id] { Fire(id); });
@@ -81,7 +81,11 @@ bool QtLoop::TimerEnabled(TimerId id) const {
   return timers_[id]->enabled;
 }
 
+// Arms the timer once for its next tick; from that tick on it repeats by
+// itself, which spares a fast timer a new registration at every tick.
 void QtLoop::Arm(Timer& timer) {
+  timer.realign = true;
+  timer.qt.setSingleShot(true);
   timer.qt.start(ClampInterval(timer.next - Now()));
 }
 
@@ -93,18 +97,27 @@ void QtLoop::Fire(TimerId id) {
     Arm(timer);
     return;
   }
+  if (timer.realign) {
+    timer.realign = false;
+    timer.qt.setSingleShot(false);
+    timer.qt.start(ClampInterval(timer.interval));
+  }
   timer.next = NextTick(timer.base, timer.interval, now);
-  // The single-shot QTimer stays idle while the handler runs, so a tick that
-  // falls due meanwhile cannot re-enter it: it is skipped below. The handler is
-  // copied, since it may switch its own timer.
+  // Qt does not deliver a timer's tick while its slot still runs (in a wait),
+  // and the running flag makes sure: a tick that falls due meanwhile is
+  // skipped. The handler is copied, since it may switch its own timer.
   timer.running = true;
   const Handler handler = timer.on_tick;
   Dispatch(handler);
   timer.running = false;
   if (timer.enabled && !ended_) {
     const Millis after = Now();
-    if (timer.next <= after) timer.next = NextTick(timer.base, timer.interval, after);
-    Arm(timer);
+    if (timer.next <= after) {  // ticks were skipped: back onto the schedule
+      timer.next = NextTick(timer.base, timer.interval, after);
+      Arm(timer);
+    } else if (!timer.qt.isActive()) {  // switched off and on by its handler
+      Arm(timer);
+    }
   }
 }
 
