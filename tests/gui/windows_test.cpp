@@ -2,6 +2,7 @@
 // controls, against the stand-in client on the simulated desktop. Real time:
 // the greeting's two pauses take about two seconds in every test.
 #include <QApplication>
+#include <QComboBox>
 #include <QCursor>
 #include <QFontInfo>
 #include <QLineEdit>
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "client/chat_scan_control.h"
+#include "client/client_ops.h"
 #include "platform/qt/qt_loop.h"
 #include "platform/sim_desktop.h"
 #include "shell/program.h"
@@ -353,6 +355,45 @@ TEST(StandinWindow, ShowsTheRoomThePeopleAndTheImWindows) {
   EXPECT_TRUE(d.standin_window.Pane()->toHtml().contains(QStringLiteral("#ff0000")));
   EXPECT_TRUE(d.standin_window.ImList()->item(0)->text().contains(QStringLiteral("Bob")));
   EXPECT_FALSE(d.standin_window.People()->findItems(QStringLiteral("Ann"), Qt::MatchExactly).isEmpty());
+}
+
+TEST(StandinWindow, ItsControlsPlayTheWorld) {
+  Desktop d;
+  StandinWindow& w = d.standin_window;
+  auto press = [&](const char* button) {
+    auto* b = w.findChild<QPushButton*>(QString::fromLatin1(button));
+    ASSERT_NE(b, nullptr) << button;
+    QTest::mouseClick(b, Qt::LeftButton);
+  };
+  auto set = [&](const char* line, const char* text) {
+    if (auto* edit = w.findChild<QLineEdit*>(QString::fromLatin1(line))) edit->setText(QString::fromUtf8(text));
+    else if (auto* combo = w.findChild<QComboBox*>(QString::fromLatin1(line))) combo->setEditText(QString::fromUtf8(text));
+  };
+  ClientOps ops(d.desktop, d.loop);
+
+  set("Speaker", "Cy");
+  set("Said", "hello all");
+  press("Say");
+  EXPECT_TRUE(d.RoomHas("Cy:\thello all"));
+  set("Said", "you there?");
+  press("SendIm");
+  ASSERT_EQ(d.client.ImWindows().size(), 1u);
+  EXPECT_EQ(d.client.ImWindows()[0].with, "Cy");
+
+  set("OtherName", "Lobby 99");
+  press("OpenRoom");
+  EXPECT_EQ(d.client.RoomNames().front(), "Lobby 99");
+  press("CloseRoom");
+  EXPECT_NE(d.client.RoomNames().front(), "Lobby 99");
+
+  press("SignOff");
+  EXPECT_EQ(ops.GetScreenName(), "");
+  set("OtherName", "Zed");
+  press("SignOn");
+  EXPECT_EQ(ops.GetScreenName(), "Zed");
+
+  press("Hang");
+  EXPECT_TRUE(d.desktop.Hung());
 }
 
 }  // namespace
