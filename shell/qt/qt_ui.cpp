@@ -146,6 +146,8 @@ void QtUi::MessageBox(const std::string& caption, const std::string& text) {
                   QString::fromStdString(text), QMessageBox::Ok);
   box.setTextFormat(Qt::PlainText);
   box.setWindowModality(Qt::ApplicationModal);
+  // Above the main window, which stays on top of everything else.
+  box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
   box_ = &box;
   box.exec();
   box_ = nullptr;
