@@ -1,0 +1,22 @@
+// Lines of the Win32 stand-in's control channel, and of the events the tests
+// compare: bare words and double-quoted strings, with the escapes of the
+// simulator's trace (\" \\ \t \r \n, \xHH for other bytes below 0x20 and 0x7F).
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace rovanta {
+
+std::string Quote(std::string_view text);
+
+// Splits a line into its words and strings (unquoted); nothing when a string
+// is malformed.
+std::optional<std::vector<std::string>> SplitControlLine(std::string_view line);
+
+// An event as a line: the kind and its fields quoted (`chat "Jo:\tHi"`).
+std::string EventLine(std::string_view kind, const std::vector<std::string>& fields = {});
+
+}  // namespace rovanta

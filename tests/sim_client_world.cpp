@@ -1,0 +1,90 @@
+#include "client_world.h"
+#include "platform/sim_desktop.h"
+#include "platform/virtual_loop.h"
+#include "standin/control_line.h"
+
+namespace rovanta {
+namespace {
+
+class Recorder : public ClientObserver {
+ public:
+  std::vector<std::string> events;
+  void Chat(const std::string& text) override { Add("chat", {text}); }
+  void ChatOther(const std::string& room, const std::string& text) override {
+    Add("chat-other", {room, text});
+  }
+  void Keyword(const std::string& text) override { Add("keyword", {text}); }
+  void ImSent(const std::string& to, const std::string& text) override { Add("im-sent", {to, text}); }
+  void Notice(const std::string& text) override { Add("notice", {text}); }
+  void NoticeDismissed() override { Add("notice-dismissed", {}); }
+  void ImReply(const std::string& with, const std::string& text) override {
+    Add("im-reply", {with, text});
+  }
+  void ImClosed(const std::string& with) override { Add("im-closed", {with}); }
+  void ImsSwitched(bool on) override { Add("ims", {on ? "on" : "off"}); }
+  void ImHeld(const std::string& from) override { Add("im-held", {from}); }
+
+ private:
+  void Add(const char* kind, const std::vector<std::string>& fields) {
+    events.push_back(EventLine(kind, fields));
+  }
+};
+
+// A window that answers nothing of its own: the desktop keeps its caption.
+class BareProc : public WindowProc {
+ public:
+  std::optional<LResult> Handle(Hwnd, std::uint32_t, WParam, LParam) override {
+    return std::nullopt;
+  }
+};
+
+class SimWorld : public ClientWorld {
+ public:
+  SimWorld()
+      : desktop_(loop_, [this](Millis until) { loop_.BlockUntil(until); }),
+        client_(desktop_, &recorder_) {}
+
+  void Start(const ClientSetup& setup) override { client_.Start(setup); }
+  void Say(const std::string& name, const std::string& text) override { client_.Say(name, text); }
+  void Im(const std::string& from, const std::string& text) override { client_.Im(from, text); }
+  void RoomOpen(const std::string& name) override { client_.RoomOpen(name); }
+  void RoomClose() override { client_.RoomClose(); }
+  void SignOff() override { client_.SignOff(); }
+  void Hang(Millis duration) override { client_.Hang(duration); }
+  void NoticeOnNextSend() override { client_.NoticeOnNextSend(); }
+
+  void OpenBareChild(const std::string& caption, const std::vector<std::string>& classes) override {
+    const Hwnd mdi = desktop_.FindWindowEx(desktop_.FindWindow("AOL Frame25", nullptr), 0,
+                                           "MDIClient", nullptr);
+    if (mdi == 0) return;
+    const Hwnd window = desktop_.Create(mdi, "AOL Child", caption, bare_);
+    // A new child goes on top, so the last one is made first.
+    for (auto it = classes.rbegin(); it != classes.rend(); ++it) {
+      desktop_.Create(window, *it, "", bare_);
+    }
+  }
+
+  std::vector<std::string> TakeEvents() override {
+    loop_.RunNow([this] { loop_.RunPending(); });
+    return std::exchange(recorder_.events, {});
+  }
+  std::string TopRoomPane() override { return client_.TopRoomPane(); }
+  int SendImWindows() override { return client_.SendImWindows(); }
+  bool NoticeShown() override { return client_.NoticeShown(); }
+
+  WindowSystem& windows() override { return desktop_; }
+  EventLoop& loop() override { return loop_; }
+
+ private:
+  VirtualLoop loop_;
+  Recorder recorder_;
+  SimDesktop desktop_;
+  StandinClient client_;
+  std::shared_ptr<WindowProc> bare_ = std::make_shared<BareProc>();
+};
+
+}  // namespace
+
+std::unique_ptr<ClientWorld> MakeSimWorld() { return std::make_unique<SimWorld>(); }
+
+}  // namespace rovanta

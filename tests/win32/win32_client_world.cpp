@@ -1,0 +1,76 @@
+// The Win32 world: rovanta-standin.exe (next to this test program) in a
+// process of its own, driven over its standard input and output, and reached
+// by the program's side through the real user32.
+#include "platform/win32/windows_api.h"
+//
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+
+#include "client_world.h"
+#include "platform/win32/user32_window_system.h"
+#include "platform/win32/win32_event_loop.h"
+#include "standin/control_line.h"
+#include "win32/standin_process.h"
+
+namespace rovanta {
+namespace {
+
+class Win32World : public ClientWorld {
+ public:
+  Win32World() = default;
+
+  void Start(const ClientSetup& setup) override {
+    std::string line = "start " + Quote(setup.screen_name) + (setup.welcome ? " welcome " : " no-welcome ") +
+                       Quote(setup.welcome_caption);
+    for (const std::string& room : setup.rooms) line += " " + Quote(room);
+    standin_.Command(line);
+  }
+  void Say(const std::string& name, const std::string& text) override {
+    standin_.Command("say " + Quote(name) + " " + Quote(text));
+  }
+  void Im(const std::string& from, const std::string& text) override {
+    standin_.Command("im " + Quote(from) + " " + Quote(text));
+  }
+  void RoomOpen(const std::string& name) override { standin_.Command("room-open " + Quote(name)); }
+  void RoomClose() override { standin_.Command("room-close"); }
+  void SignOff() override { standin_.Command("signoff"); }
+  void Hang(Millis duration) override { standin_.Command("hang " + std::to_string(duration)); }
+  void NoticeOnNextSend() override { standin_.Command("notice-next"); }
+  void OpenBareChild(const std::string& caption, const std::vector<std::string>& classes) override {
+    std::string line = "child " + Quote(caption);
+    for (const std::string& c : classes) line += " " + c;
+    standin_.Command(line);
+  }
+
+  std::vector<std::string> TakeEvents() override {
+    // Messages the program posted are queued before the command, so the
+    // client has handled them when it answers.
+    standin_.Command("sync");
+    return standin_.TakeEvents();
+  }
+  std::string TopRoomPane() override { return Field(standin_.Command("pane")); }
+  int SendImWindows() override { return std::stoi(Field(standin_.Command("send-ims"))); }
+  bool NoticeShown() override { return Field(standin_.Command("notice-shown")) == "yes"; }
+
+  WindowSystem& windows() override { return windows_; }
+  EventLoop& loop() override { return loop_; }
+
+ private:
+  static std::string Field(const std::vector<std::string>& reply) {
+    return reply.empty() ? std::string() : reply.front();
+  }
+
+  StandinProcess standin_;
+  User32WindowSystem windows_;
+  Win32EventLoop loop_;
+};
+
+}  // namespace
+
+std::unique_ptr<ClientWorld> MakeWin32World() { return std::make_unique<Win32World>(); }
+
+}  // namespace rovanta
