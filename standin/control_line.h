@@ -1,6 +1,5 @@
 // Lines of the Win32 stand-in's control channel, and of the events the tests
-// compare: bare words and double-quoted strings, with the escapes of the
-// simulator's trace (\" \\ \t \r \n, \xHH for other bytes below 0x20 and 0x7F).
+// compare: bare words and strings quoted as in the simulator's trace (Quote).
 #pragma once
 
 #include <optional>
@@ -8,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
-namespace rovanta {
+#include "sim/trace.h"
 
-std::string Quote(std::string_view text);
+namespace rovanta {
 
 // Splits a line into its words and strings (unquoted); nothing when a string
 // is malformed.

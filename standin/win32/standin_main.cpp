@@ -9,7 +9,7 @@
 //                                  lines on standard input and output
 //
 // Control lines (words and quoted strings, as in standin/control_line.h):
-//   start "NAME" welcome|no-welcome "CAPTION" "ROOM"...   (CAPTION "": the usual one)
+//   start "NAME" welcome|no-welcome "WELCOME CAPTION" "ROOM"...  (the first room on top)
 //   say "NAME" "TEXT" | im "FROM" "TEXT" | room-open "NAME" | room-close
 //   signoff | signon "NAME" | hang MS | notice-next | ignore-keywords
 //   child "CAPTION" CLASS...     a bare inner window with one child per class
@@ -120,7 +120,7 @@ class Client {
     edit_proc_ = reinterpret_cast<WNDPROC>(
         SetWindowLongPtrA(keyword_box_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&KeywordProc)));
     ShowWindow(frame_, SW_SHOWNOACTIVATE);
-    if (welcome) MakeWelcome(caption.empty() ? "Welcome, " + name + "!" : caption);
+    if (welcome) MakeWelcome(caption);
     for (auto it = rooms.rbegin(); it != rooms.rend(); ++it) MakeRoom(*it);
   }
 
@@ -620,7 +620,7 @@ int Main(bool control) {
                                         nullptr, instance, nullptr);
     CloseHandle(CreateThread(nullptr, 0, ReadControl, window, 0, nullptr));
   } else {
-    client.Start("Jo Smith", true, "", {"Lobby 12"});
+    client.Start("Jo Smith", true, "Welcome, Jo Smith!", {"Lobby 12"});
   }
   MSG msg;
   while (GetMessageA(&msg, nullptr, 0, 0) > 0) {

@@ -3,13 +3,6 @@
 // by the program's side through the real user32.
 #include "platform/win32/windows_api.h"
 //
-#include <chrono>
-#include <condition_variable>
-#include <deque>
-#include <mutex>
-#include <stdexcept>
-#include <thread>
-
 #include "client_world.h"
 #include "platform/win32/user32_window_system.h"
 #include "platform/win32/win32_event_loop.h"
@@ -24,8 +17,9 @@ class Win32World : public ClientWorld {
   Win32World() = default;
 
   void Start(const ClientSetup& setup) override {
-    std::string line = "start " + Quote(setup.screen_name) + (setup.welcome ? " welcome " : " no-welcome ") +
-                       Quote(setup.welcome_caption);
+    std::string line = "start " + Quote(setup.screen_name) +
+                       (setup.welcome ? " welcome " : " no-welcome ") +
+                       Quote(setup.welcome_caption.value_or("Welcome, " + setup.screen_name + "!"));
     for (const std::string& room : setup.rooms) line += " " + Quote(room);
     standin_.Command(line);
   }

@@ -1,0 +1,298 @@
+// The client operations against a chat client, in every world there is here:
+// the simulated desktop, and (Windows build) the Win32 stand-in program in
+// another process on the real window manager. The cases are written once.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "client/client_ops.h"
+#include "client_world.h"
+#include "platform/text.h"
+#include "standin/control_line.h"
+
+namespace rovanta {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+namespace cls = client_class;
+
+std::unique_ptr<ClientWorld> MakeWorld([[maybe_unused]] const std::string& name) {
+#ifdef _WIN32
+  if (name == "win32") return MakeWin32World();
+#endif
+  return MakeSimWorld();
+}
+
+std::vector<std::string> WorldNames() {
+  return {"sim",
+#ifdef _WIN32
+          "win32"
+#endif
+  };
+}
+
+std::string Ev(std::string_view kind, const std::vector<std::string>& fields = {}) {
+  return EventLine(kind, fields);
+}
+
+// An inner window with the children an IM window has, whatever its caption.
+const std::vector<std::string> kImChildren = {
+    cls::RichText, cls::RichText, cls::Icon, cls::Icon, cls::Icon, cls::Icon,
+    cls::Icon,     cls::Icon,     cls::Icon, cls::Icon, cls::Icon};
+
+class ClientWorldTest : public ::testing::TestWithParam<std::string> {
+ protected:
+  void SetUp() override { world_ = MakeWorld(GetParam()); }
+
+  // A fresh client; the old one goes first, as there is one desktop.
+  void Restart(ClientSetup setup = {}) {
+    world_.reset();
+    world_ = MakeWorld(GetParam());
+    Start(setup);
+  }
+
+  void Start(ClientSetup setup = {}) {
+    world_->Start(setup);
+    world_->TakeEvents();
+  }
+
+  ClientOps Ops() { return ClientOps(world_->windows(), world_->loop()); }
+  std::string Caption(Hwnd window) { return Ops().GetWindowCaption(window); }
+
+  std::unique_ptr<ClientWorld> world_;
+};
+
+TEST_P(ClientWorldTest, NoClientMeansNothingHappens) {
+  ClientOps ops = Ops();
+  EXPECT_EQ(ops.FindChatRoom(), 0u);
+  EXPECT_EQ(ops.FindInstantMessage(), 0u);
+  EXPECT_EQ(ops.GetScreenName(), "");
+  ops.ChatSend("anyone?");
+  ops.SendKeyword("aol://9293:Pat");
+  ops.ReplyInstantMessage("hi");
+  EXPECT_THAT(world_->TakeEvents(), IsEmpty());
+}
+
+TEST_P(ClientWorldTest, LinesGoToTheTopRoomAndSkipIncompleteRooms) {
+  ClientSetup setup;
+  setup.rooms = {"Lobby 12", "Back Room"};
+  Start(setup);
+  ClientOps ops = Ops();
+  EXPECT_EQ(Caption(ops.FindChatRoom()), "Lobby 12");
+
+  // Each of the four classes is needed: a window lacking one is no room.
+  for (const char* missing : {cls::RichText, cls::Listbox, cls::Icon, cls::Static}) {
+    std::vector<std::string> classes;
+    for (const char* c : {cls::RichText, cls::RichText, cls::Listbox, cls::Icon, cls::Static}) {
+      if (c != missing) classes.push_back(c);
+    }
+    world_->OpenBareChild(std::string("No ") + missing, classes);
+  }
+  EXPECT_EQ(Caption(ops.FindChatRoom()), "Lobby 12");
+  ops.ChatSend("hello");
+  EXPECT_THAT(world_->TakeEvents(), ElementsAre(Ev("chat", {"hello"})));
+
+  world_->RoomOpen("Fresh");
+  ops.ChatSend("to the new one");
+  world_->RoomClose();
+  ops.ChatSend("back again");
+  EXPECT_THAT(world_->TakeEvents(),
+              ElementsAre(Ev("chat", {"to the new one"}), Ev("chat", {"back again"})));
+}
+
+TEST_P(ClientWorldTest, AWindowWithAllFourClassesButOneTextBoxTakesNoLine) {
+  ClientSetup setup;
+  setup.rooms.clear();
+  Start(setup);
+  world_->OpenBareChild("Half a room", {cls::RichText, cls::Listbox, cls::Icon, cls::Static});
+  ClientOps ops = Ops();
+  EXPECT_EQ(Caption(ops.FindChatRoom()), "Half a room");
+  ops.ChatSend("lost");
+  EXPECT_THAT(world_->TakeEvents(), IsEmpty());
+}
+
+TEST_P(ClientWorldTest, LinesArriveByteForByte) {
+  Start();
+  ClientOps ops = Ops();
+  const std::string lines[] = {
+      "<font color=#000000><font face=tahoma>¯`·._.·´¯`· Rovanta ²·º",
+      "Grüße aus Köln: «ÿ©®±µ¶÷ÀÞß»",
+      "tab\tand \"quotes\" and \\ backslash",
+      std::string(3000, 'x') + "é",
+  };
+  std::string pane;
+  for (const std::string& line : lines) {
+    ops.ChatSend(line);
+    EXPECT_THAT(world_->TakeEvents(), ElementsAre(Ev("chat", {line})));
+    pane += "Jo Smith:\t" + line + "\r\n";
+  }
+  EXPECT_EQ(world_->TopRoomPane(), pane);
+
+  // The ANSI bytes themselves, as the program reads them back.
+  const Hwnd room = ops.FindChatRoom();
+  EXPECT_EQ(Utf8ToAnsi(ops.GetControlText(ops.NthChild(room, cls::RichText, 1))),
+            Utf8ToAnsi(pane));
+}
+
+TEST_P(ClientWorldTest, ALineReplacesWhatWasTypedInTheBox) {
+  Start();
+  ClientOps ops = Ops();
+  const Hwnd input = ops.NthChild(ops.FindChatRoom(), cls::RichText, 2);
+  SendText(world_->windows(), input, "half-typed");
+  ops.ChatSend("the line");
+  EXPECT_THAT(world_->TakeEvents(), ElementsAre(Ev("chat", {"the line"})));
+  EXPECT_EQ(ops.GetControlText(input), "");
+}
+
+struct WelcomeCase {
+  const char* caption;
+  const char* name;
+};
+
+TEST_P(ClientWorldTest, ScreenNamesFromWelcomeCaptions) {
+  const WelcomeCase cases[] = {
+      {"Welcome, Jo Smith!", "Jo Smith"},
+      {"Welcome, Jo! Hi!", "Jo"},
+      {"Welcome, !", ""},
+      {"welcome, jo!", ""},
+      {"Re: Welcome, Jo!", ""},
+      {"Welcome, Zoë!", "Zoë"},
+  };
+  // One client per caption: the welcome window lies under the room.
+  for (const WelcomeCase& c : cases) {
+    SCOPED_TRACE(c.caption);
+    ClientSetup setup;
+    setup.welcome_caption = c.caption;
+    Restart(setup);
+    EXPECT_EQ(Ops().GetScreenName(), c.name);
+  }
+  ClientSetup setup;
+  setup.welcome = false;
+  Restart(setup);
+  EXPECT_EQ(Ops().GetScreenName(), "");
+}
+
+TEST_P(ClientWorldTest, InstantMessageWindowsByCaptionPosition) {
+  struct Case {
+    const char* caption;
+    bool found;
+  };
+  const Case cases[] = {
+      {"Instant Message", true},
+      {">Instant Message From: Pat", true},
+      {">>Instant Message", true},
+      {"abcInstant Message", false},
+      {"abcdInstant Message", false},
+      {">instant message From: Pat", false},
+      {">Instant message From: Pat", false},
+      {"Send Instant Message", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.caption);
+    Restart();
+    world_->OpenBareChild(c.caption, kImChildren);
+    const Hwnd found = Ops().FindInstantMessage();
+    EXPECT_EQ(Caption(found), c.found ? c.caption : "");
+  }
+}
+
+TEST_P(ClientWorldTest, TheSendWindowIsNeverTakenForAnInstantMessage) {
+  Start();
+  ClientOps ops = Ops();
+  ops.SendKeyword("aol://9293:Pat");
+  EXPECT_THAT(world_->TakeEvents(), ElementsAre(Ev("keyword", {"aol://9293:Pat"})));
+  EXPECT_EQ(world_->SendImWindows(), 1);
+  EXPECT_EQ(ops.FindInstantMessage(), 0u);
+}
+
+TEST_P(ClientWorldTest, RepliesGoThroughTheNinthIconOfTheTopImWindow) {
+  Start();
+  world_->Im("Pat", "are you there?");
+  world_->Im("Sam", "hello");
+  ClientOps ops = Ops();
+  EXPECT_EQ(Caption(ops.FindInstantMessage()), ">Instant Message From: Sam");
+  ops.ReplyInstantMessage("I am away ¯`·._.·´¯`·");
+  EXPECT_THAT(world_->TakeEvents(), ElementsAre(Ev("im-reply", {"Sam", "I am away ¯`·._.·´¯`·"})));
+
+  const Hwnd im = ops.FindInstantMessage();
+  EXPECT_EQ(ops.GetControlText(ops.NthChild(im, cls::RichText, 1)),
+            "Sam:\thello\r\nJo Smith:\tI am away ¯`·._.·´¯`·\r\n");
+  EXPECT_EQ(ops.GetControlText(ops.NthChild(im, cls::RichText, 2)), "");
+
+  ops.CloseWindow(im);
+  EXPECT_THAT(world_->TakeEvents(), ElementsAre(Ev("im-closed", {"Sam"})));
+  EXPECT_EQ(Caption(ops.FindInstantMessage()), ">Instant Message From: Pat");
+}
+
+TEST_P(ClientWorldTest, AnImWindowWithEightIconsGetsNoReply) {
+  Start();
+  std::vector<std::string> classes = kImChildren;
+  classes.pop_back();
+  world_->OpenBareChild(">Instant Message From: Pat", classes);
+  ClientOps ops = Ops();
+  const Hwnd im = ops.FindInstantMessage();
+  ASSERT_NE(im, 0u);
+  ops.ReplyInstantMessage("nobody types this");
+  EXPECT_EQ(ops.GetControlText(ops.NthChild(im, cls::RichText, 2)), "");
+  EXPECT_THAT(world_->TakeEvents(), IsEmpty());
+}
+
+TEST_P(ClientWorldTest, SendInstantMessageThroughTheSendWindow) {
+  Start();
+  ClientOps ops = Ops();
+  ops.SendInstantMessage("Pat", "Grüße, back soon");
+  EXPECT_THAT(world_->TakeEvents(), ElementsAre(Ev("keyword", {"aol://9293:Pat"}),
+                                                Ev("im-sent", {"Pat", "Grüße, back soon"})));
+  EXPECT_EQ(world_->SendImWindows(), 0);
+
+  ops.SendInstantMessage("$IM_OFF", "off");
+  world_->Im("Pat", "hello?");
+  ops.SendInstantMessage("$IM_ON", "on");
+  EXPECT_THAT(world_->TakeEvents(),
+              ElementsAre(Ev("keyword", {"aol://9293:$IM_OFF"}), Ev("im-sent", {"$IM_OFF", "off"}),
+                          Ev("ims", {"off"}), Ev("im-held", {"Pat"}),
+                          Ev("keyword", {"aol://9293:$IM_ON"}), Ev("im-sent", {"$IM_ON", "on"}),
+                          Ev("ims", {"on"})));
+}
+
+TEST_P(ClientWorldTest, SendInstantMessageDismissesTheNoticeAndClosesTheWindow) {
+  Start();
+  world_->NoticeOnNextSend();
+  ClientOps ops = Ops();
+  ops.SendInstantMessage("Pat", "are you there?");
+  const std::vector<std::string> events = world_->TakeEvents();
+  ASSERT_EQ(events.size(), 3u);
+  EXPECT_EQ(events[0], Ev("keyword", {"aol://9293:Pat"}));
+  EXPECT_EQ(events[1].rfind("notice ", 0), 0u) << events[1];
+  EXPECT_EQ(events[2], Ev("notice-dismissed"));
+  EXPECT_FALSE(world_->NoticeShown());
+  EXPECT_EQ(world_->SendImWindows(), 0);
+}
+
+TEST_P(ClientWorldTest, SendsToAHungClientReturnWithinTheBound) {
+  Start();
+  ClientOps ops = Ops();
+  EventLoop& loop = world_->loop();
+
+  // A short hang is waited out, and the line arrives.
+  Millis start = loop.Now();
+  world_->Hang(1000);
+  ops.ChatSend("after a second");
+  EXPECT_GE(loop.Now() - start, 900);
+  EXPECT_THAT(world_->TakeEvents(), ElementsAre(Ev("chat", {"after a second"})));
+
+  // A long one is given up on after five seconds, for the whole line.
+  world_->Hang(8000);
+  start = loop.Now();
+  ops.ChatSend("lost in the hang");
+  const Millis waited = loop.Now() - start;
+  EXPECT_GE(waited, 4500);
+  EXPECT_LE(waited, 6500);
+}
+
+INSTANTIATE_TEST_SUITE_P(Worlds, ClientWorldTest, ::testing::ValuesIn(WorldNames()),
+                         [](const auto& info) { return info.param; });
+
+}  // namespace
+}  // namespace rovanta
