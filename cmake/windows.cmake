@@ -41,8 +41,21 @@ if(ROVANTA_TESTS)
                         GTest::gmock GTest::gtest GTest::gtest_main)
   add_dependencies(client_world_test rovanta-standin)
 
+  add_executable(win32_ports_test
+    tests/win32/win32_ports_test.cpp
+    tests/win32/win32_client_world.cpp
+    tests/win32/standin_process.cpp
+    standin/control_line.cpp
+  )
+  target_include_directories(win32_ports_test PRIVATE tests)
+  target_link_libraries(win32_ports_test PRIVATE rovanta_win32 rovanta_simworld
+                        GTest::gtest GTest::gtest_main)
+  add_dependencies(win32_ports_test rovanta-standin)
+
   # One desktop for all: the Wine tests take turns.
   add_test(NAME windows.client_world
            COMMAND ${ROVANTA_WINE_RUN} $<TARGET_FILE:client_world_test>)
-  set_tests_properties(windows.client_world PROPERTIES RESOURCE_LOCK wine-desktop TIMEOUT 300)
+  add_test(NAME windows.ports COMMAND ${ROVANTA_WINE_RUN} $<TARGET_FILE:win32_ports_test>)
+  set_tests_properties(windows.client_world windows.ports PROPERTIES
+                       RESOURCE_LOCK wine-desktop TIMEOUT 300)
 endif()

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "platform/event_loop.h"
+
 namespace rovanta {
 
 using win32::ToHWND;
@@ -17,19 +19,30 @@ struct User32WindowSystem::Hooks {
 
   static void CALLBACK OnEvent(HWINEVENTHOOK, DWORD event, HWND hwnd, LONG object,
                                LONG child, DWORD, DWORD) {
-    if (!active || !active->listener || !hwnd || object != OBJID_WINDOW ||
-        child != CHILDID_SELF) {
+    // The window itself; a text box reports a new value on its client area.
+    if (!active || !active->listener || !hwnd || child != CHILDID_SELF ||
+        (object != OBJID_WINDOW && object != OBJID_CLIENT)) {
       return;
     }
     WindowChange change;
     switch (event) {
-      case EVENT_OBJECT_CREATE: change = WindowChange::Created; break;
-      case EVENT_OBJECT_DESTROY: change = WindowChange::Destroyed; break;
+      case EVENT_OBJECT_CREATE:
+        if (object != OBJID_WINDOW) return;
+        change = WindowChange::Created;
+        break;
+      case EVENT_OBJECT_DESTROY:
+        if (object != OBJID_WINDOW) return;
+        change = WindowChange::Destroyed;
+        break;
       case EVENT_OBJECT_NAMECHANGE:
       case EVENT_OBJECT_VALUECHANGE: change = WindowChange::TextChanged; break;
       default: return;
     }
-    active->listener(ToHwnd(hwnd), change);
+    // A listener that ends the program must not unwind through user32.
+    try {
+      active->listener(ToHwnd(hwnd), change);
+    } catch (const ProgramEnded&) {
+    }
   }
 
   void Unhook() {

@@ -434,6 +434,14 @@ LRESULT CALLBACK ClientProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
   return DefWindowProcA(hwnd, msg, wparam, lparam);
 }
 
+// The text boxes tell accessibility hooks of each new text, as rich edit
+// controls do (Wine's default window procedure does not).
+LRESULT CALLBACK TextBoxProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
+  const LRESULT result = ClientProc(hwnd, msg, wparam, lparam);
+  if (msg == WM_SETTEXT) NotifyWinEvent(EVENT_OBJECT_VALUECHANGE, hwnd, OBJID_CLIENT, CHILDID_SELF);
+  return result;
+}
+
 LRESULT CALLBACK FrameProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
   LRESULT result;
   if (msg == WM_CLOSE && client.Handle(hwnd, msg, wparam, result)) return result;
@@ -604,7 +612,7 @@ void RegisterClasses() {
   };
   reg(cls::Frame, FrameProc);
   reg(cls::Child, InnerProc);
-  reg(cls::RichText, ClientProc);
+  reg(cls::RichText, TextBoxProc);
   reg(cls::Icon, ClientProc);
   for (const char* name : kPlainClasses) reg(name, ClientProc);
   reg(kControlClass, ControlProc);

@@ -54,7 +54,7 @@ StandinProcess::StandinProcess() {
 StandinProcess::~StandinProcess() {
   // Standard input at its end ends the stand-in; one that hangs is stopped.
   CloseHandle(static_cast<HANDLE>(to_child_));
-  if (WaitForSingleObject(static_cast<HANDLE>(process_), 3000) != WAIT_OBJECT_0) {
+  if (WaitForSingleObject(static_cast<HANDLE>(process_), 1000) != WAIT_OBJECT_0) {
     TerminateProcess(static_cast<HANDLE>(process_), 1);
     WaitForSingleObject(static_cast<HANDLE>(process_), 3000);
   }

@@ -1,0 +1,144 @@
+// The Win32 adapters on the real window manager (under Wine here): the event
+// loop, and the window system against the Win32 stand-in in another process,
+// with the chat-scan control on top of it.
+#include "platform/win32/windows_api.h"
+//
+#include <gtest/gtest.h>
+
+#include "client/chat_scan_control.h"
+#include "client/client_ops.h"
+#include "client_world.h"
+#include "platform/win32/user32_window_system.h"
+#include "platform/win32/win32_event_loop.h"
+
+namespace rovanta {
+namespace {
+
+TEST(User32WindowSystemTest, TheAnsiCodePageIsWindows1252) {
+  // The logic converts text for the window calls as Windows-1252.
+  EXPECT_EQ(User32WindowSystem::AnsiCodePage(), 1252u);
+}
+
+TEST(User32WindowSystemTest, NoWindowTakesNoMessage) {
+  User32WindowSystem ws;
+  EXPECT_EQ(ws.SendMessage(0, wm::GetTextLength, 0, 0), 0);
+  EXPECT_FALSE(ws.PostMessage(0, wm::Close, 0, 0));  // not to this thread's queue
+  EXPECT_EQ(ws.GetWindowTextLength(0), 0);
+  char buffer[8] = "x";
+  EXPECT_EQ(ws.GetWindowText(0, buffer, sizeof buffer), 0);
+  EXPECT_STREQ(buffer, "");
+}
+
+TEST(User32WindowSystemTest, ChangesInTheClientAreReported) {
+  auto world = MakeWin32World();
+  world->Start({});
+  WindowSystem& ws = world->windows();
+  ClientOps ops(ws, world->loop());
+  const Hwnd pane = ops.NthChild(ops.FindChatRoom(), client_class::RichText, 1);
+  ASSERT_NE(pane, 0u);
+
+  bool text_changed = false, created = false;
+  ASSERT_TRUE(ws.SetChangeListener([&](Hwnd window, WindowChange change) {
+    if (window == pane && change == WindowChange::TextChanged) text_changed = true;
+    if (change == WindowChange::Created) created = true;
+  }));
+  world->Say("Pat", "hi");
+  EXPECT_TRUE(world->loop().WaitUntil(world->loop().Now() + 5000, [&] { return text_changed; }));
+  world->RoomOpen("Other");
+  EXPECT_TRUE(world->loop().WaitUntil(world->loop().Now() + 5000, [&] { return created; }));
+  ws.SetChangeListener({});
+}
+
+TEST(PaneChatScanTest, ReportsTheLinesOfTheClientsTopRoom) {
+  auto world = MakeWin32World();
+  world->Start({});
+  world->Say("Pat", "before the scan");
+  PaneChatScan scan(world->windows(), world->loop());
+  std::vector<std::string> lines;
+  scan.SetChatLineHandler([&](const std::string& name, const std::string& text) {
+    lines.push_back(name + "|" + text);
+  });
+  scan.StartScan();
+  world->Say("Pat", "one");
+  world->Say("Zoë", "twö");
+  ClientOps(world->windows(), world->loop()).ChatSend("mine");
+  EventLoop& loop = world->loop();
+  loop.WaitUntil(loop.Now() + 5000, [&] { return lines.size() >= 3; });
+  EXPECT_EQ(lines, (std::vector<std::string>{"Pat|one", "Zoë|twö", "Jo Smith|mine"}));
+
+  world->RoomOpen("Other");
+  world->Say("Sam", "in the new room");
+  loop.WaitUntil(loop.Now() + 5000, [&] { return lines.size() >= 4; });
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[3], "Sam|in the new room");
+
+  scan.StopScan();
+  world->Say("Sam", "unheard");
+  loop.WaitUntil(loop.Now() + 600);
+  EXPECT_EQ(lines.size(), 4u);
+}
+
+TEST(Win32EventLoopTest, PostedAndScheduledEventsRunInOrder) {
+  Win32EventLoop loop;
+  std::vector<int> order;
+  const Millis now = loop.Now();
+  loop.ScheduleAt(now + 60, [&] { order.push_back(3); });
+  loop.ScheduleAt(now + 30, [&] { order.push_back(2); });
+  loop.Post([&] { order.push_back(0); });
+  loop.Post([&] { order.push_back(1); });
+  loop.WaitUntil(now + 2000, [&] { return order.size() == 4; });
+  EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3}));
+  EXPECT_GE(loop.Now() - now, 60);
+}
+
+TEST(Win32EventLoopTest, ATimerNeverReentersItsOwnHandler) {
+  Win32EventLoop loop;
+  int running = 0, deepest = 0, ticks = 0;
+  const auto timer = loop.AddTimer(10, [&] {
+    ++running;
+    deepest = std::max(deepest, running);
+    ++ticks;
+    loop.WaitUntil(loop.Now() + 50);  // ticks fall due meanwhile
+    --running;
+  });
+  loop.EnableTimer(timer, true);
+  loop.EnableTimer(timer, true);
+  EXPECT_TRUE(loop.TimerEnabled(timer));
+  loop.WaitUntil(loop.Now() + 400);
+  loop.EnableTimer(timer, false);
+  EXPECT_EQ(deepest, 1);
+  EXPECT_GE(ticks, 3);
+}
+
+TEST(Win32EventLoopTest, AWaitSleepsInsteadOfSpinning) {
+  Win32EventLoop loop;
+  const auto cpu = [] {
+    FILETIME created, exited, kernel, user;
+    GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user);
+    const auto ms = [](FILETIME t) {
+      return ((static_cast<long long>(t.dwHighDateTime) << 32) | t.dwLowDateTime) / 10000;
+    };
+    return ms(kernel) + ms(user);
+  };
+  const long long before = cpu();
+  const Millis start = loop.Now();
+  loop.WaitUntil(start + 500);
+  EXPECT_GE(loop.Now() - start, 500);
+  EXPECT_LT(cpu() - before, 150);
+}
+
+TEST(Win32EventLoopTest, WaitsThrowOnceTheProgramHasEnded) {
+  Win32EventLoop loop;
+  bool after = false;
+  loop.Post([&] {
+    loop.EndProgram();
+    loop.WaitUntil(loop.Now() + 1000);
+    after = true;  // never reached
+  });
+  EXPECT_THROW(loop.WaitUntil(loop.Now() + 1000), ProgramEnded);
+  EXPECT_FALSE(after);
+  EXPECT_TRUE(loop.Ended());
+}
+
+}  // namespace
+}  // namespace rovanta
