@@ -9,6 +9,25 @@ add_library(rovanta_win32 STATIC
 )
 target_link_libraries(rovanta_win32 PUBLIC rovanta_logic)
 
+# rovanta.exe, with the background picture and the icon as resources. The
+# picture is the one of resources/ where there is one.
+enable_language(RC)
+set(ROVANTA_BACKGROUND_FILE ${CMAKE_SOURCE_DIR}/resources/background.bmp)
+if(NOT EXISTS ${ROVANTA_BACKGROUND_FILE})
+  set(ROVANTA_BACKGROUND_FILE ${CMAKE_SOURCE_DIR}/resources/win32/fallback-background.bmp)
+endif()
+set(ROVANTA_ICON_FILE ${CMAKE_SOURCE_DIR}/resources/win32/icon.ico)
+configure_file(shell/win32/rovanta.rc.in ${CMAKE_BINARY_DIR}/generated/rovanta.rc @ONLY)
+set_source_files_properties(${CMAKE_BINARY_DIR}/generated/rovanta.rc PROPERTIES
+                            OBJECT_DEPENDS "${ROVANTA_BACKGROUND_FILE};${ROVANTA_ICON_FILE}")
+
+add_library(rovanta_win32_ui STATIC shell/win32/win32_ui.cpp)
+target_link_libraries(rovanta_win32_ui PUBLIC rovanta_win32)
+
+add_executable(rovanta WIN32 shell/win32/main.cpp ${CMAKE_BINARY_DIR}/generated/rovanta.rc)
+target_include_directories(rovanta PRIVATE ${CMAKE_SOURCE_DIR})
+target_link_libraries(rovanta PRIVATE rovanta_win32_ui)
+
 add_executable(rovanta-standin WIN32
   standin/win32/standin_main.cpp
   standin/control_line.cpp
@@ -52,10 +71,22 @@ if(ROVANTA_TESTS)
                         GTest::gtest GTest::gtest_main)
   add_dependencies(win32_ports_test rovanta-standin)
 
+  # The whole program against the stand-in, driven through its menu.
+  add_executable(end_to_end_test
+    tests/win32/end_to_end_test.cpp
+    tests/win32/standin_process.cpp
+    standin/control_line.cpp
+  )
+  target_include_directories(end_to_end_test PRIVATE tests)
+  target_link_libraries(end_to_end_test PRIVATE rovanta_win32 rovanta_simworld
+                        GTest::gtest GTest::gtest_main)
+  add_dependencies(end_to_end_test rovanta rovanta-standin)
+
   # One desktop for all: the Wine tests take turns.
   add_test(NAME windows.client_world
            COMMAND ${ROVANTA_WINE_RUN} $<TARGET_FILE:client_world_test>)
   add_test(NAME windows.ports COMMAND ${ROVANTA_WINE_RUN} $<TARGET_FILE:win32_ports_test>)
-  set_tests_properties(windows.client_world windows.ports PROPERTIES
+  add_test(NAME windows.end_to_end COMMAND ${ROVANTA_WINE_RUN} $<TARGET_FILE:end_to_end_test>)
+  set_tests_properties(windows.client_world windows.ports windows.end_to_end PROPERTIES
                        RESOURCE_LOCK wine-desktop TIMEOUT 300)
 endif()

@@ -12,9 +12,7 @@ constexpr UINT_PTR kScheduleTimer = 0x7FFF;  // timer ids of AddTimer are 1 + in
 constexpr int kMaxStep = 10000;
 constexpr const char* kWindowClass = "RovantaEventLoop";
 
-LRESULT CALLBACK LoopProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
-  return DefWindowProcA(hwnd, msg, wparam, lparam);
-}
+LRESULT CALLBACK LoopProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam);
 
 HWND MakeWindow() {
   WNDCLASSEXA wc{};
@@ -40,8 +38,40 @@ class Raise {
 
 }  // namespace
 
+struct Win32EventLoop::Impl {
+  static void Handle(Win32EventLoop& loop, UINT msg, WPARAM wparam) {
+    if (msg == kPostedMessage) {
+      if (!loop.posted_.empty()) {
+        Handler event = std::move(loop.posted_.front());
+        loop.posted_.pop_front();
+        loop.Dispatch(event);
+      }
+    } else if (wparam == kScheduleTimer) {
+      loop.RunScheduled();
+    } else {
+      loop.FireTimer(static_cast<TimerId>(wparam) - 1);
+    }
+  }
+};
+
+namespace {
+LRESULT CALLBACK LoopProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
+  // Reached through DispatchMessage from modal loops (a menu, a message box,
+  // a window being dragged), so that timers and posted events go on there;
+  // the handlers catch ProgramEnded before it could reach user32.
+  if (msg == kPostedMessage || msg == WM_TIMER) {
+    if (auto* loop = reinterpret_cast<Win32EventLoop*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA))) {
+      Win32EventLoop::Impl::Handle(*loop, msg, wparam);
+      return 0;
+    }
+  }
+  return DefWindowProcA(hwnd, msg, wparam, lparam);
+}
+}  // namespace
+
 Win32EventLoop::Win32EventLoop() {
   window_ = MakeWindow();
+  SetWindowLongPtrA(static_cast<HWND>(window_), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
   SYSTEMTIME local;
   GetLocalTime(&local);
   start_tod_ = ((local.wHour * 60LL + local.wMinute) * 60 + local.wSecond) * 1000 +
@@ -145,20 +175,9 @@ bool Win32EventLoop::HandleOne() {
     EndProgram();
     return true;
   }
-  if (msg.hwnd == static_cast<HWND>(window_)) {
-    if (msg.message == kPostedMessage) {
-      if (!posted_.empty()) {
-        Handler event = std::move(posted_.front());
-        posted_.pop_front();
-        Dispatch(event);
-      }
-    } else if (msg.message == WM_TIMER) {
-      if (msg.wParam == kScheduleTimer) {
-        RunScheduled();
-      } else {
-        FireTimer(static_cast<TimerId>(msg.wParam) - 1);
-      }
-    }
+  if (msg.hwnd == static_cast<HWND>(window_) &&
+      (msg.message == kPostedMessage || msg.message == WM_TIMER)) {
+    Impl::Handle(*this, msg.message, msg.wParam);
     return true;
   }
   TranslateMessage(&msg);

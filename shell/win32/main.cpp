@@ -1,0 +1,22 @@
+// rovanta.exe: the program on the real Windows desktop, driving the chat
+// client in its own process through user32. One static executable.
+#include "platform/win32/windows_api.h"
+//
+#include "client/chat_scan_control.h"
+#include "platform/win32/user32_window_system.h"
+#include "platform/win32/win32_event_loop.h"
+#include "shell/program.h"
+#include "shell/win32/win32_ui.h"
+
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+  using namespace rovanta;
+  Win32EventLoop loop;
+  User32WindowSystem windows;
+  Win32Ui ui;
+  PaneChatScan scan(windows, loop);
+  Program program(ProgramPorts{windows, loop, ui, scan});
+  ui.Attach(program);
+  loop.Post([&] { program.Load(); });  // Form1's Load is the first event
+  loop.Run();
+  return 0;
+}

@@ -1,0 +1,158 @@
+// rovanta.exe against rovanta-standin.exe under the real window manager:
+// greeting, the answering machine, one minute of regular idle and the
+// farewell, with the program driven through its menu (WM_COMMAND at Form1, as
+// TrackPopupMenu sends it). What the client sees in each phase must be what
+// the simulator sees for the same script.
+#include "platform/win32/windows_api.h"
+//
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "shell/menu_table.h"
+#include "shell/win32/win32_ui.h"
+#include "sim/script.h"
+#include "sim/simulator.h"
+#include "win32/standin_process.h"
+
+namespace rovanta {
+namespace {
+
+struct Phase {
+  double start;           // seconds of the simulated run
+  const char* menu;       // what starts the phase: a menu item, or nothing
+  const char* im_from;    // or an instant message
+  int timeout_seconds;    // how long the real run may take for it
+};
+
+// The phases run one after the other; each starts once the one before it has
+// shown all that the simulator expects of it.
+constexpr Phase kPhases[] = {
+    {0, nullptr, nullptr, 20},              // Load: the greeting
+    {5, "imansweron", nullptr, 10},
+    {10, "regularidleon", nullptr, 15},
+    {20, nullptr, "Pat", 15},               // answered by the answering machine
+    {70, nullptr, nullptr, 75},             // Timer1: one idle block
+    {75, "exit", nullptr, 20},
+};
+
+constexpr const char* kClientKinds[] = {"chat", "chat-other", "keyword", "im-sent", "notice",
+                                        "notice-dismissed", "im-reply", "im-closed", "ims",
+                                        "im-held"};
+
+// What the client does in each phase, by the simulator.
+std::vector<std::vector<std::string>> Expected() {
+  std::ostringstream script;
+  for (const Phase& phase : kPhases) {
+    if (phase.menu) script << phase.start << " menu " << phase.menu << "\n";
+    if (phase.im_from) script << phase.start << " im \"" << phase.im_from << "\" \"hello there\"\n";
+  }
+  std::istringstream in(script.str());
+  ScriptError error;
+  const auto parsed = ParseScript(in, error);
+  EXPECT_TRUE(parsed) << error.line << ": " << error.what;
+  std::ostringstream trace;
+  RunSimulation(*parsed, trace);
+
+  std::vector<std::vector<std::string>> phases(std::size(kPhases));
+  std::istringstream lines(trace.str());
+  for (std::string line; std::getline(lines, line);) {
+    const std::size_t space = line.find(' ');
+    const double time = std::stod(line.substr(0, space));
+    const std::string event = line.substr(space + 1);
+    const std::string kind = event.substr(0, event.find(' '));
+    bool client = false;
+    for (const char* k : kClientKinds) client = client || kind == k;
+    if (!client) continue;
+    std::size_t p = 0;
+    while (p + 1 < std::size(kPhases) && kPhases[p + 1].start <= time) ++p;
+    phases[p].push_back(event);
+  }
+  return phases;
+}
+
+int MenuId(std::string_view name) {
+  const auto rows = MenuTable();
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (rows[i].name == name) return Win32Ui::kFirstMenuId + static_cast<int>(i);
+  }
+  ADD_FAILURE() << "no menu item " << name;
+  return 0;
+}
+
+class RovantaProcess {
+ public:
+  RovantaProcess() {
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    std::string command = "\"" + StandinProcess::OwnDirectory() + "rovanta.exe\"";
+    if (CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                       &si, &pi)) {
+      CloseHandle(pi.hThread);
+      process_ = pi.hProcess;
+    }
+  }
+  ~RovantaProcess() {
+    if (!process_) return;
+    if (WaitForSingleObject(process_, 0) != WAIT_OBJECT_0) TerminateProcess(process_, 1);
+    CloseHandle(process_);
+  }
+  bool Started() const { return process_ != nullptr; }
+  // The exit code once it has ended within the time, or nothing.
+  std::optional<DWORD> Ended(DWORD ms) const {
+    if (WaitForSingleObject(process_, ms) != WAIT_OBJECT_0) return std::nullopt;
+    DWORD code = 0;
+    GetExitCodeProcess(process_, &code);
+    return code;
+  }
+
+ private:
+  HANDLE process_ = nullptr;
+};
+
+HWND WaitForMainWindow(int seconds) {
+  for (int i = 0; i < seconds * 20; ++i) {
+    if (HWND w = FindWindowA(Win32Ui::kFormClass, "Rovanta 2.0")) return w;
+    Sleep(50);
+  }
+  return nullptr;
+}
+
+TEST(EndToEndTest, GreetingAnsweredImIdleBlockAndFarewell) {
+  const auto expected = Expected();
+  ASSERT_FALSE(expected[0].empty());
+
+  StandinProcess client;
+  client.Command("start \"Jo Smith\" welcome \"Welcome, Jo Smith!\" \"Lobby 12\"");
+  RovantaProcess program;
+  ASSERT_TRUE(program.Started());
+  const HWND main = WaitForMainWindow(20);
+  ASSERT_NE(main, nullptr) << "rovanta.exe shows no main window";
+
+  for (std::size_t p = 0; p < std::size(kPhases); ++p) {
+    const Phase& phase = kPhases[p];
+    SCOPED_TRACE("phase at " + std::to_string(phase.start) + " s");
+    if (phase.menu) {
+      PostMessageA(main, WM_COMMAND, MAKEWPARAM(MenuId(phase.menu), 0), 0);
+    }
+    if (phase.im_from) {
+      client.Command(std::string("im \"") + phase.im_from + "\" \"hello there\"");
+    }
+    std::vector<std::string> seen;
+    const DWORD deadline = GetTickCount() + static_cast<DWORD>(phase.timeout_seconds) * 1000;
+    while (seen.size() < expected[p].size() && GetTickCount() < deadline) {
+      Sleep(50);
+      for (std::string& e : client.TakeEvents()) seen.push_back(std::move(e));
+    }
+    ASSERT_EQ(seen, expected[p]);
+  }
+  const auto code = program.Ended(10000);
+  ASSERT_TRUE(code.has_value()) << "rovanta.exe did not end after exit";
+  EXPECT_EQ(*code, 0u);
+  Sleep(300);
+  EXPECT_TRUE(client.TakeEvents().empty());
+}
+
+}  // namespace
+}  // namespace rovanta
