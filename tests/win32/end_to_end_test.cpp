@@ -121,7 +121,6 @@ HWND WaitForMainWindow(int seconds) {
 
 TEST(EndToEndTest, GreetingAnsweredImIdleBlockAndFarewell) {
   const auto expected = Expected();
-  ASSERT_FALSE(expected[0].empty());
 
   StandinProcess client;
   client.Command("start \"Jo Smith\" welcome \"Welcome, Jo Smith!\" \"Lobby 12\"");
@@ -133,6 +132,7 @@ TEST(EndToEndTest, GreetingAnsweredImIdleBlockAndFarewell) {
   for (std::size_t p = 0; p < std::size(kPhases); ++p) {
     const Phase& phase = kPhases[p];
     SCOPED_TRACE("phase at " + std::to_string(phase.start) + " s");
+    ASSERT_FALSE(expected[p].empty());  // every phase shows something
     if (phase.menu) {
       PostMessageA(main, WM_COMMAND, MAKEWPARAM(MenuId(phase.menu), 0), 0);
     }
