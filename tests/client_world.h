@@ -25,6 +25,7 @@ class ClientWorld {
   virtual void RoomOpen(const std::string& name) = 0;
   virtual void RoomClose() = 0;
   virtual void SignOff() = 0;
+  virtual void SignOn(const std::string& name) = 0;
   virtual void Hang(Millis duration) = 0;
   virtual void NoticeOnNextSend() = 0;
   // An inner window ("AOL Child") on top, with the caption and one child of

@@ -71,6 +71,9 @@ TEST_P(ClientWorldTest, NoClientMeansNothingHappens) {
   ops.ChatSend("anyone?");
   ops.SendKeyword("aol://9293:Pat");
   ops.ReplyInstantMessage("hi");
+  EXPECT_EQ(ops.GetWindowCaption(0), "");
+  EXPECT_EQ(ops.GetControlText(0), "");
+  ops.CloseWindow(0);
   EXPECT_THAT(world_->TakeEvents(), IsEmpty());
 }
 
@@ -131,8 +134,13 @@ TEST_P(ClientWorldTest, LinesArriveByteForByte) {
 
   // The ANSI bytes themselves, as the program reads them back.
   const Hwnd room = ops.FindChatRoom();
-  EXPECT_EQ(Utf8ToAnsi(ops.GetControlText(ops.NthChild(room, cls::RichText, 1))),
-            Utf8ToAnsi(pane));
+  const std::string ansi = Utf8ToAnsi(ops.GetControlText(ops.NthChild(room, cls::RichText, 1)));
+  EXPECT_EQ(ansi, Utf8ToAnsi(pane));
+  EXPECT_NE(ansi.find("\xAF`\xB7._.\xB7\xB4\xAF`\xB7 Rovanta \xB2\xB7\xBA"), std::string::npos);
+
+  // What the code page cannot hold becomes "?".
+  ops.ChatSend("snow ☃ man, 20 €");
+  EXPECT_THAT(world_->TakeEvents(), ElementsAre(Ev("chat", {"snow ? man, 20 €"})));
 }
 
 TEST_P(ClientWorldTest, ALineReplacesWhatWasTypedInTheBox) {
@@ -158,6 +166,8 @@ TEST_P(ClientWorldTest, ScreenNamesFromWelcomeCaptions) {
       {"welcome, jo!", ""},
       {"Re: Welcome, Jo!", ""},
       {"Welcome, Zoë!", "Zoë"},
+      {"Welcome,Jo!", ""},
+      {"Welcome, Nobang", "Nobang"},  // no "!": the rest of the caption
   };
   // One client per caption: the welcome window lies under the room.
   for (const WelcomeCase& c : cases) {
@@ -173,6 +183,24 @@ TEST_P(ClientWorldTest, ScreenNamesFromWelcomeCaptions) {
   EXPECT_EQ(Ops().GetScreenName(), "");
 }
 
+TEST_P(ClientWorldTest, TheWelcomeWindowNeedNotBeFirst) {
+  ClientSetup setup;
+  setup.welcome = false;
+  Start(setup);
+  world_->OpenBareChild("Re: Welcome, Eve!", {cls::Static});
+  world_->SignOn("Ann");
+  world_->OpenBareChild("Some other window", {cls::Static});
+  EXPECT_EQ(Ops().GetScreenName(), "Ann");
+}
+
+TEST_P(ClientWorldTest, KeywordsAreTypedWithSpaceAndReturnEvenWhenEmpty) {
+  Start();
+  ClientOps ops = Ops();
+  ops.SendKeyword("");
+  ops.SendKeyword("  news  ");
+  EXPECT_THAT(world_->TakeEvents(), ElementsAre(Ev("keyword", {""}), Ev("keyword", {"news"})));
+}
+
 TEST_P(ClientWorldTest, InstantMessageWindowsByCaptionPosition) {
   struct Case {
     const char* caption;
@@ -182,10 +210,14 @@ TEST_P(ClientWorldTest, InstantMessageWindowsByCaptionPosition) {
       {"Instant Message", true},
       {">Instant Message From: Pat", true},
       {">>Instant Message", true},
+      {"xyInstant Message", true},
+      {"Instant Messages", true},
       {"abcInstant Message", false},
+      {"ab Instant Message", false},
       {"abcdInstant Message", false},
       {">instant message From: Pat", false},
       {">Instant message From: Pat", false},
+      {"Instant Messag", false},
       {"Send Instant Message", false},
   };
   for (const Case& c : cases) {

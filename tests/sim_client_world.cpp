@@ -50,6 +50,7 @@ class SimWorld : public ClientWorld {
   void RoomOpen(const std::string& name) override { client_.RoomOpen(name); }
   void RoomClose() override { client_.RoomClose(); }
   void SignOff() override { client_.SignOff(); }
+  void SignOn(const std::string& name) override { client_.SignOn(name); }
   void Hang(Millis duration) override { client_.Hang(duration); }
   void NoticeOnNextSend() override { client_.NoticeOnNextSend(); }
 

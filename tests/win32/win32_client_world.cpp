@@ -32,6 +32,7 @@ class Win32World : public ClientWorld {
   void RoomOpen(const std::string& name) override { standin_.Command("room-open " + Quote(name)); }
   void RoomClose() override { standin_.Command("room-close"); }
   void SignOff() override { standin_.Command("signoff"); }
+  void SignOn(const std::string& name) override { standin_.Command("signon " + Quote(name)); }
   void Hang(Millis duration) override { standin_.Command("hang " + std::to_string(duration)); }
   void NoticeOnNextSend() override { standin_.Command("notice-next"); }
   void OpenBareChild(const std::string& caption, const std::vector<std::string>& classes) override {
