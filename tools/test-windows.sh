@@ -23,11 +23,12 @@ wine_install
 
 dir=build/windows
 cmake -S . -B "$dir" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
-      -DCMAKE_BUILD_TYPE=RelWithDebInfo -DROVANTA_QT=OFF -DROVANTA_BENCH=OFF >/dev/null
+      -DCMAKE_BUILD_TYPE=RelWithDebInfo -DROVANTA_QT=OFF -DROVANTA_BENCH=OFF -DROVANTA_FUZZ=OFF >/dev/null
 cmake --build "$dir" -j "$(nproc 2>/dev/null || echo 2)"
 
 export ROVANTA_WINEPREFIX="$PWD/$dir/wine-prefix" ROVANTA_WINE_KEEP=1
 wine_prefix "$ROVANTA_WINEPREFIX"
+wine_down  # what an interrupted run may have left on the desktop
 trap wine_down EXIT
 wine_up
 ctest --test-dir "$dir" --output-on-failure --timeout 300
