@@ -128,16 +128,6 @@ TEST(EndToEndTest, GreetingAnsweredImIdleBlockAndFarewell) {
   ASSERT_TRUE(program.Started());
   const HWND main = WaitForMainWindow(20);
   ASSERT_NE(main, nullptr) << "rovanta.exe shows no main window";
-  // A borderless topmost tool window (no taskbar button), 156 x 58 pixels.
-  const LONG_PTR style = GetWindowLongPtrA(main, GWL_STYLE);
-  const LONG_PTR ex_style = GetWindowLongPtrA(main, GWL_EXSTYLE);
-  EXPECT_EQ(style & (WS_CAPTION | WS_BORDER | WS_THICKFRAME), 0);
-  EXPECT_NE(ex_style & WS_EX_TOOLWINDOW, 0);
-  EXPECT_NE(ex_style & WS_EX_TOPMOST, 0);
-  RECT place;
-  GetWindowRect(main, &place);
-  EXPECT_EQ(place.right - place.left, 156);
-  EXPECT_EQ(place.bottom - place.top, 58);
 
   for (std::size_t p = 0; p < std::size(kPhases); ++p) {
     const Phase& phase = kPhases[p];
@@ -156,6 +146,21 @@ TEST(EndToEndTest, GreetingAnsweredImIdleBlockAndFarewell) {
       for (std::string& e : client.TakeEvents()) seen.push_back(std::move(e));
     }
     ASSERT_EQ(seen, expected[p]);
+    if (p == 0) {
+      // Loaded: a borderless topmost tool window (no taskbar button), shown
+      // at its place, 156 x 58 pixels.
+      EXPECT_TRUE(IsWindowVisible(main));
+      EXPECT_EQ(GetWindowLongPtrA(main, GWL_STYLE) & (WS_CAPTION | WS_BORDER | WS_THICKFRAME), 0);
+      const LONG_PTR ex_style = GetWindowLongPtrA(main, GWL_EXSTYLE);
+      EXPECT_NE(ex_style & WS_EX_TOOLWINDOW, 0);
+      EXPECT_NE(ex_style & WS_EX_TOPMOST, 0);
+      RECT place;
+      GetWindowRect(main, &place);
+      EXPECT_EQ(place.left, 238);
+      EXPECT_EQ(place.top, 267);
+      EXPECT_EQ(place.right - place.left, 156);
+      EXPECT_EQ(place.bottom - place.top, 58);
+    }
   }
   const auto code = program.Ended(10000);
   ASSERT_TRUE(code.has_value()) << "rovanta.exe did not end after exit";
