@@ -3,10 +3,10 @@
 // window messages too, so they keep their order with everything else the
 // queue holds; waits sleep in MsgWaitForMultipleObjectsEx.
 //
-// Handlers run from the pump here, never from a window procedure, so that a
-// handler that ends the program unwinds through no system frame. Window
-// procedures of the program's own windows catch ProgramEnded themselves
-// (RunHandler).
+// Every handler runs inside RunHandler, also when a modal loop of the system
+// (a menu, a message box, a window being dragged) dispatches the loop's
+// messages, so that a handler that ends the program unwinds through no system
+// frame; the window procedures of the program's own windows do the same.
 #pragma once
 
 #include <deque>

@@ -416,8 +416,6 @@ class Client {
   std::map<HWND, Room> rooms_;
   std::map<HWND, ImWindow> ims_;
   std::map<HWND, SendIm> send_ims_;
-
-  friend LRESULT CALLBACK ClientProc(HWND, UINT, WPARAM, LPARAM);
 };
 
 Client client;
