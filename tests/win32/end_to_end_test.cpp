@@ -111,6 +111,66 @@ class RovantaProcess {
   HANDLE process_ = nullptr;
 };
 
+// Polls for a window until the deadline; null if it never came.
+template <class Find>
+HWND WaitFor(Find find, int ms) {
+  for (int waited = 0; waited <= ms; waited += 50) {
+    if (const HWND w = find()) return w;
+    Sleep(50);
+  }
+  return nullptr;
+}
+
+// Whether the window went within the deadline.
+template <class Find>
+bool WaitGone(Find find, int ms) {
+  for (int waited = 0; waited <= ms; waited += 50) {
+    if (!find()) return true;
+    Sleep(50);
+  }
+  return false;
+}
+
+HWND VisibleMenuOf(DWORD process) {
+  for (HWND w = FindWindowExA(nullptr, nullptr, "#32768", nullptr); w;
+       w = FindWindowExA(nullptr, w, "#32768", nullptr)) {
+    DWORD owner = 0;
+    GetWindowThreadProcessId(w, &owner);
+    if (owner == process && IsWindowVisible(w)) return w;
+  }
+  return nullptr;
+}
+
+// "opts" opens the command menu at the pointer; it closes without a choice.
+void CheckMenuOpens(HWND main) {
+  DWORD process = 0;
+  GetWindowThreadProcessId(main, &process);
+  PostMessageA(main, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));  // on Label1
+  PostMessageA(main, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+  const HWND menu = WaitFor([&] { return VisibleMenuOf(process); }, 5000);
+  ASSERT_NE(menu, nullptr) << "no menu at opts";
+  PostMessageA(menu, WM_KEYDOWN, VK_ESCAPE, 0);
+  PostMessageA(menu, WM_KEYUP, VK_ESCAPE, 0);
+  EXPECT_TRUE(WaitGone([&] { return VisibleMenuOf(process); }, 5000)) << "the menu stayed open";
+}
+
+// "help" shows a modal box captioned "Rovanta 2.0" with one OK button.
+void CheckHelpBox(HWND main) {
+  PostMessageA(main, WM_COMMAND, MAKEWPARAM(MenuId("help"), 0), 0);
+  const HWND box = WaitFor([] { return FindWindowA("#32770", "Rovanta 2.0"); }, 5000);
+  ASSERT_NE(box, nullptr) << "no message box";
+  const HWND ok = FindWindowExA(box, nullptr, "Button", nullptr);
+  ASSERT_NE(ok, nullptr);
+  EXPECT_EQ(FindWindowExA(box, ok, "Button", nullptr), nullptr) << "more than one button";
+  char caption[16] = {};
+  GetWindowTextA(ok, caption, sizeof caption);
+  EXPECT_STREQ(caption, "OK");
+  PostMessageA(ok, WM_KEYDOWN, VK_SPACE, 0);
+  PostMessageA(ok, WM_KEYUP, VK_SPACE, 0);
+  EXPECT_TRUE(WaitGone([] { return FindWindowA("#32770", "Rovanta 2.0"); }, 5000))
+      << "the box stayed open";
+}
+
 HWND WaitForMainWindow(int seconds) {
   for (int i = 0; i < seconds * 20; ++i) {
     if (HWND w = FindWindowA(Win32Ui::kFormClass, "Rovanta 2.0")) return w;
@@ -160,6 +220,9 @@ TEST(EndToEndTest, GreetingAnsweredImIdleBlockAndFarewell) {
       EXPECT_EQ(place.top, 267);
       EXPECT_EQ(place.right - place.left, 156);
       EXPECT_EQ(place.bottom - place.top, 58);
+      CheckMenuOpens(main);
+      CheckHelpBox(main);
+      EXPECT_TRUE(client.TakeEvents().empty());
     }
   }
   const auto code = program.Ended(10000);
