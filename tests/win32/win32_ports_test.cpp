@@ -66,7 +66,10 @@ TEST(PaneChatScanTest, ReportsTheLinesOfTheClientsTopRoom) {
   loop.WaitUntil(loop.Now() + 5000, [&] { return lines.size() >= 3; });
   EXPECT_EQ(lines, (std::vector<std::string>{"Pat|one", "Zoë|twö", "Jo Smith|mine"}));
 
+  // The news of a room that comes on top arrives after the fact; a line said
+  // before it has arrived counts as already there, so the room comes first.
   world->RoomOpen("Other");
+  loop.WaitUntil(loop.Now() + 500);
   world->Say("Sam", "in the new room");
   loop.WaitUntil(loop.Now() + 5000, [&] { return lines.size() >= 4; });
   ASSERT_EQ(lines.size(), 4u);
