@@ -9,13 +9,10 @@ add_library(rovanta_win32 STATIC
 )
 target_link_libraries(rovanta_win32 PUBLIC rovanta_logic)
 
-# rovanta.exe, with the background picture and the icon as resources. The
-# picture is the one of resources/ where there is one.
+# rovanta.exe, with the background picture and the icon of resources/ as
+# resources (resources/win32/icon.ico holds resources/icon.png as it is).
 enable_language(RC)
 set(ROVANTA_BACKGROUND_FILE ${CMAKE_SOURCE_DIR}/resources/background.bmp)
-if(NOT EXISTS ${ROVANTA_BACKGROUND_FILE})
-  set(ROVANTA_BACKGROUND_FILE ${CMAKE_SOURCE_DIR}/resources/win32/fallback-background.bmp)
-endif()
 set(ROVANTA_ICON_FILE ${CMAKE_SOURCE_DIR}/resources/win32/icon.ico)
 configure_file(shell/win32/rovanta.rc.in ${CMAKE_BINARY_DIR}/generated/rovanta.rc @ONLY)
 set_source_files_properties(${CMAKE_BINARY_DIR}/generated/rovanta.rc PROPERTIES
