@@ -17,6 +17,7 @@ namespace rovanta {
 class PaneChatScan : public ChatScan {
  public:
   static constexpr Millis kPollInterval = 250;
+  static constexpr Millis kSlowPollInterval = 1000;
 
   PaneChatScan(WindowSystem& windows, EventLoop& loop);
 

@@ -62,6 +62,7 @@ class SimDesktop : public WindowSystem {
   std::size_t GetControlTextLength(Hwnd window) override { return Text(window).size(); }
   std::string GetControlTextFrom(Hwnd window, std::size_t offset) override;
   bool SetChangeListener(ChangeListener listener) override;
+  bool ChangesComplete() const override { return true; }
 
   // How long a send waits for a client that does not answer.
   static constexpr Millis kSendTimeout = 5000;

@@ -79,6 +79,9 @@ class WindowSystem {
   // the window system cannot tell, and then the caller has to poll.
   using ChangeListener = std::function<void(Hwnd, WindowChange)>;
   virtual bool SetChangeListener(ChangeListener listener);
+  // Whether the listener hears of every change. Another program's windows
+  // need not tell of each one, so there a slow poll backs the listener up.
+  virtual bool ChangesComplete() const { return false; }
 };
 
 // Shorthand for the sends that carry a string.

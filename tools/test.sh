@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Rovanta twice (plain, and with the address
 # and undefined-behaviour sanitizers) and runs every test in both builds, then
-# runs each fuzz target briefly.
+# runs each fuzz target briefly and the Windows build's tests under Wine
+# (ROVANTA_SKIP_WINE=1 skips those on a developer's machine, never under CI).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/common.sh
@@ -26,4 +27,6 @@ CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo 
   -DROVANTA_FUZZ_SECONDS="${ROVANTA_FUZZ_SECONDS:-10}" >/dev/null
 cmake --build build/fuzz -j "$JOBS"
 ctest --test-dir build/fuzz -L fuzz -j "$JOBS" --output-on-failure
+echo "== Windows build (mingw-w64) under Wine"
+bash tools/test-windows.sh
 echo "all test suites passed"
