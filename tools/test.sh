@@ -17,10 +17,10 @@ run_suite() {  # build-dir, cmake options...
 }
 
 echo "== plain build"
-run_suite build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo
+run_suite build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DROVANTA_QT=ON
 echo "== sanitizer build (address, undefined)"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  run_suite build/asan -DCMAKE_BUILD_TYPE=Debug -DROVANTA_SANITIZE=ON -DROVANTA_BENCH=OFF
+  run_suite build/asan -DCMAKE_BUILD_TYPE=Debug -DROVANTA_QT=ON -DROVANTA_SANITIZE=ON -DROVANTA_BENCH=OFF
 echo "== fuzz targets, ${ROVANTA_FUZZ_SECONDS:-10} s each (clang, libFuzzer)"
 CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DROVANTA_FUZZ=ON \
   -DROVANTA_TESTS=OFF -DROVANTA_BENCH=OFF -DROVANTA_QT=OFF \
