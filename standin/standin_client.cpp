@@ -210,6 +210,22 @@ void StandinClient::Hang(Millis duration) {
   desktop_.HangFor(duration);
 }
 
+void StandinClient::Quit() {
+  if (!Running()) return;
+  const Hwnd frame = frame_, notice = notice_;
+  // Forget everything first: destroying tells the program's listener, which
+  // may look the client up again at once.
+  frame_ = mdi_ = keyword_box_ = welcome_ = notice_ = notice_button_ = 0;
+  rooms_.clear();
+  ims_.clear();
+  send_ims_.clear();
+  ims_on_ = true;
+  notice_next_send_ = ignore_keywords_ = false;
+  desktop_.Destroy(notice);
+  desktop_.Destroy(frame);
+  if (observer_) observer_->Changed();
+}
+
 std::optional<LResult> StandinClient::Handle(Hwnd window, std::uint32_t msg, WParam wparam,
                                              LParam) {
   switch (msg) {
