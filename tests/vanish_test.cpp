@@ -70,6 +70,7 @@ class Tripwire : public WindowSystem {
   bool SetChangeListener(ChangeListener listener) override {
     return d_.SetChangeListener(std::move(listener));
   }
+  bool ChangesComplete() const override { return d_.ChangesComplete(); }
 
  private:
   void Step() {
