@@ -3,7 +3,8 @@
 // the form NAME + ":" + tab + TEXT + CR LF as a ChatLine event. It learns of new
 // text from the port's change notifications where there are any, and polls
 // the pane where there are none. Lines already in the pane when scanning
-// starts, or when another room comes on top, are not new.
+// starts, or when another room comes on top, are not new; nor is the rest of
+// a line that was begun before then.
 #pragma once
 
 #include <cstdint>
@@ -29,6 +30,7 @@ class PaneChatScan : public ChatScan {
  private:
   void OnChange(Hwnd window, WindowChange change);
   void Follow();    // follows the top room's pane
+  void TakeUp();    // reads on from the pane's end as it stands
   void ReadNew();   // reports the complete lines added since the last read
   void Report(std::string_view line);
 
@@ -42,6 +44,7 @@ class PaneChatScan : public ChatScan {
   Hwnd pane_ = 0;
   std::size_t consumed_ = 0;
   std::string partial_;
+  bool mid_line_ = false;  // taken up inside a line: its rest is not reported
 };
 
 }  // namespace rovanta

@@ -133,7 +133,13 @@ void ClientOps::SendInstantMessage(const std::string& screen_name, const std::st
     window = find_send_window();
     return notice != 0 || window == 0;
   });
-  if (!over || notice == 0) return;  // sent, or left as it is
+  if (!over) {
+    // The client never took the message: close the window rather than leave
+    // it open, where every later send would wait on it for its full time.
+    if (window != 0) ws_.PostMessage(window, wm::Close, 0, 0);
+    return;
+  }
+  if (notice == 0) return;  // sent
 
   if (const Hwnd button = NthChild(notice, cls::Button, 1)) {
     ws_.PostMessage(button, wm::KeyDown, kVkSpace, 0);
@@ -146,18 +152,19 @@ Hwnd ClientOps::FindInstantMessage() {
   const Hwnd mdi = FindMdiArea();
   if (mdi == 0) return 0;
   static constexpr std::string_view kWords = "Instant Message";
-  // This runs at the answering machine's pace, so the caption buffer is kept.
-  // The caption is compared as ANSI, where a byte is a character.
-  thread_local std::vector<char> buffer;
+  // The first occurrence starts at character 1, 2 or 3 exactly when some
+  // occurrence does, so the first 17 characters of a caption decide. This runs
+  // at the answering machine's pace: no more of a caption is read, and it is
+  // compared as ANSI, where a byte is a character.
+  constexpr std::size_t kDeciding = kWords.size() + 2;
+  char buffer[kDeciding + 1];
   for (Hwnd child = ws_.FindWindowEx(mdi, 0, cls::Child, nullptr); child != 0;
        child = ws_.FindWindowEx(mdi, child, cls::Child, nullptr)) {
-    const int length = ws_.GetWindowTextLength(child);
-    if (length < static_cast<int>(kWords.size())) continue;
-    buffer.resize(static_cast<std::size_t>(length) + 1);
-    const int got = ws_.GetWindowText(child, buffer.data(), length + 1);
-    const std::string_view caption(buffer.data(), got > 0 ? static_cast<std::size_t>(got) : 0);
-    const std::size_t at = caption.find(kWords);
-    if (at != std::string_view::npos && at <= 2) return child;
+    const int got = ws_.GetWindowText(child, buffer, static_cast<int>(sizeof buffer));
+    const std::string_view head(buffer, got > 0 ? static_cast<std::size_t>(got) : 0);
+    for (std::size_t at = 0; at + kWords.size() <= head.size(); ++at) {
+      if (head[at] == kWords[0] && head.substr(at, kWords.size()) == kWords) return child;
+    }
   }
   return 0;
 }

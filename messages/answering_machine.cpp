@@ -1,5 +1,7 @@
 #include "messages/answering_machine.h"
 
+#include <algorithm>
+
 #include "rovanta_config.h"
 
 namespace rovanta {
@@ -11,6 +13,11 @@ std::string AnsweringMachine::Advertisement() {
 void AnsweringMachine::Poll() {
   if (answering_) return;
   const Hwnd im = client_.FindInstantMessage();
+  if (!closing_.empty()) {
+    // A window that was found by its caption and reads none now is gone.
+    std::erase_if(closing_, [this](Hwnd w) { return client_.windows().GetWindowTextLength(w) <= 0; });
+    if (std::find(closing_.begin(), closing_.end(), im) != closing_.end()) return;
+  }
   if (im == 0) return;
   answering_ = true;
   struct Done {
@@ -28,6 +35,7 @@ void AnsweringMachine::Poll() {
   client_.ReplyInstantMessage(Advertisement());
   client_.Pause(1);
   client_.CloseWindow(im);
+  closing_.push_back(im);
 }
 
 void AnsweringMachine::On() {

@@ -1,11 +1,13 @@
 // The IM answering machine and the IM switch. While Timer5 runs, each poll
 // that finds an incoming IM window logs its conversation, answers it with the
 // away text and the advertisement, and closes it. A poll that falls due while
-// an answer is still under way is skipped, so every IM window is logged,
-// answered and closed once.
+// an answer is still under way is skipped, and so is a window whose close is
+// still on its way to the client (one that hangs takes it up only when it
+// answers again), so every IM window is logged, answered and closed once.
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "client/client_ops.h"
 #include "idle/announcements.h"
@@ -35,6 +37,7 @@ class AnsweringMachine {
   Announcements& announce_;
   EventLoop::TimerId timer_;
   bool answering_ = false;
+  std::vector<Hwnd> closing_;  // answered and closed, and not gone yet
 };
 
 }  // namespace rovanta

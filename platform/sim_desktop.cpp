@@ -133,8 +133,14 @@ Hwnd SimDesktop::FindWindowEx(Hwnd parent, Hwnd after, const char* cls,
   const auto& siblings = ChildList(parent);
   std::size_t i = 0;
   if (after != 0) {
-    while (i < siblings.size() && siblings[i] != after) ++i;
-    if (i == siblings.size()) return 0;  // not a child of parent
+    // A walk over the children asks for the one after the child it was last
+    // given; start from there rather than from the top.
+    if (hint_ < siblings.size() && siblings[hint_] == after) {
+      i = hint_;
+    } else {
+      while (i < siblings.size() && siblings[i] != after) ++i;
+      if (i == siblings.size()) return 0;  // not a child of parent
+    }
     ++i;
   }
   const std::size_t cls_size = cls ? std::strlen(cls) : 0;
@@ -142,6 +148,7 @@ Hwnd SimDesktop::FindWindowEx(Hwnd parent, Hwnd after, const char* cls,
   for (; i < siblings.size(); ++i) {
     const Window& w = windows_[siblings[i] - 1];
     if (Matches(w.cls, cls, cls_size) && Matches(w.text, caption, caption_size)) {
+      hint_ = i;
       return siblings[i];
     }
   }

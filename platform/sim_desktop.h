@@ -87,6 +87,7 @@ class SimDesktop : public WindowSystem {
   std::vector<Window> windows_;  // handle h is windows_[h - 1]
   std::vector<Hwnd> top_level_;
   ChangeListener listener_;
+  std::size_t hint_ = 0;  // where FindWindowEx last found a window among its siblings
   Millis hang_start_ = 0;
   Millis hang_end_ = 0;
 };

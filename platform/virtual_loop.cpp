@@ -23,15 +23,15 @@ VirtualLoop::VirtualLoop(Millis start_time_of_day)
     : start_(start_time_of_day), now_(start_time_of_day) {}
 
 EventLoop::TimerId VirtualLoop::AddTimer(Millis interval, Handler on_tick) {
-  Timer timer;
-  timer.interval = std::max<Millis>(interval, 1);
-  timer.on_tick = std::move(on_tick);
+  auto timer = std::make_unique<Timer>();
+  timer->interval = std::max<Millis>(interval, 1);
+  timer->on_tick = std::move(on_tick);
   timers_.push_back(std::move(timer));
   return static_cast<TimerId>(timers_.size() - 1);
 }
 
 void VirtualLoop::EnableTimer(TimerId id, bool enabled) {
-  Timer& timer = timers_.at(static_cast<std::size_t>(id));
+  Timer& timer = *timers_.at(static_cast<std::size_t>(id));
   if (enabled && !timer.enabled) {
     timer.base = now_;
     timer.next = now_ + timer.interval;
@@ -40,7 +40,7 @@ void VirtualLoop::EnableTimer(TimerId id, bool enabled) {
 }
 
 bool VirtualLoop::TimerEnabled(TimerId id) const {
-  return timers_.at(static_cast<std::size_t>(id)).enabled;
+  return timers_.at(static_cast<std::size_t>(id))->enabled;
 }
 
 void VirtualLoop::Post(Handler event) { posted_.push_back(std::move(event)); }
@@ -65,8 +65,8 @@ Millis VirtualLoop::NextDue() const {
   Millis next = kNever;
   if (!posted_.empty()) return now_;
   if (!actions_.empty()) next = std::min(next, actions_.begin()->first.first);
-  for (const Timer& timer : timers_) {
-    if (timer.enabled && !timer.running) next = std::min(next, timer.next);
+  for (const auto& timer : timers_) {
+    if (timer->enabled && !timer->running) next = std::min(next, timer->next);
   }
   if (!scheduled_.empty()) next = std::min(next, scheduled_.begin()->first.first);
   return next;
@@ -94,8 +94,8 @@ void VirtualLoop::FireTimer(Timer& timer) {
       if (timer.next <= now) timer.next = NextTick(timer, now);
     }
   } done{timer, now_};
-  // Timers live in a deque and their handlers are never replaced, so the
-  // handler stays put whatever it does to its own timer.
+  // Each timer has its own place and its handler is never replaced, so the
+  // handler stays put whatever it does to its own timer or adds.
   Dispatch(timer.on_tick);
 }
 
@@ -113,7 +113,7 @@ bool VirtualLoop::RunOneDue() {
     return true;
   }
   for (std::size_t i = 0; i < timers_.size(); ++i) {
-    Timer& timer = timers_[i];
+    Timer& timer = *timers_[i];
     if (timer.enabled && !timer.running && timer.next <= now_) {
       FireTimer(timer);
       return true;
@@ -157,11 +157,15 @@ void VirtualLoop::Run(const std::function<bool()>& stop) {
   try {
     while (!ended_) {
       if (stop && stop()) return;
-      if (!RunOneDue()) {
-        const Millis next = NextDue();
-        if (next == kNever) return;
-        now_ = std::max(now_, next);
+      // Straight to the next thing due, so that an idle loop costs one look
+      // at the queues per event rather than a failed run and then a look.
+      const Millis next = NextDue();
+      if (next == kNever) return;
+      if (next > now_) {
+        now_ = next;
+        if (stop && stop()) return;  // a stop may hang on the clock
       }
+      RunOneDue();
     }
   } catch (const ProgramEnded&) {
   }

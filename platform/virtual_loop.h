@@ -10,6 +10,7 @@
 #include <deque>
 #include <limits>
 #include <map>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -77,7 +78,9 @@ class VirtualLoop : public EventLoop {
   long seq_ = 0;
   Queue actions_;
   std::deque<Handler> posted_;
-  std::deque<Timer> timers_;  // stable: a handler may add a timer
+  // Each timer stays put while a handler adds another; the list of them is
+  // walked at every step, so it is kept contiguous.
+  std::vector<std::unique_ptr<Timer>> timers_;
   Queue scheduled_;
   bool ended_ = false;
   int depth_ = 0;

@@ -1,5 +1,6 @@
 #include "sim/script.h"
 
+#include <algorithm>
 #include <cctype>
 #include <string_view>
 
@@ -12,6 +13,32 @@ namespace {
 struct Bad {
   std::string what;
 };
+
+// A name from the script as an error message shows it: in single quotes, its
+// control characters escaped, and cut short, so that the message stays one
+// readable line whatever the script holds.
+std::string Shown(std::string_view name) {
+  constexpr std::size_t kLongest = 40;
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::size_t end = std::min(name.size(), kLongest);
+  // Never cut a UTF-8 sequence in two.
+  while (end < name.size() && end > 0 && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80) {
+    --end;
+  }
+  std::string out = "'";
+  for (char c : name.substr(0, end)) {
+    const unsigned char b = static_cast<unsigned char>(c);
+    if (b < 0x20 || b == 0x7F) {
+      out += "\\x";
+      out += kHex[b >> 4];
+      out += kHex[b & 0xF];
+    } else {
+      out += c;
+    }
+  }
+  if (end < name.size()) out += "...";
+  return out + "'";
+}
 
 // Splits the rest of a line into bare words and quoted strings.
 struct Token {
@@ -73,7 +100,7 @@ std::vector<Token> Tokenize(std::string_view s) {
           i += 2;
           break;
         }
-        default: throw Bad{std::string("an unknown escape \\") + e};
+        default: throw Bad{"an unknown escape " + Shown(std::string("\\") + e)};
       }
     }
     if (!closed) throw Bad{"a string is not closed"};
@@ -200,7 +227,7 @@ void ParseSetup(const std::string& verb, const std::vector<Token>& args, ScriptS
     if (!t) throw Bad{"expected: start-time HH:MM:SS.mmm"};
     setup.start_time_of_day = *t;
   } else {
-    throw Bad{"unknown set-up line '" + verb + "'"};
+    throw Bad{"unknown set-up line " + Shown(verb)};
   }
 }
 
@@ -210,19 +237,19 @@ ScriptAction ParseAction(const std::string& verb, const std::vector<Token>& args
   if (verb == "menu") {
     Expect(args, 1, "menu NAME");
     a.name = Word(args[0], "the item");
-    if (FindMenuItem(a.name) == nullptr) throw Bad{"unknown menu item '" + a.name + "'"};
+    if (FindMenuItem(a.name) == nullptr) throw Bad{"unknown menu item " + Shown(a.name)};
   } else if (verb == "click" || verb == "hover" || verb == "press") {
     Expect(args, 1, verb + " CONTROL");
     a.name = Word(args[0], "the control");
     std::string control;
-    if (!ParseControl(a.name, a.form, control)) throw Bad{"unknown control '" + a.name + "'"};
+    if (!ParseControl(a.name, a.form, control)) throw Bad{"unknown control " + Shown(a.name)};
     a.name = control;
   } else if (verb == "type") {
     Expect(args, 2, "type FORM \"TEXT\"");
     auto form = FormFromName(Word(args[0], "the form"));
     if (!form || !(*form == FormId::Form4 || *form == FormId::Form5 || *form == FormId::Form6 ||
                    *form == FormId::Form7 || *form == FormId::Form8 || *form == FormId::Form10)) {
-      throw Bad{"'" + args[0].text + "' is no settings panel"};
+      throw Bad{Shown(args[0].text) + " is no settings panel"};
     }
     a.form = *form;
     a.text = String(args[1], "the text");
@@ -249,15 +276,15 @@ ScriptAction ParseAction(const std::string& verb, const std::vector<Token>& args
       a.text = Word(args[1], "the setting");
       bool known = false;
       for (auto s : kSettings) known = known || s == a.text;
-      if (!known) throw Bad{"unknown setting '" + a.text + "'"};
+      if (!known) throw Bad{"unknown setting " + Shown(a.text)};
     } else {
       bool known = false;
       for (auto q : kQueries) known = known || q == a.name;
-      if (!known) throw Bad{"unknown query '" + a.name + "'"};
+      if (!known) throw Bad{"unknown query " + Shown(a.name)};
       Expect(args, 1, "show " + a.name);
     }
   } else {
-    throw Bad{"unknown action '" + verb + "'"};
+    throw Bad{"unknown action " + Shown(verb)};
   }
   return a;
 }
@@ -304,12 +331,12 @@ std::optional<Script> ParseScript(std::istream& in, ScriptError& error) {
         script.actions.push_back(std::move(action));
       } else if (std::isdigit(static_cast<unsigned char>(first[0])) || first[0] == '-' ||
                  first[0] == '.' || first[0] == '+') {
-        throw Bad{"a malformed time '" + first + "'"};
+        throw Bad{"a malformed time " + Shown(first)};
       } else if (IsSetupVerb(first)) {
         if (!script.actions.empty()) throw Bad{"a set-up line after a timed line"};
         ParseSetup(first, Tokenize(rest), script.setup, rooms_given);
       } else {
-        throw Bad{"neither a set-up line nor a timed line: '" + first + "'"};
+        throw Bad{"neither a set-up line nor a timed line: " + Shown(first)};
       }
     }
   } catch (const Bad& bad) {

@@ -1,6 +1,7 @@
 #include "standin/standin_client.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "client/client_ops.h"
 #include "platform/text.h"
@@ -11,7 +12,8 @@ namespace cls = client_class;
 struct StandinClient::Room {
   std::string name;  // ANSI
   Hwnd window = 0, pane = 0, input = 0, people = 0;
-  std::vector<std::string> members;  // ANSI
+  std::vector<std::string> members;  // ANSI, in the order they came
+  std::unordered_set<std::string> present;  // the same names, to look up in a crowded room
 };
 
 struct StandinClient::ImWindow {
@@ -104,6 +106,7 @@ Hwnd StandinClient::MakeRoom(const std::string& name) {
   room->input = MakeChild(room->window, cls::RichText, "");
   room->pane = MakeChild(room->window, cls::RichText, "");
   room->members.push_back(screen_name_);
+  room->present.insert(screen_name_);
   const Hwnd window = room->window;
   rooms_[window] = std::move(room);
   return window;
@@ -136,7 +139,7 @@ void StandinClient::Say(const std::string& name, const std::string& text) {
   Room* room = TopRoom();
   if (room == nullptr) return;
   const std::string who = Utf8ToAnsi(name);
-  if (std::find(room->members.begin(), room->members.end(), who) == room->members.end()) {
+  if (room->present.insert(who).second) {
     room->members.push_back(who);
   }
   AppendLine(room->pane, who, Utf8ToAnsi(text));
@@ -205,6 +208,22 @@ void StandinClient::SignOn(const std::string& name) {
 void StandinClient::Hang(Millis duration) {
   if (!Running()) return;
   desktop_.HangFor(duration);
+}
+
+void StandinClient::Quit() {
+  if (!Running()) return;
+  const Hwnd frame = frame_, notice = notice_;
+  // Forget everything first: destroying tells the program's listener, which
+  // may look the client up again at once.
+  frame_ = mdi_ = keyword_box_ = welcome_ = notice_ = notice_button_ = 0;
+  rooms_.clear();
+  ims_.clear();
+  send_ims_.clear();
+  ims_on_ = true;
+  notice_next_send_ = ignore_keywords_ = false;
+  desktop_.Destroy(notice);
+  desktop_.Destroy(frame);
+  if (observer_) observer_->Changed();
 }
 
 std::optional<LResult> StandinClient::Handle(Hwnd window, std::uint32_t msg, WParam wparam,

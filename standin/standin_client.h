@@ -61,6 +61,8 @@ class StandinClient {
   void SignOff();    // the welcome window closes
   void SignOn(const std::string& name);
   void Hang(Millis duration);
+  // The whole client goes at once, every window of it; Start begins afresh.
+  void Quit();
   void NoticeOnNextSend() { notice_next_send_ = true; }
   void IgnoreKeywords() { ignore_keywords_ = true; }
 
