@@ -133,13 +133,7 @@ void ClientOps::SendInstantMessage(const std::string& screen_name, const std::st
     window = find_send_window();
     return notice != 0 || window == 0;
   });
-  if (!over) {
-    // The client never took the message: close the window rather than leave
-    // it open, where every later send would wait on it for its full time.
-    if (window != 0) ws_.PostMessage(window, wm::Close, 0, 0);
-    return;
-  }
-  if (notice == 0) return;  // sent
+  if (!over || notice == 0) return;  // sent, or left as it is
 
   if (const Hwnd button = NthChild(notice, cls::Button, 1)) {
     ws_.PostMessage(button, wm::KeyDown, kVkSpace, 0);

@@ -127,22 +127,6 @@ TEST_F(ClientOpsTest, AnOpenSendWindowIsTheOneFilled) {
   EXPECT_EQ(desktop.Text(box), "typed");
 }
 
-TEST_F(ClientOpsTest, AWindowTheClientNeverSendsIsClosedWhenTheWaitGivesUp) {
-  Start();
-  client.IgnoreKeywords();
-  // Send does nothing here, so the window would stay in the way of every
-  // later send.
-  const Hwnd window = Child(Mdi(), cls::Child, kSendImCaption);
-  for (int i = 0; i < 9; ++i) Child(window, cls::Icon);
-  Child(window, cls::RichText);
-  const Millis before = loop.Now();
-  ops.SendInstantMessage("Bob", "typed");
-  EXPECT_EQ(loop.Now() - before, kImWaitLimit);
-  EXPECT_TRUE(desktop.Exists(window));
-  loop.RunPending();  // the posted close
-  EXPECT_FALSE(desktop.Exists(window));
-}
-
 TEST_F(ClientOpsTest, AHungClientCostsEachMessageAtMostFiveSeconds) {
   Start();
   client.Hang(60000);
