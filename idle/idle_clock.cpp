@@ -39,8 +39,10 @@ void IdleClock::ResetClock() {
 
 std::string IdleClock::IdleTimeLine() const {
   std::string line(kDecoration);
-  line += "[" + std::to_string(days_) + "] days [" + std::to_string(hours_) + "] hrs [" +
-          std::to_string(minutes_) + "] mins ";
+  line.append("[").append(std::to_string(days_));
+  line.append("] days [").append(std::to_string(hours_));
+  line.append("] hrs [").append(std::to_string(minutes_));
+  line.append("] mins ");
   return line;
 }
 

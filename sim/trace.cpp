@@ -34,7 +34,9 @@ std::string FormatSeconds(Millis ms) {
   if (negative) ms = -ms;
   std::string frac = std::to_string(ms % 1000);
   frac.insert(0, 3 - frac.size(), '0');
-  return (negative ? "-" : "") + std::to_string(ms / 1000) + "." + frac;
+  std::string out = negative ? "-" : "";
+  out.append(std::to_string(ms / 1000)).append(".").append(frac);
+  return out;
 }
 
 void Trace::Write(std::string_view kind, std::string_view fields) {
