@@ -52,14 +52,14 @@ constexpr LabelSpec kLabels[] = {
     {FormId::Form9, "Label1", {7920, 0, 255, 255}, "Times New Roman", 825},
 };
 
-struct FormSpec {
+struct FormPlacing {
   FormId form;
   Rect place;
   Rect text;    // panels: Text1
   Rect button;  // panels: Command1
 };
 
-constexpr FormSpec kForms[] = {
+constexpr FormPlacing kForms[] = {
     {FormId::Form1, {3570, 4005, 2340, 870}, {}, {}},
     {FormId::Form2, {0, 0, 1500, 500}, {}, {}},
     {FormId::Form4, {3495, 4380, 2565, 390}, {0, 0, 1695, 375}, {1680, 0, 855, 375}},
@@ -79,14 +79,14 @@ constexpr struct {
               {"List2", {3240, 240, 4935, 1320}},
               {"List3", {0, 240, 1335, 1320}}};
 
-const FormSpec& SpecOf(FormId form) {
-  for (const FormSpec& spec : kForms) {
-    if (spec.form == form) return spec;
+const FormPlacing& PlacingOf(FormId form) {
+  for (const FormPlacing& placing : kForms) {
+    if (placing.form == form) return placing;
   }
   return kForms[0];
 }
 
-bool IsPanel(FormId form) { return SpecOf(form).text.width > 0; }
+bool IsPanel(FormId form) { return PlacingOf(form).text.width > 0; }
 
 HFONT MakeFont(const char* face, int centipoints) {
   LOGFONTA lf{};
@@ -300,8 +300,8 @@ void Win32Ui::LoadForm(FormId form) {
   View& view = *slot;
   view.ui = this;
   view.form = form;
-  const FormSpec& spec = SpecOf(form);
-  const RECT place = Pixels(spec.place);
+  const FormPlacing& placing = PlacingOf(form);
+  const RECT place = Pixels(placing.place);
   const char* caption = form == FormId::Form1 ? "Rovanta 2.0" : FormName(form);
   view.hwnd = CreateWindowExA(WS_EX_TOOLWINDOW, kFormClass, caption, WS_POPUP | WS_CLIPCHILDREN,
                               place.left, place.top, place.right - place.left,
@@ -314,7 +314,7 @@ void Win32Ui::LoadForm(FormId form) {
   if (IsPanel(form)) {
     HFONT font = MakeFont("Times New Roman", 825);
     view.fonts["Text1"] = font;
-    const RECT t = Pixels(spec.text), b = Pixels(spec.button);
+    const RECT t = Pixels(placing.text), b = Pixels(placing.button);
     view.text = CreateWindowExA(WS_EX_CLIENTEDGE, "Edit", "", WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL,
                                 t.left, t.top, t.right - t.left, t.bottom - t.top, view.hwnd,
                                 nullptr, Impl::Instance(), nullptr);
