@@ -75,6 +75,19 @@ void RunHandler(F&& handler) {
   }
 }
 
+// Keeps a nesting counter raised for as long as a scope runs, exceptions
+// included: the loops count the depth of their handlers with it.
+class ScopedDepth {
+ public:
+  explicit ScopedDepth(int& depth) : depth_(depth) { ++depth_; }
+  ~ScopedDepth() { --depth_; }
+  ScopedDepth(const ScopedDepth&) = delete;
+  ScopedDepth& operator=(const ScopedDepth&) = delete;
+
+ private:
+  int& depth_;
+};
+
 // The start of a Pause: the time taken to the nearest whole second, an exact
 // half to the even one.
 Millis RoundToEvenSecond(Millis t);

@@ -3,21 +3,6 @@
 #include <algorithm>
 
 namespace rovanta {
-namespace {
-
-// Keeps a counter raised for as long as a scope runs, exceptions included.
-class Raise {
- public:
-  explicit Raise(int& counter) : counter_(counter) { ++counter_; }
-  ~Raise() { --counter_; }
-  Raise(const Raise&) = delete;
-  Raise& operator=(const Raise&) = delete;
-
- private:
-  int& counter_;
-};
-
-}  // namespace
 
 VirtualLoop::VirtualLoop(Millis start_time_of_day)
     : start_(start_time_of_day), now_(start_time_of_day) {}
@@ -73,7 +58,7 @@ Millis VirtualLoop::NextDue() const {
 }
 
 void VirtualLoop::Dispatch(const Handler& handler) {
-  Raise depth(depth_);
+  ScopedDepth depth(depth_);
   deepest_ = std::max(deepest_, depth_);
   handler();
 }

@@ -6,6 +6,7 @@
 
 #include "shell/menu_table.h"
 #include "shell/program.h"
+#include "sim/trace.h"
 
 namespace rovanta {
 namespace {
@@ -19,25 +20,12 @@ struct Bad {
 // readable line whatever the script holds.
 std::string Shown(std::string_view name) {
   constexpr std::size_t kLongest = 40;
-  static constexpr char kHex[] = "0123456789abcdef";
   std::size_t end = std::min(name.size(), kLongest);
   // Never cut a UTF-8 sequence in two.
   while (end < name.size() && end > 0 && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80) {
     --end;
   }
-  std::string out = "'";
-  for (char c : name.substr(0, end)) {
-    const unsigned char b = static_cast<unsigned char>(c);
-    if (b < 0x20 || b == 0x7F) {
-      out += "\\x";
-      out += kHex[b >> 4];
-      out += kHex[b & 0xF];
-    } else {
-      out += c;
-    }
-  }
-  if (end < name.size()) out += "...";
-  return out + "'";
+  return Quote(name.substr(0, end)) + (end < name.size() ? "..." : "");
 }
 
 // Splits the rest of a line into bare words and quoted strings.

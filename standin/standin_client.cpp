@@ -5,6 +5,7 @@
 
 #include "client/client_ops.h"
 #include "platform/text.h"
+#include "standin/client_text.h"
 
 namespace rovanta {
 namespace cls = client_class;
@@ -42,22 +43,6 @@ class ClientProc : public WindowProc {
 namespace {
 
 constexpr int kIcons = 9;  // the ninth is Send
-
-// A real client shows a line as one line: breaks in it become blanks, so that
-// no text can pass itself off as another member's line.
-std::string OneLine(std::string text) {
-  std::replace(text.begin(), text.end(), '\r', ' ');
-  std::replace(text.begin(), text.end(), '\n', ' ');
-  return text;
-}
-
-std::string Trim(const std::string& text) {
-  const auto blank = [](char c) { return c == ' ' || c == '\t'; };
-  std::size_t begin = 0, end = text.size();
-  while (begin < end && blank(text[begin])) ++begin;
-  while (end > begin && blank(text[end - 1])) --end;
-  return text.substr(begin, end - begin);
-}
 
 }  // namespace
 

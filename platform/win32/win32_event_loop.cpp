@@ -25,17 +25,6 @@ HWND MakeWindow() {
                          wc.hInstance, nullptr);
 }
 
-class Raise {
- public:
-  explicit Raise(int& counter) : counter_(counter) { ++counter_; }
-  ~Raise() { --counter_; }
-  Raise(const Raise&) = delete;
-  Raise& operator=(const Raise&) = delete;
-
- private:
-  int& counter_;
-};
-
 }  // namespace
 
 struct Win32EventLoop::Impl {
@@ -140,7 +129,7 @@ void Win32EventLoop::ArmSchedule() {
 }
 
 void Win32EventLoop::Dispatch(const Handler& handler) {
-  Raise depth(depth_);
+  ScopedDepth depth(depth_);
   RunHandler(handler);
 }
 
@@ -181,7 +170,7 @@ bool Win32EventLoop::HandleOne() {
     return true;
   }
   TranslateMessage(&msg);
-  Raise depth(depth_);
+  ScopedDepth depth(depth_);
   DispatchMessageA(&msg);
   return true;
 }

@@ -29,6 +29,7 @@
 
 #include "client/client_ops.h"
 #include "platform/text.h"
+#include "standin/client_text.h"
 #include "standin/control_line.h"
 
 namespace rovanta {
@@ -68,19 +69,6 @@ std::string TextOf(HWND window) {
   return text;
 }
 
-std::string OneLine(std::string text) {
-  std::replace(text.begin(), text.end(), '\r', ' ');
-  std::replace(text.begin(), text.end(), '\n', ' ');
-  return text;
-}
-
-std::string Trim(const std::string& text) {
-  const auto blank = [](char c) { return c == ' ' || c == '\t'; };
-  std::size_t begin = 0, end = text.size();
-  while (begin < end && blank(text[begin])) ++begin;
-  while (end > begin && blank(text[end - 1])) --end;
-  return text.substr(begin, end - begin);
-}
 
 std::string Utf8(const std::string& ansi) { return AnsiToUtf8(ansi); }
 
