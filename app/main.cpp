@@ -160,6 +160,11 @@ int main(int argc, char** argv) {
   rovanta::Program program({desktop, loop, ui, scan});
   ui.Attach(program);
   standin_window.SetClosedHandler([] { QCoreApplication::quit(); });
+  standin_window.SetShowRovantaHandler([&ui] {
+    // Showing it again is the window manager's restore; the view tells the
+    // program of the new state.
+    if (rovanta::FormView* main = ui.View(rovanta::FormId::Form1)) main->showNormal();
+  });
   loop.SetEndedHandler([] {
     QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
   });

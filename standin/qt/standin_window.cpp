@@ -140,6 +140,12 @@ StandinWindow::StandinWindow(QtLoop& loop) : QWidget(nullptr), loop_(loop) {
   grid->addWidget(sign_on, 1, 2);
   grid->addWidget(close_room, 1, 3);
   grid->addWidget(sign_off, 2, 3);
+  auto* show_rovanta = new QPushButton(QStringLiteral("Show Rovanta"), faults);
+  show_rovanta->setObjectName(QStringLiteral("ShowRovanta"));
+  grid->addWidget(show_rovanta, 3, 3);
+  connect(show_rovanta, &QPushButton::clicked, this, [this] {
+    if (on_show_rovanta_) on_show_rovanta_();
+  });
   grid->addWidget(new QLabel(QStringLiteral("(the name above is used for a room or a screen name)"), faults), 2, 0, 1, 3);
   connect(hang, &QPushButton::clicked, this, [this] {
     const Millis ms = hang_seconds_->value() * Millis{1000};

@@ -48,6 +48,9 @@ class StandinWindow final : public QWidget, public ClientObserver {
 
   // Called when a person closes this window.
   void SetClosedHandler(std::function<void()> on_closed) { on_closed_ = std::move(on_closed); }
+  // Called by the "Show Rovanta" button: Rovanta's main window has no taskbar
+  // button, so once minimised a desktop may offer no other way back to it.
+  void SetShowRovantaHandler(std::function<void()> on_show) { on_show_rovanta_ = std::move(on_show); }
 
   // Shows the client as it is now (normally done soon after each change).
   void Refresh();
@@ -68,6 +71,7 @@ class StandinWindow final : public QWidget, public ClientObserver {
   QtLoop& loop_;
   StandinClient* client_ = nullptr;
   std::function<void()> on_closed_;
+  std::function<void()> on_show_rovanta_;
   bool refresh_pending_ = false;
   std::string shown_pane_;
 

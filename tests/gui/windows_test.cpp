@@ -392,6 +392,11 @@ TEST(StandinWindow, ItsControlsPlayTheWorld) {
   press("SignOn");
   EXPECT_EQ(ops.GetScreenName(), "Zed");
 
+  bool shown = false;
+  w.SetShowRovantaHandler([&] { shown = true; });
+  press("ShowRovanta");
+  EXPECT_TRUE(shown);
+
   press("Hang");
   EXPECT_TRUE(d.desktop.Hung());
 }
