@@ -54,44 +54,7 @@ std::vector<Token> Tokenize(std::string_view s) {
       continue;
     }
     std::string text;
-    ++i;
-    bool closed = false;
-    while (i < s.size()) {
-      const char c = s[i++];
-      if (c == '"') {
-        closed = true;
-        break;
-      }
-      if (c != '\\') {
-        text += c;
-        continue;
-      }
-      if (i >= s.size()) throw Bad{"a string ends in a lone backslash"};
-      const char e = s[i++];
-      switch (e) {
-        case '"': text += '"'; break;
-        case '\\': text += '\\'; break;
-        case 't': text += '\t'; break;
-        case 'r': text += '\r'; break;
-        case 'n': text += '\n'; break;
-        case 'x': {
-          const auto hex = [&](char h) -> int {
-            if (h >= '0' && h <= '9') return h - '0';
-            if (h >= 'a' && h <= 'f') return h - 'a' + 10;
-            if (h >= 'A' && h <= 'F') return h - 'A' + 10;
-            return -1;
-          };
-          if (i + 2 > s.size()) throw Bad{"a \\x escape needs two hex digits"};
-          const int hi = hex(s[i]), lo = hex(s[i + 1]);
-          if (hi < 0 || lo < 0) throw Bad{"a \\x escape needs two hex digits"};
-          text += static_cast<char>(hi * 16 + lo);
-          i += 2;
-          break;
-        }
-        default: throw Bad{"an unknown escape " + Shown(std::string("\\") + e)};
-      }
-    }
-    if (!closed) throw Bad{"a string is not closed"};
+    if (std::string wrong = Unquote(s, i, text); !wrong.empty()) throw Bad{std::move(wrong)};
     if (i < s.size() && !blank(s[i])) throw Bad{"no blank after a string"};
     tokens.push_back({true, std::move(text)});
   }

@@ -29,6 +29,44 @@ std::string Quote(std::string_view text) {
   return out;
 }
 
+std::string Unquote(std::string_view s, std::size_t& i, std::string& out) {
+  const auto hex = [](char h) -> int {
+    if (h >= '0' && h <= '9') return h - '0';
+    if (h >= 'a' && h <= 'f') return h - 'a' + 10;
+    if (h >= 'A' && h <= 'F') return h - 'A' + 10;
+    return -1;
+  };
+  out.clear();
+  ++i;  // the opening quote
+  while (i < s.size()) {
+    const char c = s[i++];
+    if (c == '"') return {};
+    if (c != '\\') {
+      out += c;
+      continue;
+    }
+    if (i >= s.size()) return "a string ends in a lone backslash";
+    const char e = s[i++];
+    switch (e) {
+      case '"': out += '"'; break;
+      case '\\': out += '\\'; break;
+      case 't': out += '\t'; break;
+      case 'r': out += '\r'; break;
+      case 'n': out += '\n'; break;
+      case 'x': {
+        if (i + 2 > s.size()) return "a \\x escape needs two hex digits";
+        const int hi = hex(s[i]), lo = hex(s[i + 1]);
+        if (hi < 0 || lo < 0) return "a \\x escape needs two hex digits";
+        out += static_cast<char>(hi * 16 + lo);
+        i += 2;
+        break;
+      }
+      default: return "an unknown escape " + Quote(std::string("\\") + e);
+    }
+  }
+  return "a string is not closed";
+}
+
 std::string FormatSeconds(Millis ms) {
   const bool negative = ms < 0;
   if (negative) ms = -ms;
