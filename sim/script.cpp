@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <string_view>
 
 #include "shell/menu_table.h"
@@ -88,6 +89,18 @@ std::optional<Millis> ParseSeconds(std::string_view s) {
   return whole * 1000 + frac;
 }
 
+// A whole number in plain decimal digits, at most `largest`.
+std::optional<std::uint64_t> ParseCount(std::string_view s, std::uint64_t largest) {
+  if (s.empty()) return std::nullopt;
+  std::uint64_t n = 0;
+  for (char c : s) {
+    if (!std::isdigit(static_cast<unsigned char>(c))) return std::nullopt;
+    n = n * 10 + static_cast<std::uint64_t>(c - '0');
+    if (n > largest) return std::nullopt;
+  }
+  return n;
+}
+
 std::optional<Millis> ParseTimeOfDay(std::string_view s) {
   // HH:MM:SS, with .mmm optional.
   if (s.size() < 8 || s[2] != ':' || s[5] != ':') return std::nullopt;
@@ -127,6 +140,10 @@ bool ParseControl(const std::string& name, FormId& form, std::string& control) {
   }
   return Program::HasControl(form, control);
 }
+
+// Large enough for any pane or delay, small enough that adding times never
+// overflows.
+constexpr std::uint64_t kLargestCount = 1'000'000'000'000ULL;
 
 constexpr std::string_view kQueries[] = {"clock",  "title", "colour",  "timers", "scanning",
                                          "log",    "windows", "menu"};
@@ -177,6 +194,23 @@ void ParseSetup(const std::string& verb, const std::vector<Token>& args, ScriptS
     auto t = ParseTimeOfDay(Word(args[0], "the time"));
     if (!t) throw Bad{"expected: start-time HH:MM:SS.mmm"};
     setup.start_time_of_day = *t;
+  } else if (verb == "pane-limit") {
+    Expect(args, 1, "pane-limit N");
+    auto n = ParseCount(Word(args[0], "the limit"), kLargestCount);
+    if (!n || *n < 1) throw Bad{"expected: pane-limit N, N a whole number at least 1"};
+    setup.pane_limit = static_cast<std::size_t>(*n);
+  } else if (verb == "im-build") {
+    Expect(args, 1, "im-build MS");
+    auto ms = ParseCount(Word(args[0], "the milliseconds"), kLargestCount);
+    if (!ms) throw Bad{"expected: im-build MS, MS a whole number of milliseconds"};
+    setup.im_build = static_cast<Millis>(*ms);
+  } else if (verb == "state-dir") {
+    Expect(args, 1, "state-dir \"PATH\"");
+    const std::string& path = String(args[0], "the folder");
+    if (path.empty()) throw Bad{"the folder is empty"};
+    // A NUL would cut the path short where the file system reads it.
+    if (path.find('\0') != std::string::npos) throw Bad{"the folder holds a NUL byte"};
+    setup.state_dir = path;
   } else {
     throw Bad{"unknown set-up line " + Shown(verb)};
   }
@@ -242,7 +276,8 @@ ScriptAction ParseAction(const std::string& verb, const std::vector<Token>& args
 
 bool IsSetupVerb(const std::string& verb) {
   return verb == "client" || verb == "screen-name" || verb == "welcome-caption" ||
-         verb == "no-welcome" || verb == "room" || verb == "no-room" || verb == "start-time";
+         verb == "no-welcome" || verb == "room" || verb == "no-room" || verb == "start-time" ||
+         verb == "pane-limit" || verb == "im-build" || verb == "state-dir";
 }
 
 }  // namespace

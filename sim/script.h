@@ -18,6 +18,12 @@ struct ScriptSetup {
   bool client = true;
   ClientSetup client_setup;
   Millis start_time_of_day = 12 * 3600 * 1000;
+  // The client keeps at most this many characters of each room's pane.
+  std::optional<std::size_t> pane_limit;
+  // A new IM window is built in steps this far apart (0: at once).
+  Millis im_build = 0;
+  // The folder of the message log and the settings; nothing on disk without it.
+  std::optional<std::string> state_dir;
 };
 
 struct ScriptAction {
