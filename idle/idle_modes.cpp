@@ -63,7 +63,7 @@ const Command kCommands[] = {
 
 }  // namespace
 
-IdleModes::IdleModes(ClientOps& client, Announcements& announce, Settings& settings,
+IdleModes::IdleModes(ClientOps& client, Announcements& announce, SettingsStore& settings,
                      IdleClock& clock, ChatScan& scan, const Timers& timers)
     : client_(client),
       announce_(announce),

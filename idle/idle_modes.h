@@ -12,7 +12,7 @@
 #include "idle/announcements.h"
 #include "idle/idle_clock.h"
 #include "platform/chat_scan.h"
-#include "shell/settings.h"
+#include "state/settings.h"
 
 namespace rovanta {
 
@@ -21,7 +21,7 @@ class IdleModes {
   // One timer per mode: regular, message, link, message/link idle.
   using Timers = std::array<EventLoop::TimerId, 4>;
 
-  IdleModes(ClientOps& client, Announcements& announce, Settings& settings, IdleClock& clock,
+  IdleModes(ClientOps& client, Announcements& announce, SettingsStore& settings, IdleClock& clock,
             ChatScan& scan, const Timers& timers);
 
   // Runs the command of that menu item; gives false if it is no idle command.
@@ -42,7 +42,7 @@ class IdleModes {
 
   ClientOps& client_;
   Announcements& announce_;
-  Settings& settings_;
+  SettingsStore& settings_;
   IdleClock& clock_;
   ChatScan& scan_;
   EventLoop& loop_;

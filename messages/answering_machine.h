@@ -12,13 +12,13 @@
 #include "client/client_ops.h"
 #include "idle/announcements.h"
 #include "messages/log_window.h"
-#include "shell/settings.h"
+#include "state/settings.h"
 
 namespace rovanta {
 
 class AnsweringMachine {
  public:
-  AnsweringMachine(ClientOps& client, LogWindow& log, Settings& settings, Announcements& announce,
+  AnsweringMachine(ClientOps& client, LogWindow& log, SettingsStore& settings, Announcements& announce,
                    EventLoop::TimerId timer)
       : client_(client), log_(log), settings_(settings), announce_(announce), timer_(timer) {}
 
@@ -33,7 +33,7 @@ class AnsweringMachine {
  private:
   ClientOps& client_;
   LogWindow& log_;
-  Settings& settings_;
+  SettingsStore& settings_;
   Announcements& announce_;
   EventLoop::TimerId timer_;
   bool answering_ = false;

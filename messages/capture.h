@@ -12,13 +12,13 @@
 
 #include "idle/announcements.h"
 #include "messages/log_window.h"
-#include "shell/settings.h"
+#include "state/settings.h"
 
 namespace rovanta {
 
 class Capture {
  public:
-  Capture(LogWindow& log, Settings& settings, Announcements& announce, EventLoop& loop)
+  Capture(LogWindow& log, SettingsStore& settings, Announcements& announce, EventLoop& loop)
       : log_(log), settings_(settings), announce_(announce), loop_(loop) {}
 
   void OnChatLine(const std::string& name, const std::string& text);
@@ -28,7 +28,7 @@ class Capture {
 
  private:
   LogWindow& log_;
-  Settings& settings_;
+  SettingsStore& settings_;
   Announcements& announce_;
   EventLoop& loop_;
 };

@@ -4,7 +4,7 @@
 
 #include "idle/announcements.h"
 #include "messages/message_log.h"
-#include "shell/forms.h"
+#include "state/forms.h"
 
 namespace rovanta {
 

@@ -13,7 +13,7 @@
 #include "messages/log_window.h"
 #include "platform/text.h"
 #include "rovanta_config.h"
-#include "shell/forms.h"
+#include "state/forms.h"
 #include "shell/menu_table.h"
 #include "shell/settings.h"
 
@@ -61,7 +61,7 @@ constexpr std::pair<std::string_view, std::string_view> kHoverTitles[] = {
     {"Label10", "hours"},  {"Label11", "days"},   {"Label8", "days"},
 };
 
-bool IsPanel(FormId form) { return Settings::SettingOf(form).has_value(); }
+bool IsPanel(FormId form) { return SettingPanels::IsPanel(form); }
 
 }  // namespace
 
@@ -79,7 +79,8 @@ struct Program::Impl {
   ProgramPorts ports;
   ClientOps client;
   Forms forms;
-  Settings settings;
+  SettingsStore settings;
+  SettingPanels panels;
   Announcements announce;
   IdleClock clock;
   LogWindow log;
@@ -108,7 +109,7 @@ Program::Impl::Impl(ProgramPorts p)
     : ports(p),
       client(p.windows, p.loop),
       forms(p.ui),
-      settings(forms, p.ui),
+      panels(settings, forms, p.ui),
       announce(client),
       clock([this] { ShowClock(); }),
       log(forms, p.ui, announce),
@@ -116,11 +117,6 @@ Program::Impl::Impl(ProgramPorts p)
       timers(MakeTimers(p.loop, *this)),
       modes(client, announce, settings, clock, p.scan, {timers[0], timers[1], timers[2], timers[3]}),
       machine(client, log, settings, announce, timers[4]) {
-  forms.SetOnLoaded([this](FormId form) {
-    if (auto setting = Settings::SettingOf(form)) {
-      ports.ui.PanelTextChanged(form, settings.Peek(*setting));
-    }
-  });
   ports.scan.SetChatLineHandler(
       [this](const std::string& name, const std::string& text) { capture.OnChatLine(name, text); });
 
@@ -250,9 +246,7 @@ void Program::ChooseMenuItem(std::string_view name) {
   if (auto it = p.commands.find(name); it != p.commands.end()) it->second();
 }
 
-void Program::TypeText(FormId panel, std::string text) {
-  if (auto setting = Settings::SettingOf(panel)) impl_->settings.Type(*setting, std::move(text));
-}
+void Program::TypeText(FormId panel, std::string text) { impl_->panels.Type(panel, std::move(text)); }
 
 void Program::SystemClose() { impl_->Farewell(false); }
 
@@ -277,11 +271,13 @@ std::string Program::Caption(FormId form, std::string_view control) const {
 }
 
 std::string Program::PanelText(FormId panel) const {
-  auto setting = Settings::SettingOf(panel);
+  auto setting = SettingPanels::SettingOf(panel);
   return setting ? impl_->settings.Peek(*setting) : std::string();
 }
 
 std::string Program::SettingText(Setting setting) const { return impl_->settings.Peek(setting); }
+
+SettingsStore& Program::Settings() { return impl_->settings; }
 
 std::span<const MenuItem> Program::Menu() const { return MenuTable(); }
 
@@ -305,6 +301,6 @@ bool Program::HasControl(FormId form, std::string_view control) {
   return false;
 }
 
-FormId Program::PanelOf(Setting setting) { return Settings::PanelOf(setting); }
+FormId Program::PanelOf(Setting setting) { return SettingPanels::PanelOf(setting); }
 
 }  // namespace rovanta

@@ -14,6 +14,7 @@
 #include "platform/event_loop.h"
 #include "platform/user_interface.h"
 #include "platform/window_system.h"
+#include "state/settings.h"
 
 namespace rovanta {
 
@@ -25,9 +26,6 @@ struct ProgramPorts {
   UserInterface& ui;
   ChatScan& scan;
 };
-
-// The six settings, each the text of one panel's text box.
-enum class Setting { IdleReason, MessageTrigger, LinkUrl, LinkDescription, MessageLimit, ImAnswerReason };
 
 class Program {
  public:
@@ -58,6 +56,10 @@ class Program {
   std::string Caption(FormId form, std::string_view control) const;
   std::string PanelText(FormId panel) const;
   std::string SettingText(Setting setting) const;
+  // The settings' texts, for whoever keeps them between runs: values set here
+  // before Load are the program's starting texts, and an observer added here
+  // hears of every change.
+  SettingsStore& Settings();
   std::span<const MenuItem> Menu() const;
   const MessageLog& Log() const;
   const std::string& ColourPrefix() const;

@@ -1,51 +1,59 @@
 #include "shell/settings.h"
 
+#include <utility>
+
 namespace rovanta {
 namespace {
 
-struct Row {
-  Setting setting;
-  FormId panel;
-  const char* initial;
+constexpr std::pair<Setting, FormId> kPanels[] = {
+    {Setting::IdleReason, FormId::Form4},      {Setting::MessageTrigger, FormId::Form5},
+    {Setting::LinkUrl, FormId::Form6},         {Setting::LinkDescription, FormId::Form7},
+    {Setting::MessageLimit, FormId::Form8},    {Setting::ImAnswerReason, FormId::Form10},
 };
 
-constexpr Row kSettings[] = {
-    {Setting::IdleReason, FormId::Form4, "reason idle"},
-    {Setting::MessageTrigger, FormId::Form5, "trigger here"},
-    {Setting::LinkUrl, FormId::Form6, "link URL"},
-    {Setting::LinkDescription, FormId::Form7, "link description"},
-    {Setting::MessageLimit, FormId::Form8, "message limit (#)"},
-    {Setting::ImAnswerReason, FormId::Form10, "im answer reason"},
-};
-
-const Row& RowOf(Setting setting) { return kSettings[static_cast<std::size_t>(setting)]; }
+constexpr bool EverySettingHasOnePanel() {
+  for (Setting setting : kAllSettings) {
+    int panels = 0;
+    for (const auto& row : kPanels) panels += row.first == setting ? 1 : 0;
+    if (panels != 1) return false;
+  }
+  return std::size(kPanels) == std::size(kAllSettings);
+}
+static_assert(EverySettingHasOnePanel());
 
 }  // namespace
 
-Settings::Settings(Forms& forms, UserInterface& ui) : forms_(forms), ui_(ui) {
-  for (const Row& row : kSettings) texts_[Index(row.setting)] = row.initial;
+SettingPanels::SettingPanels(SettingsStore& store, Forms& forms, UserInterface& ui)
+    : store_(store), forms_(forms), ui_(ui) {
+  store_.SetReadHook([this](Setting setting) { forms_.Load(PanelOf(setting)); });
+  store_.AddObserver([this](Setting setting, const std::string& text) {
+    const FormId panel = PanelOf(setting);
+    if (forms_.Loaded(panel)) ui_.PanelTextChanged(panel, text);
+  });
+  forms_.SetOnLoaded([this](FormId form) {
+    if (auto setting = SettingOf(form)) ui_.PanelTextChanged(form, store_.Peek(*setting));
+  });
 }
 
-FormId Settings::PanelOf(Setting setting) { return RowOf(setting).panel; }
+FormId SettingPanels::PanelOf(Setting setting) {
+  for (const auto& [s, panel] : kPanels) {
+    if (s == setting) return panel;
+  }
+  return FormId::Form4;  // not reached: every setting has a panel
+}
 
-std::optional<Setting> Settings::SettingOf(FormId panel) {
-  for (const Row& row : kSettings) {
-    if (row.panel == panel) return row.setting;
+std::optional<Setting> SettingPanels::SettingOf(FormId form) {
+  for (const auto& [setting, panel] : kPanels) {
+    if (panel == form) return setting;
   }
   return std::nullopt;
 }
 
-const char* Settings::InitialText(Setting setting) { return RowOf(setting).initial; }
-
-const std::string& Settings::Read(Setting setting) {
-  forms_.Load(PanelOf(setting));
-  return texts_[Index(setting)];
-}
-
-void Settings::Type(Setting setting, std::string text) {
-  forms_.Load(PanelOf(setting));
-  texts_[Index(setting)] = std::move(text);
-  ui_.PanelTextChanged(PanelOf(setting), texts_[Index(setting)]);
+void SettingPanels::Type(FormId panel, std::string text) {
+  const auto setting = SettingOf(panel);
+  if (!setting) return;
+  forms_.Load(panel);
+  store_.Set(*setting, std::move(text));
 }
 
 }  // namespace rovanta

@@ -1,36 +1,37 @@
-// The six settings. Each is the text of one panel's text box and lives only
-// here; a reader gets the text of the moment, and reading a setting whose panel
-// is not loaded yet loads the panel, hidden, with its initial text.
+// The settings panels' part in the settings. Each of Form4 to Form8 and Form10
+// holds one setting in its text box. Reading a setting loads its panel, hidden,
+// if it is not loaded yet; a panel shows its setting's text as it loads and
+// whenever the text changes while it is loaded. The texts themselves live in
+// the store (state/settings.h), which knows nothing of panels.
 #pragma once
 
-#include <array>
 #include <optional>
 #include <string>
 
-#include "shell/forms.h"
-#include "shell/program.h"
+#include "state/forms.h"
+#include "state/settings.h"
 
 namespace rovanta {
 
-class Settings {
+class SettingPanels {
  public:
-  Settings(Forms& forms, UserInterface& ui);
+  // Installs the store's read hook, a change observer and the forms' load
+  // notice; all three refer to this object, which must outlive their use.
+  SettingPanels(SettingsStore& store, Forms& forms, UserInterface& ui);
+  SettingPanels(const SettingPanels&) = delete;
+  SettingPanels& operator=(const SettingPanels&) = delete;
 
   static FormId PanelOf(Setting setting);
-  static std::optional<Setting> SettingOf(FormId panel);
-  static const char* InitialText(Setting setting);
+  static std::optional<Setting> SettingOf(FormId form);
+  static bool IsPanel(FormId form) { return SettingOf(form).has_value(); }
 
-  const std::string& Read(Setting setting);
-  const std::string& Peek(Setting setting) const { return texts_[Index(setting)]; }
   // The user replaced the panel's text; the panel is loaded first.
-  void Type(Setting setting, std::string text);
+  void Type(FormId panel, std::string text);
 
  private:
-  static std::size_t Index(Setting setting) { return static_cast<std::size_t>(setting); }
-
+  SettingsStore& store_;
   Forms& forms_;
   UserInterface& ui_;
-  std::array<std::string, 6> texts_;
 };
 
 }  // namespace rovanta

@@ -8,6 +8,7 @@
 #include "shell/menu_table.h"
 #include "shell/program.h"
 #include "sim/trace.h"
+#include "state/settings.h"
 
 namespace rovanta {
 namespace {
@@ -147,8 +148,6 @@ constexpr std::uint64_t kLargestCount = 1'000'000'000'000ULL;
 
 constexpr std::string_view kQueries[] = {"clock",  "title", "colour",  "timers", "scanning",
                                          "log",    "windows", "menu"};
-constexpr std::string_view kSettings[] = {"IdleReason",      "MessageTrigger", "LinkUrl",
-                                          "LinkDescription", "MessageLimit",   "ImAnswerReason"};
 
 void Expect(const std::vector<Token>& args, std::size_t count, std::string_view usage) {
   if (args.size() != count) throw Bad{"expected: " + std::string(usage)};
@@ -259,9 +258,7 @@ ScriptAction ParseAction(const std::string& verb, const std::vector<Token>& args
     if (a.name == "setting") {
       Expect(args, 2, "show setting NAME");
       a.text = Word(args[1], "the setting");
-      bool known = false;
-      for (auto s : kSettings) known = known || s == a.text;
-      if (!known) throw Bad{"unknown setting " + Shown(a.text)};
+      if (!SettingFromName(a.text)) throw Bad{"unknown setting " + Shown(a.text)};
     } else {
       bool known = false;
       for (auto q : kQueries) known = known || q == a.name;

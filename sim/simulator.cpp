@@ -57,9 +57,6 @@ class TracedScan : public ChatScan {
   Trace& trace_;
 };
 
-constexpr const char* kSettingNames[] = {"IdleReason",      "MessageTrigger", "LinkUrl",
-                                         "LinkDescription", "MessageLimit",   "ImAnswerReason"};
-
 class World {
  public:
   World(const Script& script, std::ostream& out)
@@ -169,10 +166,8 @@ void World::Show(const ScriptAction& a) {
                                 Quote(log.Name(i)) + " " + Quote(log.Message(i)));
     }
   } else if (q == "setting") {
-    for (int s = 0; s < 6; ++s) {
-      if (a.text == kSettingNames[s]) {
-        trace_.Write("setting", a.text + " " + Quote(program_.SettingText(static_cast<Setting>(s))));
-      }
+    if (auto setting = SettingFromName(a.text)) {
+      trace_.Write("setting", a.text + " " + Quote(program_.SettingText(*setting)));
     }
   } else if (q == "windows") {
     std::string fields;

@@ -1,4 +1,4 @@
-#include "shell/forms.h"
+#include "state/forms.h"
 
 namespace rovanta {
 
