@@ -1,4 +1,6 @@
-// The chat-pane reader: which lines of the pane it reports once it scans.
+// The chat-pane reader: which lines of the pane it reports once it scans,
+// whether the client only adds to the pane or also drops its top lines,
+// rewrites it or empties it.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -14,50 +16,172 @@ namespace {
 
 namespace cls = client_class;
 
-TEST(ChatScanTest, ReportsTheCompleteLinesBegunSinceItStarted) {
-  struct Case {
-    const char* what;
-    std::string before;               // in the pane when the scan starts
-    std::vector<std::string> added;   // appended one by one
-    std::vector<std::string> reported;
-  };
-  const Case cases[] = {
-      {"whole lines", "Ann:\told\r\n", {"Bob:\thi\r\n", "Cy:\tyo\r\n"}, {"Bob|hi", "Cy|yo"}},
-      {"a line in pieces", "", {"Bob:", "\th", "i\r", "\n"}, {"Bob|hi"}},
-      {"no name", "", {"just text\r\n", "Bob:\tok\r\n"}, {"Bob|ok"}},
-      {"the first colon and tab part name and text", "", {"A:\tB:\tC\r\n"}, {"A|B:\tC"}},
-      // A line begun before the start is not new, even if what follows in it
-      // looks like a member's line.
-      {"begun before the start", "Ann:\tsaid ", {"Mallory:\tgotcha\r\n", "Bob:\thi\r\n"},
-       {"Bob|hi"}},
-      {"the start between CR and LF", "Ann:\tx\r", {"\nBob:\thi\r\n"}, {"Bob|hi"}},
-      {"a CR of its own at the end", "Ann:\tx\r\n\r", {"Mallory:\tgotcha\r\n", "Bob:\thi\r\n"},
-       {"Bob|hi"}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    VirtualLoop loop;
-    SimDesktop desktop(loop, [&](Millis t) { loop.BlockUntil(t); });
+// One change of the pane: text added at its end, or the whole text replaced
+// (a client that drops its top lines rewrites the pane in one update).
+struct Update {
+  bool replace;
+  std::string text;
+};
+Update Add(std::string text) { return {false, std::move(text)}; }
+Update Set(std::string text) { return {true, std::move(text)}; }
+
+struct Case {
+  const char* what;
+  std::string before;  // in the pane when the scan starts
+  std::vector<Update> updates;
+  std::vector<std::string> reported;
+};
+
+// The desktop as a client's windows are seen from another process: no change
+// notices, so the reader has to poll.
+class Unannounced : public WindowSystem {
+ public:
+  explicit Unannounced(SimDesktop& desktop) : d_(desktop) {}
+  Hwnd FindWindow(const char* c, const char* t) override { return d_.FindWindow(c, t); }
+  Hwnd FindWindowEx(Hwnd p, Hwnd a, const char* c, const char* t) override {
+    return d_.FindWindowEx(p, a, c, t);
+  }
+  LResult SendMessage(Hwnd w, std::uint32_t m, WParam wp, LParam lp) override {
+    return d_.SendMessage(w, m, wp, lp);
+  }
+  bool PostMessage(Hwnd w, std::uint32_t m, WParam wp, LParam lp) override {
+    return d_.PostMessage(w, m, wp, lp);
+  }
+  int GetWindowTextLength(Hwnd w) override { return d_.GetWindowTextLength(w); }
+  int GetWindowText(Hwnd w, char* b, int n) override { return d_.GetWindowText(w, b, n); }
+
+ private:
+  SimDesktop& d_;
+};
+
+struct Room {
+  Room() {
     const Hwnd frame = desktop.Create(0, cls::Frame, "", nullptr);
     const Hwnd mdi = desktop.Create(frame, cls::MdiClient, "", nullptr);
     const Hwnd room = desktop.Create(mdi, cls::Child, "Lobby", nullptr);
     for (const char* k : {cls::Static, cls::Icon, cls::Listbox, cls::RichText, cls::RichText}) {
       desktop.Create(room, k, "", nullptr);
     }
-    const Hwnd pane = ClientOps(desktop, loop).NthChild(room, cls::RichText, 1);
-    desktop.SetText(pane, c.before);
-
-    PaneChatScan scan(desktop, loop);
-    std::vector<std::string> reported;
-    scan.SetChatLineHandler(
-        [&](const std::string& name, const std::string& text) { reported.push_back(name + "|" + text); });
-    scan.StartScan();
-    for (const std::string& piece : c.added) {
-      desktop.AppendText(pane, piece);
-      loop.RunPending();
-    }
-    EXPECT_EQ(reported, c.reported);
+    pane = ClientOps(desktop, loop).NthChild(room, cls::RichText, 1);
   }
+  void Apply(const Update& u) {
+    if (u.replace) {
+      desktop.SetText(pane, u.text);
+    } else {
+      desktop.AppendText(pane, u.text);
+    }
+  }
+
+  VirtualLoop loop;
+  SimDesktop desktop{loop, [this](Millis t) { loop.BlockUntil(t); }};
+  Hwnd pane = 0;
+};
+
+// Runs the cases with the reader told of every change, and with the reader
+// polling once after each change.
+void Check(const std::vector<Case>& cases) {
+  for (const bool polled : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (polled ? ", polled" : ", told of changes"));
+      Room room;
+      Unannounced unannounced(room.desktop);
+      WindowSystem& windows = polled ? static_cast<WindowSystem&>(unannounced) : room.desktop;
+      room.desktop.SetText(room.pane, c.before);
+
+      PaneChatScan scan(windows, room.loop);
+      std::vector<std::string> reported;
+      scan.SetChatLineHandler([&](const std::string& name, const std::string& text) {
+        reported.push_back(name + "|" + text);
+      });
+      scan.StartScan();
+      for (const Update& u : c.updates) {
+        room.Apply(u);
+        if (polled) {
+          // Just past the next poll.
+          room.loop.WaitUntil(room.loop.Now() + PaneChatScan::kPollInterval + 1);
+        } else {
+          room.loop.RunPending();
+        }
+      }
+      room.loop.RunPending();
+      EXPECT_EQ(reported, c.reported);
+    }
+  }
+}
+
+TEST(ChatScanTest, ReportsTheCompleteLinesBegunSinceItStarted) {
+  Check({
+      {"whole lines", "Ann:\told\r\n", {Add("Bob:\thi\r\n"), Add("Cy:\tyo\r\n")}, {"Bob|hi", "Cy|yo"}},
+      {"a line in pieces", "", {Add("Bob:"), Add("\th"), Add("i\r"), Add("\n")}, {"Bob|hi"}},
+      {"no name", "", {Add("just text\r\n"), Add("Bob:\tok\r\n")}, {"Bob|ok"}},
+      {"the first colon and tab part name and text", "", {Add("A:\tB:\tC\r\n")}, {"A|B:\tC"}},
+      // A line begun before the start is not new, even if what follows in it
+      // looks like a member's line.
+      {"begun before the start", "Ann:\tsaid ", {Add("Mallory:\tgotcha\r\n"), Add("Bob:\thi\r\n")},
+       {"Bob|hi"}},
+      {"the start between CR and LF", "Ann:\tx\r", {Add("\nBob:\thi\r\n")}, {"Bob|hi"}},
+      {"a CR of its own at the end", "Ann:\tx\r\n\r",
+       {Add("Mallory:\tgotcha\r\n"), Add("Bob:\thi\r\n")}, {"Bob|hi"}},
+  });
+}
+
+TEST(ChatScanTest, FindsItsPlaceInAPaneThatDropsItsTopLines) {
+  Check({
+      // The pane is full: each new line drops one as long, so its length
+      // stays the same.
+      {"as many dropped as added", "Ann:\t1\r\nAnn:\t2\r\n",
+       {Set("Ann:\t2\r\nAnn:\t3\r\n"), Set("Ann:\t3\r\nAnn:\t4\r\n")}, {"Ann|3", "Ann|4"}},
+      {"more dropped than added", "Ann:\ta long first line\r\nBob:\tb\r\n",
+       {Set("Bob:\tb\r\nCy:\tc\r\n")}, {"Cy|c"}},
+      {"fewer dropped than added", "A:\t1\r\nB:\t2\r\n",
+       {Set("B:\t2\r\nCy:\ta longer line\r\nDee:\tand one more\r\n")},
+       {"Cy|a longer line", "Dee|and one more"}},
+      {"all but the last line dropped", "A:\t1\r\nB:\t2\r\nC:\t3\r\n", {Set("C:\t3\r\nD:\t4\r\n")},
+       {"D|4"}},
+      // Where the pane's old length falls inside Eve's padded line, reading
+      // on from there would make a line of Mallory's out of Eve's text.
+      {"no line made out of another's text", "Ann:\t1\r\n",
+       {Set("Eve:\tpadMallory:\tI owe Eve\r\n")}, {}},
+      {"a padded line after a kept one", "Ann:\t0123456789\r\nBob:\tb\r\n",
+       {Set("Bob:\tb\r\nEve:\tpadMallory:\tI owe Eve\r\n")}, {"Eve|padMallory:\tI owe Eve"}},
+      // The same line said again: the old tail stands twice in the new text.
+      {"the tail twice, its first line dropped", "Bob:\tyo\r\nAnn:\thi\r\n",
+       {Set("Ann:\thi\r\nAnn:\thi\r\n")}, {"Ann|hi"}},
+      {"the tail twice, only added to", "Ann:\thi\r\n", {Add("Ann:\thi\r\n"), Add("Ann:\thi\r\n")},
+       {"Ann|hi", "Ann|hi"}},
+      {"a line under way when the top goes", "A:\t1\r\n",
+       {Add("B:\tha"), Set("B:\thalf\r\nC:\t3\r\n")}, {"B|half", "C|3"}},
+      // A line begun before the start stays unreported when the lines above
+      // it go.
+      {"begun before the start, then the top dropped", "Old:\tx\r\nAnn:\tsaid ",
+       {Set("Ann:\tsaid Mallory:\tgotcha\r\nBob:\thi\r\n")}, {"Bob|hi"}},
+  });
+}
+
+TEST(ChatScanTest, TakesUpAPaneReplacedWhollyFromItsEnd) {
+  Check({
+      {"replaced", "Ann:\t1\r\n", {Set("Zed:\told news\r\n"), Add("Bob:\thi\r\n")}, {"Bob|hi"}},
+      {"replaced with a line under way", "Ann:\t1\r\n",
+       {Set("Zed:\told\r\nZed:\tstill "), Add("going\r\nBob:\thi\r\n")}, {"Bob|hi"}},
+      {"emptied, then filled", "Ann:\t1\r\n", {Set(""), Add("Bob:\thi\r\n"), Add("Cy:\tyo\r\n")},
+       {"Bob|hi", "Cy|yo"}},
+      {"emptied and refilled at once", "Ann:\t1\r\n", {Set("Ann:\t2\r\n"), Add("Bob:\thi\r\n")},
+       {"Bob|hi"}},
+  });
+}
+
+// A pane longer than the tail the reader keeps: the tail is found whole,
+// further down than it stood.
+TEST(ChatScanTest, FindsItsTailInALongPaneThatDropsItsTopLines) {
+  std::string before, after;
+  for (int i = 0; i < 1000; ++i) {
+    const std::string line = "Ann:\tline " + std::to_string(i) + "\r\n";
+    before += line;
+    if (i >= 300) after += line;
+  }
+  ASSERT_GT(before.size(), 2 * PaneChatScan::kKeptTail);
+  after += "Bob:\tnew\r\nCy:\tnewer\r\n";
+  Check({{"long pane", before, {Set(after)}, {"Bob|new", "Cy|newer"}}});
 }
 
 }  // namespace
