@@ -8,8 +8,14 @@
 #include <string_view>
 
 #include "platform/user_interface.h"
+#include "shell/controls.h"
 
 namespace rovanta::layout {
+
+// The controls' names, written once (shell/controls.h).
+namespace main_window = controls::main_window;
+namespace panel = controls::panel;
+namespace log_window = controls::log_window;
 
 inline constexpr int kTwipsPerPixel = 15;
 constexpr int Pixels(int twips) { return (twips + kTwipsPerPixel / 2) / kTwipsPerPixel; }
@@ -57,54 +63,54 @@ inline constexpr Font kPanelFont{"Times New Roman", 8.25};
 inline constexpr int kBackgroundWidth = 158, kBackgroundHeight = 58;
 
 inline constexpr Control kForm1Controls[] = {
-    {"Label12", Kind::Label, {240, 240, 2055, 375}, "Rovanta", {"Tahoma", 12}},
-    {"Label1", Kind::Label, {0, 0, 375, 255}, "opts", {"Times New Roman", 9.75}},
-    {"Label5", Kind::Label, {1680, 0, 255, 255}, "-------", {"U001TCon", 9.75}},
-    {"Label4", Kind::Label, {2040, 0, 255, 255}, "X", {"Times New Roman", 11.25}},
-    {"Label6", Kind::Label, {0, 600, 255, 255}, "0", kDefault},
-    {"Label9", Kind::Label, {240, 600, 615, 255}, "minutes", kDefault},
-    {"Label7", Kind::Label, {840, 600, 255, 255}, "0", kDefault},
-    {"Label10", Kind::Label, {1080, 600, 615, 255}, "hours", kDefault},
-    {"Label8", Kind::Label, {1680, 600, 255, 255}, "0", kDefault},
-    {"Label11", Kind::Label, {1920, 600, 615, 255}, "days", kDefault},
+    {main_window::kTitle, Kind::Label, {240, 240, 2055, 375}, "Rovanta", {"Tahoma", 12}},
+    {main_window::kOptions, Kind::Label, {0, 0, 375, 255}, "opts", {"Times New Roman", 9.75}},
+    {main_window::kMinimise, Kind::Label, {1680, 0, 255, 255}, "-------", {"U001TCon", 9.75}},
+    {main_window::kExit, Kind::Label, {2040, 0, 255, 255}, "X", {"Times New Roman", 11.25}},
+    {main_window::kMinutes, Kind::Label, {0, 600, 255, 255}, "0", kDefault},
+    {main_window::kMinutesCaption, Kind::Label, {240, 600, 615, 255}, "minutes", kDefault},
+    {main_window::kHours, Kind::Label, {840, 600, 255, 255}, "0", kDefault},
+    {main_window::kHoursCaption, Kind::Label, {1080, 600, 615, 255}, "hours", kDefault},
+    {main_window::kDays, Kind::Label, {1680, 600, 255, 255}, "0", kDefault},
+    {main_window::kDaysCaption, Kind::Label, {1920, 600, 615, 255}, "days", kDefault},
     // Holds the colour prefix; it lies below the window's bottom edge.
-    {"Label2", Kind::Label, {720, 1920, 1215, 495}, "", kDefault},
+    {main_window::kColour, Kind::Label, {720, 1920, 1215, 495}, "", kDefault},
 };
 
 // Panels: a text box and an OK button, both in the panel font.
 inline constexpr Control kForm4Controls[] = {
-    {"Text1", Kind::TextBox, {0, 0, 1695, 375}, "", kPanelFont},
-    {"Command1", Kind::Button, {1680, 0, 855, 375}, "OK", kPanelFont},
+    {panel::kText, Kind::TextBox, {0, 0, 1695, 375}, "", kPanelFont},
+    {panel::kOk, Kind::Button, {1680, 0, 855, 375}, "OK", kPanelFont},
 };
 inline constexpr Control kForm5Controls[] = {
-    {"Text1", Kind::TextBox, {0, 0, 1695, 375}, "", kPanelFont},
-    {"Command1", Kind::Button, {1680, 0, 855, 375}, "OK", kPanelFont},
+    {panel::kText, Kind::TextBox, {0, 0, 1695, 375}, "", kPanelFont},
+    {panel::kOk, Kind::Button, {1680, 0, 855, 375}, "OK", kPanelFont},
 };
 inline constexpr Control kForm6Controls[] = {
-    {"Text1", Kind::TextBox, {0, 0, 1695, 375}, "", kPanelFont},
-    {"Command1", Kind::Button, {1680, 0, 855, 375}, "OK", kPanelFont},
+    {panel::kText, Kind::TextBox, {0, 0, 1695, 375}, "", kPanelFont},
+    {panel::kOk, Kind::Button, {1680, 0, 855, 375}, "OK", kPanelFont},
 };
 inline constexpr Control kForm7Controls[] = {
-    {"Text1", Kind::TextBox, {0, 0, 1815, 375}, "", kPanelFont},
-    {"Command1", Kind::Button, {1800, 0, 855, 375}, "OK", kPanelFont},
+    {panel::kText, Kind::TextBox, {0, 0, 1815, 375}, "", kPanelFont},
+    {panel::kOk, Kind::Button, {1800, 0, 855, 375}, "OK", kPanelFont},
 };
 inline constexpr Control kForm8Controls[] = {
-    {"Text1", Kind::TextBox, {0, 0, 1815, 315}, "", kPanelFont},
-    {"Command1", Kind::Button, {1800, 0, 855, 375}, "OK", kPanelFont},
+    {panel::kText, Kind::TextBox, {0, 0, 1815, 315}, "", kPanelFont},
+    {panel::kOk, Kind::Button, {1800, 0, 855, 375}, "OK", kPanelFont},
 };
 inline constexpr Control kForm10Controls[] = {
-    {"Text1", Kind::TextBox, {0, 0, 1695, 375}, "", kPanelFont},
-    {"Command1", Kind::Button, {1680, 0, 855, 375}, "OK", kPanelFont},
+    {panel::kText, Kind::TextBox, {0, 0, 1695, 375}, "", kPanelFont},
+    {panel::kOk, Kind::Button, {1680, 0, 855, 375}, "OK", kPanelFont},
 };
 
 inline constexpr Control kForm9Controls[] = {
-    {"Label4", Kind::Label, {0, 0, 1215, 255}, "chat or imanswer", kDefault},
-    {"Label3", Kind::Label, {1680, 0, 1215, 255}, "screen name", kDefault},
-    {"Label2", Kind::Label, {5160, 0, 735, 255}, "message", kDefault},
-    {"Label1", Kind::Label, {7920, 0, 255, 255}, "X", kDefault},
-    {"List3", Kind::List, {0, 240, 1335, 1320}, "", kDefault},
-    {"List1", Kind::List, {1440, 240, 1695, 1320}, "", kDefault},
-    {"List2", Kind::List, {3240, 240, 4935, 1320}, "", kDefault},
+    {log_window::kSourceHeading, Kind::Label, {0, 0, 1215, 255}, "chat or imanswer", kDefault},
+    {log_window::kNameHeading, Kind::Label, {1680, 0, 1215, 255}, "screen name", kDefault},
+    {log_window::kMessageHeading, Kind::Label, {5160, 0, 735, 255}, "message", kDefault},
+    {log_window::kClose, Kind::Label, {7920, 0, 255, 255}, "X", kDefault},
+    {log_window::kSources, Kind::List, {0, 240, 1335, 1320}, "", kDefault},
+    {log_window::kNames, Kind::List, {1440, 240, 1695, 1320}, "", kDefault},
+    {log_window::kMessages, Kind::List, {3240, 240, 4935, 1320}, "", kDefault},
 };
 
 inline constexpr Form kForms[] = {

@@ -14,6 +14,8 @@
 #include "platform/text.h"
 #include "rovanta_config.h"
 #include "state/forms.h"
+#include "shell/controls.h"
+#include "shell/layout.h"
 #include "shell/menu_table.h"
 #include "shell/settings.h"
 
@@ -33,32 +35,33 @@ constexpr const char* kGreetzText =
     "thanks to everyone who idles with Rovanta, to the rooms that put up with it, and to all who "
     "tried it out and sent ideas. you know who you are.";
 
-struct Control {
-  FormId form;
-  std::string_view name;
-  std::string_view caption;  // the fixed caption, if any
-};
+namespace main_window = controls::main_window;
+namespace panel = controls::panel;
+namespace log_window = controls::log_window;
 
-// The controls that events may name, with their captions. Form1's title,
-// counters and colour label change, and are read from their owners instead.
-constexpr Control kControls[] = {
-    {FormId::Form1, "Label1", "opts"},        {FormId::Form1, "Label2", ""},
-    {FormId::Form1, "Label4", "X"},           {FormId::Form1, "Label5", "-------"},
-    {FormId::Form1, "Label6", "0"},           {FormId::Form1, "Label7", "0"},
-    {FormId::Form1, "Label8", "0"},           {FormId::Form1, "Label9", "minutes"},
-    {FormId::Form1, "Label10", "hours"},      {FormId::Form1, "Label11", "days"},
-    {FormId::Form1, "Label12", "Rovanta"},    {FormId::Form9, "Label1", "X"},
-    {FormId::Form9, "Label2", "message"},     {FormId::Form9, "Label3", "screen name"},
-    {FormId::Form9, "Label4", "chat or imanswer"}, {FormId::Form9, "List1", ""},
-    {FormId::Form9, "List2", ""},             {FormId::Form9, "List3", ""},
-};
+// A control of the form's layout, which lists every control an event may name
+// with its designed caption; Form2 has none.
+const layout::Control* FindControl(FormId form, std::string_view name) {
+  const layout::Form* f = layout::FindForm(form);
+  if (f == nullptr) return nullptr;
+  for (const layout::Control& control : f->controls) {
+    if (control.name == name) return &control;
+  }
+  return nullptr;
+}
 
 // What moving the mouse over a label of the main window puts in the title;
 // an empty control is the window's bare area.
 constexpr std::pair<std::string_view, std::string_view> kHoverTitles[] = {
-    {"", "Rovanta"},       {"Label1", "options"}, {"Label5", "minimizes"},
-    {"Label4", "exits"},   {"Label9", "minutes"}, {"Label6", "minutes"},
-    {"Label10", "hours"},  {"Label11", "days"},   {"Label8", "days"},
+    {"", "Rovanta"},
+    {main_window::kOptions, "options"},
+    {main_window::kMinimise, "minimizes"},
+    {main_window::kExit, "exits"},
+    {main_window::kMinutesCaption, "minutes"},
+    {main_window::kMinutes, "minutes"},
+    {main_window::kHoursCaption, "hours"},
+    {main_window::kDaysCaption, "days"},
+    {main_window::kDays, "days"},
 };
 
 bool IsPanel(FormId form) { return SettingPanels::IsPanel(form); }
@@ -144,13 +147,13 @@ Program::Impl::Impl(ProgramPorts p)
 
 void Program::Impl::SetTitle(std::string_view text) {
   title = text;
-  ports.ui.CaptionChanged(FormId::Form1, "Label12", title);
+  ports.ui.CaptionChanged(FormId::Form1, main_window::kTitle, title);
 }
 
 void Program::Impl::ShowClock() {
-  ports.ui.CaptionChanged(FormId::Form1, "Label6", std::to_string(clock.Minutes()));
-  ports.ui.CaptionChanged(FormId::Form1, "Label7", std::to_string(clock.Hours()));
-  ports.ui.CaptionChanged(FormId::Form1, "Label8", std::to_string(clock.Days()));
+  ports.ui.CaptionChanged(FormId::Form1, main_window::kMinutes, std::to_string(clock.Minutes()));
+  ports.ui.CaptionChanged(FormId::Form1, main_window::kHours, std::to_string(clock.Hours()));
+  ports.ui.CaptionChanged(FormId::Form1, main_window::kDays, std::to_string(clock.Days()));
 }
 
 void Program::Impl::Load() {
@@ -158,7 +161,7 @@ void Program::Impl::Load() {
   forms.StayOnTop(FormId::Form1);
   forms.Show(FormId::Form1);
   announce.SetColourPrefix(kBlackTag);
-  ports.ui.CaptionChanged(FormId::Form1, "Label2", announce.ColourPrefix());
+  ports.ui.CaptionChanged(FormId::Form1, main_window::kColour, announce.ColourPrefix());
   const std::string d1(kDecoration);
   announce.Announce(d1 + "Rovanta ²·º");
   client.Pause(1);
@@ -208,12 +211,12 @@ void Program::Load() { impl_->Load(); }
 void Program::Click(FormId form, std::string_view control) {
   Impl& p = *impl_;
   if (form == FormId::Form1) {
-    if (control == "Label1") p.PopupMenu();
-    if (control == "Label5") p.forms.Minimise(FormId::Form1);
-    if (control == "Label4") p.Farewell(false);
-  } else if (form == FormId::Form9 && control == "Label1") {
+    if (control == main_window::kOptions) p.PopupMenu();
+    if (control == main_window::kMinimise) p.forms.Minimise(FormId::Form1);
+    if (control == main_window::kExit) p.Farewell(false);
+  } else if (form == FormId::Form9 && control == log_window::kClose) {
     p.log.Hide();
-  } else if (IsPanel(form) && control == "Command1") {
+  } else if (IsPanel(form) && control == panel::kOk) {
     p.forms.Hide(form);
   }
 }
@@ -228,8 +231,8 @@ void Program::MouseMove(FormId form, std::string_view control) {
 void Program::MouseDown(FormId form, std::string_view control) {
   Impl& p = *impl_;
   if (form == FormId::Form1) {
-    if (control.empty() || control == "Label12") p.forms.Drag(FormId::Form1);
-    if (control == "Label7") p.SetTitle("hours");
+    if (control.empty() || control == main_window::kTitle) p.forms.Drag(FormId::Form1);
+    if (control == main_window::kHours) p.SetTitle("hours");
   } else if (form == FormId::Form9 && control.empty()) {
     p.log.Drag();
   }
@@ -239,7 +242,7 @@ void Program::ChooseMenuItem(std::string_view name) {
   Impl& p = *impl_;
   if (const ColourCommand* colour = Announcements::FindColour(name)) {
     p.announce.ChooseColour(*colour);
-    p.ports.ui.CaptionChanged(FormId::Form1, "Label2", p.announce.ColourPrefix());
+    p.ports.ui.CaptionChanged(FormId::Form1, main_window::kColour, p.announce.ColourPrefix());
     return;
   }
   if (p.modes.RunCommand(name)) return;
@@ -257,17 +260,16 @@ FormState Program::State(FormId form) const { return impl_->forms.State(form); }
 std::string Program::Caption(FormId form, std::string_view control) const {
   const Impl& p = *impl_;
   if (form == FormId::Form1) {
-    if (control == "Label12") return p.title;
-    if (control == "Label6") return std::to_string(p.clock.Minutes());
-    if (control == "Label7") return std::to_string(p.clock.Hours());
-    if (control == "Label8") return std::to_string(p.clock.Days());
-    if (control == "Label2") return p.announce.ColourPrefix();
+    // The title, the counters and the colour label change; their owners
+    // hold their captions of the moment.
+    if (control == main_window::kTitle) return p.title;
+    if (control == main_window::kMinutes) return std::to_string(p.clock.Minutes());
+    if (control == main_window::kHours) return std::to_string(p.clock.Hours());
+    if (control == main_window::kDays) return std::to_string(p.clock.Days());
+    if (control == main_window::kColour) return p.announce.ColourPrefix();
   }
-  if (IsPanel(form) && control == "Command1") return "OK";
-  for (const Control& c : kControls) {
-    if (c.form == form && c.name == control) return std::string(c.caption);
-  }
-  return {};
+  const layout::Control* c = FindControl(form, control);
+  return c != nullptr ? std::string(c->caption) : std::string();
 }
 
 std::string Program::PanelText(FormId panel) const {
@@ -293,12 +295,7 @@ bool Program::TimerEnabled(int timer) const {
 bool Program::Scanning() const { return impl_->ports.scan.Scanning(); }
 
 bool Program::HasControl(FormId form, std::string_view control) {
-  if (control.empty()) return true;
-  if (IsPanel(form)) return control == "Text1" || control == "Command1";
-  for (const Control& c : kControls) {
-    if (c.form == form && c.name == control) return true;
-  }
-  return false;
+  return control.empty() || FindControl(form, control) != nullptr;
 }
 
 FormId Program::PanelOf(Setting setting) { return SettingPanels::PanelOf(setting); }

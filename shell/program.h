@@ -38,8 +38,8 @@ class Program {
   void Load();
 
   // Events of the program's own windows, one handler each. `control` names a
-  // control of the form ("Label1", "Command1", "List2"), or is empty for the
-  // form's bare area.
+  // control of the form by its constant in shell/controls.h, or is empty for
+  // the form's bare area.
   void Click(FormId form, std::string_view control);
   void MouseMove(FormId form, std::string_view control);
   void MouseDown(FormId form, std::string_view control);
@@ -66,7 +66,8 @@ class Program {
   bool TimerEnabled(int timer) const;  // 1 to 5
   bool Scanning() const;
 
-  // Whether a form has a control of that name (for the simulator's checks).
+  // Whether a form has a control of that name (for names from outside, such
+  // as a script's): the form's layout lists its controls.
   static bool HasControl(FormId form, std::string_view control);
   // The panel that holds a setting, and the reverse.
   static FormId PanelOf(Setting setting);

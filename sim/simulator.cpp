@@ -4,6 +4,7 @@
 #include "messages/message_log.h"
 #include "platform/sim_desktop.h"
 #include "platform/virtual_loop.h"
+#include "shell/controls.h"
 #include "shell/program.h"
 #include "sim/headless_ui.h"
 #include "sim/trace.h"
@@ -102,7 +103,7 @@ class World {
 void World::Perform(const ScriptAction& a) {
   const std::string& v = a.verb;
   if (v == "menu") {
-    program_.Click(FormId::Form1, "Label1");
+    program_.Click(FormId::Form1, controls::main_window::kOptions);
     program_.ChooseMenuItem(a.name);
   } else if (v == "click") {
     program_.Click(a.form, a.name);
@@ -142,11 +143,12 @@ void World::Perform(const ScriptAction& a) {
 void World::Show(const ScriptAction& a) {
   const std::string& q = a.name;
   if (q == "clock") {
-    trace_.Write("clock", program_.Caption(FormId::Form1, "Label8") + " " +
-                              program_.Caption(FormId::Form1, "Label7") + " " +
-                              program_.Caption(FormId::Form1, "Label6"));
+    namespace main_window = controls::main_window;
+    trace_.Write("clock", program_.Caption(FormId::Form1, main_window::kDays) + " " +
+                              program_.Caption(FormId::Form1, main_window::kHours) + " " +
+                              program_.Caption(FormId::Form1, main_window::kMinutes));
   } else if (q == "title") {
-    trace_.Write("title", Quote(program_.Caption(FormId::Form1, "Label12")));
+    trace_.Write("title", Quote(program_.Caption(FormId::Form1, controls::main_window::kTitle)));
   } else if (q == "colour") {
     trace_.Write("colour", Quote(program_.ColourPrefix()));
   } else if (q == "timers") {

@@ -1,0 +1,62 @@
+// The shell's tables: the controls that events and scripts may name, and the
+// command menu with the handlers behind its items.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "shell/controls.h"
+#include "shell/layout.h"
+#include "shell/program.h"
+
+namespace rovanta {
+namespace {
+
+// The names as scripts and the views spell them; a rename of a constant must
+// not change what a script may say.
+TEST(ControlNames, EveryFormTakesItsOwnNamesAndNoOthers) {
+  struct Case {
+    FormId form;
+    const char* name;
+    bool known;
+  };
+  const Case cases[] = {
+      {FormId::Form1, "", true},         {FormId::Form1, "Label1", true},
+      {FormId::Form1, "Label2", true},   {FormId::Form1, "Label4", true},
+      {FormId::Form1, "Label5", true},   {FormId::Form1, "Label6", true},
+      {FormId::Form1, "Label7", true},   {FormId::Form1, "Label8", true},
+      {FormId::Form1, "Label9", true},   {FormId::Form1, "Label10", true},
+      {FormId::Form1, "Label11", true},  {FormId::Form1, "Label12", true},
+      {FormId::Form1, "Label3", false},  {FormId::Form1, "Label13", false},
+      {FormId::Form1, "label1", false},  {FormId::Form1, "Label1 ", false},
+      {FormId::Form1, "Command1", false}, {FormId::Form1, "List1", false},
+      {FormId::Form9, "Label1", true},   {FormId::Form9, "Label2", true},
+      {FormId::Form9, "Label3", true},   {FormId::Form9, "Label4", true},
+      {FormId::Form9, "List1", true},    {FormId::Form9, "List2", true},
+      {FormId::Form9, "List3", true},    {FormId::Form9, "Label5", false},
+      {FormId::Form9, "Text1", false},   {FormId::Form2, "", true},
+      {FormId::Form2, "Label1", false},  {FormId::Form2, "Command1", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Program::HasControl(c.form, c.name), c.known) << FormName(c.form) << "." << c.name;
+  }
+  for (FormId panel : {FormId::Form4, FormId::Form5, FormId::Form6, FormId::Form7, FormId::Form8,
+                       FormId::Form10}) {
+    EXPECT_TRUE(Program::HasControl(panel, "Text1")) << FormName(panel);
+    EXPECT_TRUE(Program::HasControl(panel, "Command1")) << FormName(panel);
+    EXPECT_FALSE(Program::HasControl(panel, "Label1")) << FormName(panel);
+    EXPECT_FALSE(Program::HasControl(panel, "Command2")) << FormName(panel);
+  }
+}
+
+TEST(ControlNames, EachFormNamesEachControlOnce) {
+  for (const layout::Form& form : layout::kForms) {
+    for (std::size_t i = 0; i < form.controls.size(); ++i) {
+      for (std::size_t j = i + 1; j < form.controls.size(); ++j) {
+        EXPECT_NE(form.controls[i].name, form.controls[j].name) << FormName(form.id);
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace rovanta
