@@ -25,8 +25,20 @@ void AnsweringMachine::Poll() {
     ~Done() { flag = false; }
   } done{answering_};
 
-  const std::string conversation =
-      client_.GetControlText(client_.NthChild(im, client_class::RichText, 1));
+  const Hwnd pane = client_.NthChild(im, client_class::RichText, 1);
+  const std::string conversation = client_.GetControlText(pane);
+  const bool finished = pane != 0 && !conversation.empty() &&
+                        client_.NthChild(im, client_class::RichText, 2) != 0 &&
+                        client_.NthChild(im, client_class::Icon, 9) != 0;
+  if (!finished) {
+    const Millis now = client_.loop().Now();
+    if (im != unfinished_) {
+      unfinished_ = im;
+      unfinished_since_ = now;
+    }
+    if (now - unfinished_since_ < kImBuildWait) return;
+  }
+  unfinished_ = 0;
   // A full log takes no more entries; the IM is answered all the same.
   log_.Add("\r\n", conversation, kImAnswerSource);
   client_.Pause(1);

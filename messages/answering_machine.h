@@ -4,6 +4,12 @@
 // an answer is still under way is skipped, and so is a window whose close is
 // still on its way to the client (one that hangs takes it up only when it
 // answers again), so every IM window is logged, answered and closed once.
+//
+// A client in another process builds an IM window in steps: the window and
+// its caption first, then its panes and icons, then the message. A poll that
+// finds the window unfinished (no conversation pane, reply box or ninth icon,
+// or nothing in the conversation yet) leaves it for a later poll; one that has
+// waited kImBuildWait for that same window answers it as it stands.
 #pragma once
 
 #include <string>
@@ -30,6 +36,8 @@ class AnsweringMachine {
 
   static std::string Advertisement();
 
+  static constexpr Millis kImBuildWait = 2000;
+
  private:
   ClientOps& client_;
   LogWindow& log_;
@@ -38,6 +46,8 @@ class AnsweringMachine {
   EventLoop::TimerId timer_;
   bool answering_ = false;
   std::vector<Hwnd> closing_;  // answered and closed, and not gone yet
+  Hwnd unfinished_ = 0;        // the IM window last found unfinished
+  Millis unfinished_since_ = 0;  // when it was first found so
 };
 
 }  // namespace rovanta
