@@ -7,17 +7,11 @@
 #include <string>
 #include <string_view>
 
+#include "platform/quoted.h"
 #include "platform/virtual_loop.h"
 
 namespace rovanta {
 
-// A string in double quotes with \" \\ \t \r \n, and \xHH for any other byte
-// below 0x20 and for 0x7F.
-std::string Quote(std::string_view text);
-// Reads the string in double quotes that starts at s[i], undoing Quote's
-// escapes (and \xHH for any byte), and moves i past its closing quote. Gives
-// what is wrong with it, or an empty text when it is sound.
-std::string Unquote(std::string_view s, std::size_t& i, std::string& out);
 // Milliseconds as seconds with three decimals.
 std::string FormatSeconds(Millis ms);
 
