@@ -23,11 +23,13 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <thread>
 
 #include "client/chat_scan_control.h"
+#include "platform/file_storage.h"
 #include "platform/qt/qt_loop.h"
 #include "platform/sim_desktop.h"
 #include "shell/program.h"
@@ -157,7 +159,15 @@ int main(int argc, char** argv) {
   client.Start(rovanta::ClientSetup{});
   rovanta::PaneChatScan scan(desktop, loop);
   rovanta::QtUi ui(loop);
-  rovanta::Program program({desktop, loop, ui, scan});
+  // The log and settings are kept in the user's folders (in memory only when
+  // there is no home folder to find them).
+  std::unique_ptr<rovanta::FileStorage> storage;
+  if (auto folders = rovanta::UserStorageFolders())
+    storage = std::make_unique<rovanta::FileStorage>(*folders, rovanta::FileStorage::SystemClock,
+                                                     &std::cerr);
+  else
+    std::cerr << "rovanta: no home folder: the log and settings are kept in memory only\n";
+  rovanta::Program program({desktop, loop, ui, scan}, storage.get());
   ui.Attach(program);
   standin_window.SetClosedHandler([] { QCoreApplication::quit(); });
   standin_window.SetShowRovantaHandler([&ui] {

@@ -23,7 +23,7 @@ target_link_libraries(rovanta_win32_ui PUBLIC rovanta_win32)
 
 add_executable(rovanta WIN32 shell/win32/main.cpp ${CMAKE_BINARY_DIR}/generated/rovanta.rc)
 target_include_directories(rovanta PRIVATE ${CMAKE_SOURCE_DIR})
-target_link_libraries(rovanta PRIVATE rovanta_win32_ui)
+target_link_libraries(rovanta PRIVATE rovanta_win32_ui rovanta_files)
 
 add_executable(rovanta-standin WIN32
   standin/win32/standin_main.cpp

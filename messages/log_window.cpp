@@ -2,10 +2,18 @@
 
 namespace rovanta {
 
+void LogWindow::Restore(const std::vector<StoredEntry>& entries) {
+  for (const StoredEntry& e : entries) {
+    if (!log_.Add(e.name, e.message, e.source)) break;
+  }
+}
+
 bool LogWindow::Add(const std::string& name, const std::string& message,
                     const std::string& source) {
   forms_.Load(FormId::Form9);
   if (!log_.Add(name, message, source)) return false;
+  storage_.Append({source, name, message});
+  Stored();
   ui_.LogEntryAdded(source, name, message);
   return true;
 }
@@ -13,6 +21,8 @@ bool LogWindow::Add(const std::string& name, const std::string& message,
 void LogWindow::Clear() {
   forms_.Load(FormId::Form9);
   log_.Clear();
+  storage_.ClearJournal();
+  Stored();
   ui_.LogCleared();
 }
 

@@ -1,9 +1,18 @@
 // The message log window Form9 and its operations. Every one of them loads the
 // window first (hidden) if it is not loaded yet; none but "view" shows it.
+//
+// The log is kept in the journal of the storage port as it grows: an entry is
+// in the journal before Add returns, so before anyone is told it was taken.
+// The log in memory is what the window shows; a journal that cannot be written
+// takes nothing from it.
 #pragma once
+
+#include <functional>
+#include <vector>
 
 #include "idle/announcements.h"
 #include "messages/message_log.h"
+#include "platform/storage.h"
 #include "state/forms.h"
 
 namespace rovanta {
@@ -13,10 +22,17 @@ inline constexpr const char* kImAnswerSource = "im answer";
 
 class LogWindow {
  public:
-  LogWindow(Forms& forms, UserInterface& ui, Announcements& announce)
-      : forms_(forms), ui_(ui), announce_(announce) {}
+  // `stored` runs after each write to the journal (to tell of its troubles).
+  LogWindow(Forms& forms, UserInterface& ui, Announcements& announce, Storage& storage,
+            std::function<void()> stored = {})
+      : forms_(forms), ui_(ui), announce_(announce), storage_(storage),
+        stored_(std::move(stored)) {}
 
   const MessageLog& log() const { return log_; }
+
+  // What an earlier run left, at start: into the log as it stands, within its
+  // bounds, without loading the window (it shows them when it loads).
+  void Restore(const std::vector<StoredEntry>& entries);
 
   // Gives false, adding nothing, when the log is full.
   bool Add(const std::string& name, const std::string& message, const std::string& source);
@@ -27,9 +43,15 @@ class LogWindow {
   void Drag();
 
  private:
+  void Stored() {
+    if (stored_) stored_();
+  }
+
   Forms& forms_;
   UserInterface& ui_;
   Announcements& announce_;
+  Storage& storage_;
+  std::function<void()> stored_;
   MessageLog log_;
 };
 

@@ -69,7 +69,7 @@ bool IsPanel(FormId form) { return SettingPanels::IsPanel(form); }
 }  // namespace
 
 struct Program::Impl {
-  explicit Impl(ProgramPorts p);
+  Impl(ProgramPorts p, Storage* s);
 
   void Load();
   void Farewell(bool two_spaces);
@@ -78,8 +78,12 @@ struct Program::Impl {
   void SetTitle(std::string_view title);
   void ShowClock();
   void PopupMenu();
+  std::string TakeStorageProblems();
+  void TellStorageProblems();
 
   ProgramPorts ports;
+  MemoryStorage own_storage;
+  Storage& storage;
   ClientOps client;
   Forms forms;
   SettingsStore settings;
@@ -108,18 +112,20 @@ std::array<EventLoop::TimerId, 5> MakeTimers(EventLoop& loop, Program::Impl& imp
 
 }  // namespace
 
-Program::Impl::Impl(ProgramPorts p)
+Program::Impl::Impl(ProgramPorts p, Storage* s)
     : ports(p),
+      storage(s ? *s : own_storage),
       client(p.windows, p.loop),
       forms(p.ui),
       panels(settings, forms, p.ui),
       announce(client),
       clock([this] { ShowClock(); }),
-      log(forms, p.ui, announce),
+      log(forms, p.ui, announce, storage, [this] { TellStorageProblems(); }),
       capture(log, settings, announce, p.loop),
       timers(MakeTimers(p.loop, *this)),
       modes(client, announce, settings, clock, p.scan, {timers[0], timers[1], timers[2], timers[3]}),
       machine(client, log, settings, announce, timers[4]) {
+  log.Restore(storage.ReadJournal());
   ports.scan.SetChatLineHandler(
       [this](const std::string& name, const std::string& text) { capture.OnChatLine(name, text); });
 
@@ -145,6 +151,23 @@ Program::Impl::Impl(ProgramPorts p)
   };
 }
 
+std::string Program::Impl::TakeStorageProblems() {
+  std::string text;
+  for (const std::string& problem : storage.TakeProblems()) {
+    if (!text.empty()) text += '\n';
+    text += problem;
+  }
+  return text;
+}
+
+// A trouble met while writing is told after the handler that met it, so that
+// no box holds up the entry's acknowledgement or an answer.
+void Program::Impl::TellStorageProblems() {
+  std::string text = TakeStorageProblems();
+  if (text.empty()) return;
+  ports.loop.Post([this, text = std::move(text)] { ports.ui.MessageBox(kAppTitle, text); });
+}
+
 void Program::Impl::SetTitle(std::string_view text) {
   title = text;
   ports.ui.CaptionChanged(FormId::Form1, main_window::kTitle, title);
@@ -160,6 +183,9 @@ void Program::Impl::Load() {
   forms.Load(FormId::Form1);
   forms.StayOnTop(FormId::Form1);
   forms.Show(FormId::Form1);
+  // What could not be read at start (or written since), once the window is up.
+  if (const std::string trouble = TakeStorageProblems(); !trouble.empty())
+    ports.ui.MessageBox(kAppTitle, trouble);
   announce.SetColourPrefix(kBlackTag);
   ports.ui.CaptionChanged(FormId::Form1, main_window::kColour, announce.ColourPrefix());
   const std::string d1(kDecoration);
@@ -203,7 +229,8 @@ void Program::Impl::PopupMenu() {
   ports.ui.PopupMenu(MenuTable());
 }
 
-Program::Program(ProgramPorts ports) : impl_(std::make_unique<Impl>(ports)) {}
+Program::Program(ProgramPorts ports, Storage* storage)
+    : impl_(std::make_unique<Impl>(ports, storage)) {}
 Program::~Program() = default;
 
 void Program::Load() { impl_->Load(); }

@@ -12,6 +12,7 @@
 
 #include "platform/chat_scan.h"
 #include "platform/event_loop.h"
+#include "platform/storage.h"
 #include "platform/user_interface.h"
 #include "platform/window_system.h"
 #include "state/settings.h"
@@ -29,7 +30,9 @@ struct ProgramPorts {
 
 class Program {
  public:
-  explicit Program(ProgramPorts ports);
+  // The program starts with what `storage` kept from an earlier run and keeps
+  // its log and settings there; without one it keeps them in memory only.
+  explicit Program(ProgramPorts ports, Storage* storage = nullptr);
   ~Program();
   Program(const Program&) = delete;
   Program& operator=(const Program&) = delete;

@@ -1,7 +1,11 @@
 #include "sim/simulator.h"
 
+#include <iostream>
+#include <memory>
+
 #include "client/chat_scan_control.h"
 #include "messages/message_log.h"
+#include "platform/file_storage.h"
 #include "platform/sim_desktop.h"
 #include "platform/virtual_loop.h"
 #include "shell/controls.h"
@@ -58,6 +62,17 @@ class TracedScan : public ChatScan {
   Trace& trace_;
 };
 
+// With state-dir, the files of the desktop programs, both in that folder. The
+// simulated world has no date: an entry's time is its time of day on the first
+// day of 1970.
+std::unique_ptr<Storage> MakeStorage(const ScriptSetup& setup, VirtualLoop& loop) {
+  if (!setup.state_dir) return nullptr;
+  const std::string& dir = *setup.state_dir;
+  const std::filesystem::path folder(std::u8string(dir.begin(), dir.end()));
+  return std::make_unique<FileStorage>(StorageFolders{folder, folder},
+                                       [&loop] { return loop.Now(); }, &std::cerr);
+}
+
 class World {
  public:
   World(const Script& script, std::ostream& out)
@@ -69,7 +84,8 @@ class World {
         pane_scan_(desktop_, loop_),
         scan_(pane_scan_, trace_),
         ui_(trace_),
-        program_({desktop_, loop_, ui_, scan_}) {
+        storage_(MakeStorage(script.setup, loop_)),
+        program_({desktop_, loop_, ui_, scan_}, storage_.get()) {
     if (script.setup.client) client_.Start(script.setup.client_setup);
     for (const ScriptAction& action : script.actions) {
       loop_.ScheduleAction(loop_.Now() + action.time, [this, &action] { Perform(action); });
@@ -97,6 +113,7 @@ class World {
   PaneChatScan pane_scan_;
   TracedScan scan_;
   HeadlessUi ui_;
+  std::unique_ptr<Storage> storage_;
   Program program_;
 };
 

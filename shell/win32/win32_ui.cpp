@@ -5,6 +5,7 @@
 #include <map>
 #include <vector>
 
+#include "messages/message_log.h"
 #include "platform/event_loop.h"
 #include "platform/text.h"
 #include "shell/program.h"
@@ -335,6 +336,12 @@ void Win32Ui::LoadForm(FormId form) {
                                       r.left, r.top, r.right - r.left, r.bottom - r.top, view.hwnd,
                                       nullptr, Impl::Instance(), nullptr);
       SendMessageA(view.lists[i], WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    }
+    // The entries kept from an earlier run, there before the window first loads.
+    if (program_) {
+      const MessageLog& log = program_->Log();
+      for (std::size_t i = 0; i < log.Count(); ++i)
+        LogEntryAdded(log.Source(i), log.Name(i), log.Message(i));
     }
   }
 }
