@@ -1,83 +1,70 @@
-// The event-loop port on Qt, for the desktop program.
-//
-// Implements: the local time of day (anchored at start on the steady clock, so
-// it never wraps or jumps), timers on single-shot precise QTimers that keep the
-// E + k * interval schedule, posted and scheduled events, the pending-events
-// step (processEvents) and waits in a nested QEventLoop that sleeps until the
-// next event or the deadline. A wait at the nesting bound runs no events and
-// just sleeps. EndProgram quits every nested loop; each wait then throws.
+// The event loop on Qt, for the desktop program. The rules are the loop's
+// (event_loop.h); this backend gives:
+// - the clock: the local time of day at start, then the steady clock, so it
+//   never wraps or jumps;
+// - one precise single-shot QTimer for the wake-up the loop asks for, which
+//   Qt delivers in any of its loops (a menu, a message box), so the program's
+//   timers go on there; the program's timers, posted and scheduled events
+//   never become Qt events of their own;
+// - sleeps in a nested QEventLoop, where Qt keeps painting and delivering
+//   input (its handlers reach the program through Dispatch, which holds them
+//   back at the nesting bound);
+// - the end: every nested loop quits, then the handler set with
+//   SetEndedHandler runs.
 //
 // Does not: quit the application by itself (the program's main decides, through
 // SetEndedHandler), or make Qt's own event delivery (paint, input) wait its turn.
 #pragma once
 
 #include <QObject>
+#include <QTimer>
 
 #include <chrono>
 #include <functional>
-#include <memory>
 #include <vector>
 
 #include "platform/event_loop.h"
 
 class QEventLoop;
-class QTimer;
 
 namespace rovanta {
 
-class QtLoop final : public EventLoop {
+class QtLoopBackend : public LoopBackend {
  public:
-  // Needs a QCoreApplication. The clock starts at the local time of day.
-  QtLoop();
-  ~QtLoop() override;
-  QtLoop(const QtLoop&) = delete;
-  QtLoop& operator=(const QtLoop&) = delete;
+  QtLoopBackend();
+  ~QtLoopBackend() override;
 
   Millis Now() override;
+  void Sleep(Millis until) override;
+  void Interrupt() override;
+  void Pump() override;
+  void ArmWake(Millis when) override;
+  // Steps are tested as they end; the slow poll catches a change that came
+  // about outside the program's handlers.
+  Millis ConditionPoll() const override { return 15; }
+  void OnEnded() override;
 
-  TimerId AddTimer(Millis interval, Handler on_tick) override;
-  void EnableTimer(TimerId timer, bool enabled) override;
-  bool TimerEnabled(TimerId timer) const override;
-  void Post(Handler event) override;
-  void ScheduleAt(Millis when, Handler event) override;
-  void RunPending() override;
-  bool WaitUntil(Millis deadline, const std::function<bool()>& done) override;
-  using EventLoop::WaitUntil;
-  void EndProgram() override;
-  bool Ended() const override { return ended_; }
+ protected:
+  EventLoop* loop_ = nullptr;
+  std::function<void()> on_ended_;
 
-  // Runs one handler of the program as an event: counted in the nesting depth,
-  // skipped once the program has ended, and a ProgramEnded it throws stops here.
-  // Every Qt slot that calls into the program goes through this.
-  void Dispatch(const Handler& handler);
+ private:
+  std::chrono::steady_clock::time_point start_;
+  Millis start_time_of_day_ = 0;
+  QTimer wake_;
+  std::vector<QEventLoop*> sleeps_;  // innermost last
+};
+
+// Needs a QCoreApplication. The clock starts at the local time of day.
+class QtLoop final : private QtLoopBackend, public EventLoop {
+ public:
+  QtLoop();
+  ~QtLoop() override;
+
+  using EventLoop::Now;
 
   // Called once when the program ends, after the nested loops were told to quit.
   void SetEndedHandler(std::function<void()> on_ended) { on_ended_ = std::move(on_ended); }
-
-  int Depth() const { return depth_; }
-  int DeepestNesting() const { return deepest_; }
-
- private:
-  struct Timer;
-  struct Wait {
-    QEventLoop* loop;
-    const std::function<bool()>* done;
-    int depth;  // of the handler that waits
-  };
-
-  void Fire(TimerId id);
-  void Arm(Timer& timer);
-  void SleepUntil(Millis deadline);
-
-  std::chrono::steady_clock::time_point start_;
-  Millis start_time_of_day_ = 0;
-  QObject context_;  // receiver of posted events; they die with the loop
-  std::vector<std::unique_ptr<Timer>> timers_;
-  std::vector<Wait> waits_;  // innermost last
-  std::function<void()> on_ended_;
-  bool ended_ = false;
-  int depth_ = 0;
-  int deepest_ = 0;
 };
 
 }  // namespace rovanta

@@ -1,79 +1,62 @@
-// The event-loop port on the Win32 message queue of the program's one thread.
-// Timers are SetTimer timers of a message-only window; posted events are
-// window messages too, so they keep their order with everything else the
-// queue holds; waits sleep in MsgWaitForMultipleObjectsEx.
+// The event loop on the Win32 message queue of the program's one thread. The
+// rules are the loop's (event_loop.h); this backend gives:
+// - the clock: the local time of day at start, then the performance counter;
+// - sleeps in MsgWaitForMultipleObjectsEx that dispatch the thread's window
+//   messages as they come (at the nesting bound it sleeps without taking
+//   them, since a window message cannot wait in a queue of ours);
+// - the wake-up the loop asks for, as a message or a timer of a message-only
+//   window, so that it also comes inside the system's modal loops (a menu, a
+//   message box, a window being dragged).
 //
-// Every handler runs inside RunHandler, also when a modal loop of the system
-// (a menu, a message box, a window being dragged) dispatches the loop's
-// messages, so that a handler that ends the program unwinds through no system
-// frame; the window procedures of the program's own windows do the same.
+// Every handler runs inside RunHandler, so that a handler that ends the
+// program unwinds through no system frame; the window procedures of the
+// program's own windows do the same.
 #pragma once
-
-#include <deque>
-#include <functional>
-#include <map>
-#include <utility>
 
 #include "platform/event_loop.h"
 
 namespace rovanta {
 
-class Win32EventLoop : public EventLoop {
+class Win32LoopBackend : public LoopBackend {
  public:
-  // A wait with a condition tests it at least this often: the client's
-  // windows change in another process, with no message to this thread.
-  static constexpr Millis kPollSlice = 10;
-
-  Win32EventLoop();
-  ~Win32EventLoop() override;
-  Win32EventLoop(const Win32EventLoop&) = delete;
-  Win32EventLoop& operator=(const Win32EventLoop&) = delete;
+  Win32LoopBackend();
+  ~Win32LoopBackend() override;
+  Win32LoopBackend(const Win32LoopBackend&) = delete;
+  Win32LoopBackend& operator=(const Win32LoopBackend&) = delete;
 
   Millis Now() override;
-  TimerId AddTimer(Millis interval, Handler on_tick) override;
-  void EnableTimer(TimerId timer, bool enabled) override;
-  bool TimerEnabled(TimerId timer) const override;
-  void Post(Handler event) override;
-  void ScheduleAt(Millis when, Handler event) override;
-  void RunPending() override;
-  bool WaitUntil(Millis deadline, const std::function<bool()>& done) override;
-  using EventLoop::WaitUntil;
-  void EndProgram() override;
-  bool Ended() const override { return ended_; }
+  void Sleep(Millis until) override;
+  void Interrupt() override { interrupted_ = true; }
+  void Pump() override;
+  void ArmWake(Millis when) override;
+  // The client's windows change in another process, with no message to this
+  // thread: a wait tests its condition at least this often.
+  Millis ConditionPoll() const override { return 10; }
 
-  // The top level: handles messages until the program ends, or until `stop`
-  // holds between two of them.
-  void Run(const std::function<bool()>& stop = {});
+  struct Proc;
 
-  int Depth() const { return depth_; }
-
-  struct Impl;
+ protected:
+  EventLoop* loop_ = nullptr;
 
  private:
-  struct Timer {
-    Millis interval = 0;
-    Handler on_tick;
-    bool enabled = false;
-    bool running = false;
-  };
-
   bool HandleOne();  // false when the queue is empty
-  void Dispatch(const Handler& handler);
-  void FireTimer(TimerId id);
-  void RunScheduled();
-  void ArmSchedule();
-  void Sleep(Millis at_most);
 
   void* window_ = nullptr;  // HWND of the message-only window
   long long start_tod_ = 0;
   long long start_count_ = 0;
   long long frequency_ = 1;
-  std::deque<Timer> timers_;
-  std::deque<Handler> posted_;
-  std::multimap<std::pair<Millis, long>, Handler> scheduled_;
-  long seq_ = 0;
-  bool ended_ = false;
-  int depth_ = 0;
+  bool interrupted_ = false;
+  bool wake_posted_ = false;
+};
+
+class Win32EventLoop final : private Win32LoopBackend, public EventLoop {
+ public:
+  static constexpr Millis kPollSlice = 10;
+
+  Win32EventLoop();
+  ~Win32EventLoop() override;
+
+  using EventLoop::Now;
 };
 
 }  // namespace rovanta

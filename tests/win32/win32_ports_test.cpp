@@ -1,5 +1,5 @@
 // The Win32 adapters on the real window manager (under Wine here): the event
-// loop, and the window system against the Win32 stand-in in another process,
+// loop (the loop's rules, and a wait that sleeps), and the window system against the Win32 stand-in in another process,
 // with the chat-scan control on top of it.
 #include "platform/win32/windows_api.h"
 //
@@ -10,8 +10,22 @@
 #include "client_world.h"
 #include "platform/win32/user32_window_system.h"
 #include "platform/win32/win32_event_loop.h"
+#include "tests/loop_contract.h"
 
 namespace rovanta {
+
+struct Win32World {
+  static constexpr bool kExactClock = false;
+  static constexpr Millis kUnit = 30;
+  Win32EventLoop loop;
+  void BlockUntil(Millis t) {
+    for (Millis left = t - loop.Now(); left > 0; left = t - loop.Now())
+      ::Sleep(static_cast<DWORD>(left));
+  }
+};
+
+INSTANTIATE_TYPED_TEST_SUITE_P(Win32EventLoop, LoopContract, ::testing::Types<Win32World>);
+
 namespace {
 
 TEST(User32WindowSystemTest, TheAnsiCodePageIsWindows1252) {
@@ -81,38 +95,6 @@ TEST(PaneChatScanTest, ReportsTheLinesOfTheClientsTopRoom) {
   EXPECT_EQ(lines.size(), 4u);
 }
 
-TEST(Win32EventLoopTest, PostedAndScheduledEventsRunInOrder) {
-  Win32EventLoop loop;
-  std::vector<int> order;
-  const Millis now = loop.Now();
-  loop.ScheduleAt(now + 60, [&] { order.push_back(3); });
-  loop.ScheduleAt(now + 30, [&] { order.push_back(2); });
-  loop.Post([&] { order.push_back(0); });
-  loop.Post([&] { order.push_back(1); });
-  loop.WaitUntil(now + 2000, [&] { return order.size() == 4; });
-  EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3}));
-  EXPECT_GE(loop.Now() - now, 60);
-}
-
-TEST(Win32EventLoopTest, ATimerNeverReentersItsOwnHandler) {
-  Win32EventLoop loop;
-  int running = 0, deepest = 0, ticks = 0;
-  const auto timer = loop.AddTimer(10, [&] {
-    ++running;
-    deepest = std::max(deepest, running);
-    ++ticks;
-    loop.WaitUntil(loop.Now() + 50);  // ticks fall due meanwhile
-    --running;
-  });
-  loop.EnableTimer(timer, true);
-  loop.EnableTimer(timer, true);
-  EXPECT_TRUE(loop.TimerEnabled(timer));
-  loop.WaitUntil(loop.Now() + 400);
-  loop.EnableTimer(timer, false);
-  EXPECT_EQ(deepest, 1);
-  EXPECT_GE(ticks, 3);
-}
-
 TEST(Win32EventLoopTest, AWaitSleepsInsteadOfSpinning) {
   Win32EventLoop loop;
   const auto cpu = [] {
@@ -125,22 +107,9 @@ TEST(Win32EventLoopTest, AWaitSleepsInsteadOfSpinning) {
   };
   const long long before = cpu();
   const Millis start = loop.Now();
-  loop.WaitUntil(start + 500);
+  loop.Dispatch([&] { loop.WaitUntil(start + 500); });
   EXPECT_GE(loop.Now() - start, 500);
   EXPECT_LT(cpu() - before, 150);
-}
-
-TEST(Win32EventLoopTest, WaitsThrowOnceTheProgramHasEnded) {
-  Win32EventLoop loop;
-  bool after = false;
-  loop.Post([&] {
-    loop.EndProgram();
-    loop.WaitUntil(loop.Now() + 1000);
-    after = true;  // never reached
-  });
-  EXPECT_THROW(loop.WaitUntil(loop.Now() + 1000), ProgramEnded);
-  EXPECT_FALSE(after);
-  EXPECT_TRUE(loop.Ended());
 }
 
 }  // namespace
