@@ -280,6 +280,12 @@ void Program::TypeText(FormId panel, std::string text) { impl_->panels.Type(pane
 
 void Program::SystemClose() { impl_->Farewell(false); }
 
+bool Program::EndsProgram(FormId form, std::string_view control) {
+  return form == FormId::Form1 && control == main_window::kExit;
+}
+
+bool Program::EndsProgram(std::string_view menu_item) { return menu_item == "exit"; }
+
 void Program::Restored(FormId form) { impl_->forms.Restored(form); }
 
 FormState Program::State(FormId form) const { return impl_->forms.State(form); }

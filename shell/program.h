@@ -69,6 +69,11 @@ class Program {
   bool TimerEnabled(int timer) const;  // 1 to 5
   bool Scanning() const;
 
+  // The farewell's click and menu item: they end the program, and run at
+  // once however deeply the program's handlers are nested.
+  static bool EndsProgram(FormId form, std::string_view control);
+  static bool EndsProgram(std::string_view menu_item);
+
   // Whether a form has a control of that name (for names from outside, such
   // as a script's): the form's layout lists its controls.
   static bool HasControl(FormId form, std::string_view control);

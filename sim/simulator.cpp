@@ -88,7 +88,10 @@ class World {
         program_({desktop_, loop_, ui_, scan_}, storage_.get()) {
     if (script.setup.client) client_.Start(script.setup.client_setup);
     for (const ScriptAction& action : script.actions) {
-      loop_.ScheduleAction(loop_.Now() + action.time, [this, &action] { Perform(action); });
+      const bool farewell = (action.verb == "menu" && Program::EndsProgram(action.name)) ||
+                            (action.verb == "click" && Program::EndsProgram(action.form, action.name));
+      loop_.ScheduleAction(loop_.Now() + action.time, [this, &action] { Perform(action); },
+                           farewell ? Urgency::EndsProgram : Urgency::Normal);
     }
   }
 

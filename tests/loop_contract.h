@@ -208,6 +208,30 @@ TYPED_TEST_P(LoopContract, TheFarewellRunsAtOnceWhateverTheDepth) {
   EXPECT_EQ(depth, kMaxDepth + 1);
 }
 
+TYPED_TEST_P(LoopContract, AtTheBoundOnlyTheFarewellIsDispatchedAtOnce) {
+  EventLoop& loop = this->loop();
+  bool normal = false, farewell = false;
+  int farewell_depth = 0;
+  std::function<void()> down = [&] {
+    if (loop.Depth() < kMaxDepth) {
+      loop.Dispatch(down);  // a toolkit's event inside a handler, and so on
+      return;
+    }
+    loop.Dispatch([&] { normal = true; });
+    EXPECT_FALSE(normal) << "ran beyond the bound";
+    loop.Dispatch([&] {
+      farewell = true;
+      farewell_depth = loop.Depth();
+    }, Urgency::EndsProgram);
+    EXPECT_TRUE(farewell);
+  };
+  loop.Dispatch(down);
+  EXPECT_EQ(farewell_depth, kMaxDepth + 1);
+  EXPECT_FALSE(normal);
+  loop.Dispatch([&] { loop.RunPending(); });  // the held one runs once shallower
+  EXPECT_TRUE(normal);
+}
+
 TYPED_TEST_P(LoopContract, AfterTheEndNoWaitReturnsAndNothingRuns) {
   EventLoop& loop = this->loop();
   const Millis u = this->u;
@@ -273,6 +297,7 @@ REGISTER_TYPED_TEST_SUITE_P(LoopContract, ThingsDueTogetherRunInTheirOrder,
                             AWaitTestsTheClockFirst, AWaitEndsWhenItsConditionHolds,
                             NestingIsBoundedAndNothingIsDropped,
                             TheFarewellRunsAtOnceWhateverTheDepth,
+                            AtTheBoundOnlyTheFarewellIsDispatchedAtOnce,
                             AfterTheEndNoWaitReturnsAndNothingRuns,
                             AHeldTimerSkipsItsTicksUntilReleased, ABadTimerIdThrows);
 

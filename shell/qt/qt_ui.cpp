@@ -182,7 +182,10 @@ void QtUi::MouseDown(FormId form, const std::string& control) {
 }
 
 void QtUi::Click(FormId form, const std::string& control) {
-  if (program_) loop_.Dispatch([=, this] { program_->Click(form, control); });
+  if (program_) {
+    loop_.Dispatch([=, this] { program_->Click(form, control); },
+                   Program::EndsProgram(form, control) ? Urgency::EndsProgram : Urgency::Normal);
+  }
 }
 
 void QtUi::TypeText(FormId form, const std::string& text) {
