@@ -14,6 +14,7 @@
 #include "platform/text.h"
 #include "rovanta_config.h"
 #include "state/forms.h"
+#include "state/settings_keeper.h"
 #include "shell/controls.h"
 #include "shell/layout.h"
 #include "shell/menu_table.h"
@@ -70,6 +71,9 @@ bool IsPanel(FormId form) { return SettingPanels::IsPanel(form); }
 
 struct Program::Impl {
   Impl(ProgramPorts p, Storage* s);
+  // What is still unwritten is kept even when the program is not ended by
+  // its farewell (the desktop closed, the simulation over).
+  ~Impl() { keeper.Flush(false); }
 
   void Load();
   void Farewell(bool two_spaces);
@@ -95,6 +99,7 @@ struct Program::Impl {
   std::array<EventLoop::TimerId, 5> timers;
   IdleModes modes;
   AnsweringMachine machine;
+  SettingsKeeper keeper;
   std::string title = "Rovanta";
   std::map<std::string_view, std::function<void()>> commands;
 };
@@ -124,7 +129,11 @@ Program::Impl::Impl(ProgramPorts p, Storage* s)
       capture(log, settings, announce, p.loop),
       timers(MakeTimers(p.loop, *this)),
       modes(client, announce, settings, clock, p.scan, {timers[0], timers[1], timers[2], timers[3]}),
-      machine(client, log, settings, announce, timers[4]) {
+      machine(client, log, settings, announce, timers[4]),
+      keeper(settings, storage, p.loop, [this] { TellStorageProblems(); }) {
+  for (const ColourCommand& colour : Announcements::Colours()) {
+    if (colour.tag == kBlackTag) keeper.SetDefaultColour(std::string(colour.item));
+  }
   log.Restore(storage.ReadJournal());
   ports.scan.SetChatLineHandler(
       [this](const std::string& name, const std::string& text) { capture.OnChatLine(name, text); });
@@ -186,7 +195,9 @@ void Program::Impl::Load() {
   // What could not be read at start (or written since), once the window is up.
   if (const std::string trouble = TakeStorageProblems(); !trouble.empty())
     ports.ui.MessageBox(kAppTitle, trouble);
-  announce.SetColourPrefix(kBlackTag);
+  // The colour chosen last in an earlier run, if there was one.
+  const ColourCommand* kept = Announcements::FindColour(keeper.Colour());
+  announce.SetColourPrefix(kept ? kept->tag : kBlackTag);
   ports.ui.CaptionChanged(FormId::Form1, main_window::kColour, announce.ColourPrefix());
   const std::string d1(kDecoration);
   announce.Announce(d1 + "Rovanta ²·º");
@@ -208,6 +219,7 @@ void Program::Impl::Farewell(bool two_spaces) {
 
 void Program::Impl::End() {
   // Nothing is switched off or announced; no interrupted handler resumes.
+  keeper.Flush();
   ports.loop.EndProgram();
   ports.ui.CloseAll();
   throw ProgramEnded{};
@@ -269,6 +281,7 @@ void Program::ChooseMenuItem(std::string_view name) {
   Impl& p = *impl_;
   if (const ColourCommand* colour = Announcements::FindColour(name)) {
     p.announce.ChooseColour(*colour);
+    p.keeper.SetColour(std::string(colour->item));
     p.ports.ui.CaptionChanged(FormId::Form1, main_window::kColour, p.announce.ColourPrefix());
     return;
   }

@@ -430,6 +430,41 @@ TEST(Restart, ABadJournalIsToldOnceInABoxAndTheRunGoesOn) {
             (std::vector<std::string>{"1.000 log-count 1", "9.000 log-count 2"}));
 }
 
+TEST(Restart, SettingsChangedThenExitArePostedByTheNextStart) {
+  Folder folder;
+  const std::string setup = "state-dir \"" + folder.path().string() + "\"\n";
+  RunScript(setup +
+            "3 type Form4 \"gone\tfishing\"\n"
+            "3 menu red\n"
+            "4 type Form8 \"3\"\n"
+            "4.5 type Form4 \"gone fishing\"\n"
+            "5 menu exit\n");
+  const auto second = RunScript(setup +
+                                "3 menu regularidleon\n"
+                                "4 show setting IdleReason\n"
+                                "4 show setting MessageLimit\n"
+                                "4 show setting LinkUrl\n"
+                                "70 end\n");
+  const std::string red = "<font color=#ff0000>";
+  // The greeting is in the colour chosen last.
+  EXPECT_EQ(second[2].rfind("0.000 chat \"" + red + "<font face=tahoma>", 0), 0u) << second[2];
+  EXPECT_EQ(Grep(second, "[gone fishing]").size(), 2u);
+  EXPECT_EQ(Grep(second, " setting "),
+            (std::vector<std::string>{"4.000 setting IdleReason \"gone fishing\"",
+                                      "4.000 setting MessageLimit \"3\"",
+                                      "4.000 setting LinkUrl \"link URL\""}));
+  EXPECT_EQ(Grep(second, "gone fishing]")[0].find(red), 12u);
+}
+
+TEST(Restart, AFirstStartWithAFolderIsExactlyAsWithout) {
+  Folder folder;
+  const std::string script =
+      "3 menu messageidleon\n10 say \"Ann\" \"trigger here hi\"\n20 show log\n"
+      "21 show setting IdleReason\n22 show colour\n70 end\n";
+  EXPECT_EQ(RunScript("state-dir \"" + folder.path().string() + "\"\n" + script),
+            RunScript(script));
+}
+
 TEST(Restart, WithoutAFolderNothingIsReadOrWritten) {
   Folder folder;
   const fs::path cwd = fs::current_path();
