@@ -160,13 +160,16 @@ int main(int argc, char** argv) {
   rovanta::PaneChatScan scan(desktop, loop);
   rovanta::QtUi ui(loop);
   // The log and settings are kept in the user's folders (in memory only when
-  // there is no home folder to find them).
+  // there is no home folder to find them). The development runs start as a
+  // first start does, and keep nothing.
   std::unique_ptr<rovanta::FileStorage> storage;
-  if (auto folders = rovanta::UserStorageFolders())
-    storage = std::make_unique<rovanta::FileStorage>(*folders, rovanta::FileStorage::SystemClock,
-                                                     &std::cerr);
-  else
-    std::cerr << "rovanta: no home folder: the log and settings are kept in memory only\n";
+  if (measure_seconds <= 0 && screenshot.isEmpty()) {
+    if (auto folders = rovanta::UserStorageFolders())
+      storage = std::make_unique<rovanta::FileStorage>(*folders, rovanta::FileStorage::SystemClock,
+                                                       &std::cerr);
+    else
+      std::cerr << "rovanta: no home folder: the log and settings are kept in memory only\n";
+  }
   rovanta::Program program({desktop, loop, ui, scan}, storage.get());
   ui.Attach(program);
   standin_window.SetClosedHandler([] { QCoreApplication::quit(); });
