@@ -3,7 +3,6 @@
 // tag lives here and nowhere else; the colour commands are one table.
 #pragma once
 
-#include <span>
 #include <string>
 #include <string_view>
 
@@ -14,13 +13,39 @@ namespace rovanta {
 // The ornament that opens every line, in its one-space and two-space forms.
 inline constexpr std::string_view kDecoration = "<font face=tahoma>¯`·._.·´¯`· ";
 inline constexpr std::string_view kDecoration2 = "<font face=tahoma>¯`·._.·´¯`·  ";
+// The colour of every line until the user chooses another.
 inline constexpr std::string_view kBlackTag = "<font color=#000000>";
 
+// The program's name as its lines in the room show it.
+inline constexpr std::string_view kBanner = "Rovanta ²·º";
+
+// One colour command: its menu item (the colour menu's rows are made from this
+// table), the tag it sets, and the caption that names it in the menu and in
+// the confirmation.
 struct ColourCommand {
-  std::string_view item;  // the menu item's name
+  std::string_view item;
+  std::string_view caption;
   std::string_view tag;
-  std::string_view confirmation;
 };
+
+inline constexpr ColourCommand kColours[] = {
+    {"red", "red", "<font color=#ff0000>"},
+    {"green", "green", "<font color=#00ff00>"},
+    {"yellow", "yellow", "<font color=#ffff00>"},
+    {"orange", "orange", "<font color=#ff6900>"},
+    {"grey", "grey", "<font color=#7f7f7f>"},
+    {"blue", "blue", "<font color=#0000ff>"},
+    {"lightblue", "light blue", "<font color=#0069ff>"},
+    {"black", "black", kBlackTag},
+};
+
+// The colour command of that menu item, if it is one.
+constexpr const ColourCommand* FindColour(std::string_view item) {
+  for (const ColourCommand& colour : kColours) {
+    if (colour.item == item) return &colour;
+  }
+  return nullptr;
+}
 
 class Announcements {
  public:
@@ -32,8 +57,6 @@ class Announcements {
   // Posts the colour prefix of this moment followed by the text.
   void Announce(std::string_view text);
 
-  static std::span<const ColourCommand> Colours();
-  static const ColourCommand* FindColour(std::string_view item);
   // A colour command: the new tag, then its confirmation in that colour.
   void ChooseColour(const ColourCommand& colour);
 

@@ -6,12 +6,6 @@
 namespace rovanta {
 namespace {
 
-using Line = IdleModes::Line;
-using Step = IdleModes::Step;
-
-constexpr Step Post(Line line) { return {false, line, 0}; }
-constexpr Step Wait(int seconds) { return {true, Line::Banner, seconds}; }
-
 // The blocks, line by line.
 constexpr Step kRegularOn[] = {Post(Line::Banner), Wait(1), Post(Line::Reason), Wait(0),
                                Post(Line::IdleTime)};
@@ -63,15 +57,11 @@ const Command kCommands[] = {
 
 }  // namespace
 
-IdleModes::IdleModes(ClientOps& client, Announcements& announce, SettingsStore& settings,
-                     IdleClock& clock, ChatScan& scan, const Timers& timers)
-    : client_(client),
-      announce_(announce),
-      settings_(settings),
-      clock_(clock),
-      scan_(scan),
-      loop_(client.loop()),
-      timers_(timers) {}
+std::vector<std::string_view> IdleModes::CommandItems() {
+  std::vector<std::string_view> items;
+  for (const Command& command : kCommands) items.push_back(command.item);
+  return items;
+}
 
 bool IdleModes::RunCommand(std::string_view item) {
   for (const Command& command : kCommands) {
@@ -84,8 +74,8 @@ bool IdleModes::RunCommand(std::string_view item) {
         case Action::DisableTimer: loop_.EnableTimer(timer, false); break;
         case Action::StartScan: scan_.StartScan(); break;
         case Action::StopScan: scan_.StopScan(); break;
-        case Action::OnBlock: PostBlock(mode.on); break;
-        case Action::OffBlock: PostBlock(mode.off); break;
+        case Action::OnBlock: blocks_.PostBlock(mode.on); break;
+        case Action::OffBlock: blocks_.PostBlock(mode.off); break;
         case Action::ResetClock: clock_.ResetClock(); break;
       }
     }
@@ -96,42 +86,8 @@ bool IdleModes::RunCommand(std::string_view item) {
 
 void IdleModes::Tick(int mode) {
   clock_.AdvanceClock();
-  PostBlock(kModes[mode].tick);
+  blocks_.PostBlock(kModes[mode].tick);
   clock_.CarryClock();
-}
-
-void IdleModes::PostBlock(std::span<const Step> block) {
-  for (const Step& step : block) {
-    if (step.pause) {
-      client_.Pause(step.seconds);
-    } else {
-      // Built now, from the settings and the clock of this moment.
-      const std::string text = Compose(step.line);
-      announce_.Announce(text);
-    }
-  }
-}
-
-std::string IdleModes::Compose(Line line) {
-  const std::string d1(kDecoration), d2(kDecoration2);
-  switch (line) {
-    case Line::Banner: return d1 + "Rovanta ²·º";
-    case Line::Banner2: return d2 + "Rovanta ²·º";
-    case Line::LimitBanner:
-      return d1 + "Rovanta ²·º limit [" + settings_.Read(Setting::MessageLimit) + "]";
-    case Line::OffBanner: return d1 + "Rovanta ²·º [off]";
-    case Line::OffBanner2: return d2 + "Rovanta ²·º [off]";
-    case Line::Reason: return d1 + "[" + settings_.Read(Setting::IdleReason) + "]";
-    case Line::Reason2: return d2 + "[" + settings_.Read(Setting::IdleReason) + "]";
-    case Line::Link: {
-      std::string text = d1 + "< a href=" + settings_.Read(Setting::LinkUrl) + ">";
-      return text + settings_.Read(Setting::LinkDescription) + "</a>";
-    }
-    case Line::IdleTime: return clock_.IdleTimeLine();
-    case Line::Trigger:
-      return d1 + "type [" + settings_.Read(Setting::MessageTrigger) + "] + a message";
-  }
-  return {};
 }
 
 }  // namespace rovanta

@@ -1,18 +1,17 @@
 // The four idle modes. Each is on while its timer is enabled; its on command,
 // every tick and its off command post a block of lines with pauses between
-// them. The blocks and the commands are tables walked by one routine, and
-// every line is built at the moment it is sent.
+// them. The blocks and the commands are tables; the blocks are walked by the
+// routine that walks every block (idle/blocks.h).
 #pragma once
 
 #include <array>
-#include <string>
 #include <string_view>
+#include <vector>
 
 #include "client/client_ops.h"
-#include "idle/announcements.h"
+#include "idle/blocks.h"
 #include "idle/idle_clock.h"
 #include "platform/chat_scan.h"
-#include "state/settings.h"
 
 namespace rovanta {
 
@@ -21,31 +20,22 @@ class IdleModes {
   // One timer per mode: regular, message, link, message/link idle.
   using Timers = std::array<EventLoop::TimerId, 4>;
 
-  IdleModes(ClientOps& client, Announcements& announce, SettingsStore& settings, IdleClock& clock,
-            ChatScan& scan, const Timers& timers);
+  IdleModes(EventLoop& loop, BlockPoster& blocks, IdleClock& clock, ChatScan& scan,
+            const Timers& timers)
+      : loop_(loop), blocks_(blocks), clock_(clock), scan_(scan), timers_(timers) {}
 
+  // The menu items of the idle commands, in the table's order.
+  static std::vector<std::string_view> CommandItems();
   // Runs the command of that menu item; gives false if it is no idle command.
   bool RunCommand(std::string_view item);
   // The tick of mode 0 to 3.
   void Tick(int mode);
 
-  enum class Line { Banner, Banner2, LimitBanner, OffBanner, OffBanner2, Reason, Reason2, Link, IdleTime, Trigger };
-  struct Step {
-    bool pause;
-    Line line;  // when not a pause
-    int seconds;  // when a pause
-  };
-
  private:
-  void PostBlock(std::span<const Step> block);
-  std::string Compose(Line line);
-
-  ClientOps& client_;
-  Announcements& announce_;
-  SettingsStore& settings_;
+  EventLoop& loop_;
+  BlockPoster& blocks_;
   IdleClock& clock_;
   ChatScan& scan_;
-  EventLoop& loop_;
   Timers timers_;
 };
 

@@ -1,10 +1,15 @@
 #include "shell/menu_table.h"
 
+#include <array>
+
+#include "idle/announcements.h"
+
 namespace rovanta {
 namespace {
 
-// Captions are exact, trailing blanks included.
-constexpr MenuItem kMenu[] = {
+// Captions are exact, trailing blanks included. The colour submenu's rows come
+// from the colour table, between the two halves.
+constexpr MenuItem kBeforeColours[] = {
     {"file", "file", ""},
     {"advertise", "advertise", "file"},
     {"greetz", "greetz", "file"},
@@ -41,16 +46,20 @@ constexpr MenuItem kMenu[] = {
     {"clearmessages", "clear messages ", "messages"},
     {"countmessages", "count messages ", "messages"},
     {"color", "color", "file"},
-    {"red", "red", "color"},
-    {"green", "green", "color"},
-    {"yellow", "yellow", "color"},
-    {"orange", "orange", "color"},
-    {"grey", "grey", "color"},
-    {"blue", "blue", "color"},
-    {"lightblue", "light blue", "color"},
-    {"black", "black", "color"},
+};
+constexpr MenuItem kAfterColours[] = {
     {"exit", "exit", "file"},
 };
+
+constexpr auto kMenu = [] {
+  std::array<MenuItem, std::size(kBeforeColours) + std::size(kColours) + std::size(kAfterColours)>
+      menu{};
+  std::size_t i = 0;
+  for (const MenuItem& item : kBeforeColours) menu[i++] = item;
+  for (const ColourCommand& colour : kColours) menu[i++] = {colour.item, colour.caption, "color"};
+  for (const MenuItem& item : kAfterColours) menu[i++] = item;
+  return menu;
+}();
 
 }  // namespace
 

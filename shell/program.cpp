@@ -2,28 +2,27 @@
 
 #include <array>
 #include <functional>
-#include <map>
+#include <vector>
 
 #include "client/client_ops.h"
 #include "idle/announcements.h"
+#include "idle/blocks.h"
 #include "idle/idle_clock.h"
 #include "idle/idle_modes.h"
 #include "messages/answering_machine.h"
 #include "messages/capture.h"
 #include "messages/log_window.h"
-#include "platform/text.h"
-#include "rovanta_config.h"
-#include "state/forms.h"
-#include "state/settings_keeper.h"
 #include "shell/controls.h"
 #include "shell/layout.h"
 #include "shell/menu_table.h"
 #include "shell/settings.h"
+#include "state/forms.h"
+#include "state/settings_keeper.h"
 
 namespace rovanta {
 namespace {
 
-constexpr const char* kAppTitle = "Rovanta 2.0";
+const std::string kAppTitle(layout::kMessageBoxCaption);
 
 constexpr const char* kHelpText =
     "sup peepz....if you dunno how to werk this idler ...first you go to idle settings set the "
@@ -67,6 +66,18 @@ constexpr std::pair<std::string_view, std::string_view> kHoverTitles[] = {
 
 bool IsPanel(FormId form) { return SettingPanels::IsPanel(form); }
 
+// The program's own blocks, walked as the idle blocks are. The X and the
+// window system's close say farewell in the one-space form, "exit" in the
+// two-space form; the last line is the same.
+constexpr Step kGreeting[] = {Post(Line::Banner), Wait(1), Post(Line::ByLine), Wait(1),
+                              Post(Line::Loaded)};
+constexpr Step kFarewell[] = {Post(Line::Banner), Wait(1), Post(Line::ByLine), Wait(1),
+                              Post(Line::Unloaded)};
+constexpr Step kFarewellFromMenu[] = {Post(Line::Banner2), Wait(1), Post(Line::ByLine2), Wait(1),
+                                      Post(Line::Unloaded)};
+constexpr Step kAdvertise[] = {Post(Line::Banner2), Wait(1), Post(Line::ByLine2), Wait(1),
+                               Post(Line::Loaded),  Wait(1), Post(Line::HomePage)};
+
 }  // namespace
 
 struct Program::Impl {
@@ -75,15 +86,24 @@ struct Program::Impl {
   // its farewell (the desktop closed, the simulation over).
   ~Impl() { keeper.Flush(false); }
 
+  // One handler for each command of the menu, keyed by its item.
+  struct Command {
+    std::string_view item;
+    std::function<void(Impl&)> run;
+  };
+  static const std::vector<Command>& Commands();
+  static std::array<EventLoop::TimerId, 5> MakeTimers(EventLoop& loop, Impl& impl);
+
   void Load();
   void Farewell(bool two_spaces);
   [[noreturn]] void End();
-  void Advertise();
   void SetTitle(std::string_view title);
   void ShowClock();
   void PopupMenu();
   std::string TakeStorageProblems();
   void TellStorageProblems();
+  void ChooseColour(const ColourCommand& colour);
+  void ShowPanel(Setting setting) { forms.Show(SettingPanels::PanelOf(setting)); }
 
   ProgramPorts ports;
   MemoryStorage own_storage;
@@ -94,6 +114,7 @@ struct Program::Impl {
   SettingPanels panels;
   Announcements announce;
   IdleClock clock;
+  BlockPoster blocks;
   LogWindow log;
   Capture capture;
   std::array<EventLoop::TimerId, 5> timers;
@@ -101,12 +122,9 @@ struct Program::Impl {
   AnsweringMachine machine;
   SettingsKeeper keeper;
   std::string title = "Rovanta";
-  std::map<std::string_view, std::function<void()>> commands;
 };
 
-namespace {
-
-std::array<EventLoop::TimerId, 5> MakeTimers(EventLoop& loop, Program::Impl& impl) {
+std::array<EventLoop::TimerId, 5> Program::Impl::MakeTimers(EventLoop& loop, Impl& impl) {
   std::array<EventLoop::TimerId, 5> timers{};
   for (int i = 0; i < 4; ++i) {
     timers[i] = loop.AddTimer(60000, [&impl, i] { impl.modes.Tick(i); });
@@ -115,7 +133,39 @@ std::array<EventLoop::TimerId, 5> MakeTimers(EventLoop& loop, Program::Impl& imp
   return timers;
 }
 
-}  // namespace
+const std::vector<Program::Impl::Command>& Program::Impl::Commands() {
+  static const std::vector<Command> commands = [] {
+    std::vector<Command> table = {
+        {"advertise", [](Impl& p) { p.blocks.PostBlock(kAdvertise); }},
+        {"greetz", [](Impl& p) { p.ports.ui.MessageBox(kAppTitle, kGreetzText); }},
+        {"help", [](Impl& p) { p.ports.ui.MessageBox(kAppTitle, kHelpText); }},
+        {"imson", [](Impl& p) { p.machine.ImsOn(); }},
+        {"imsoff", [](Impl& p) { p.machine.ImsOff(); }},
+        {"imansweron", [](Impl& p) { p.machine.On(); }},
+        {"imansweroff", [](Impl& p) { p.machine.Off(); }},
+        {"setimanswerreason", [](Impl& p) { p.ShowPanel(Setting::ImAnswerReason); }},
+        {"setreason", [](Impl& p) { p.ShowPanel(Setting::IdleReason); }},
+        {"setlimit", [](Impl& p) { p.ShowPanel(Setting::MessageLimit); }},
+        {"settrigger", [](Impl& p) { p.ShowPanel(Setting::MessageTrigger); }},
+        {"setlinkurl", [](Impl& p) { p.ShowPanel(Setting::LinkUrl); }},
+        {"setlinkdescription", [](Impl& p) { p.ShowPanel(Setting::LinkDescription); }},
+        {"viewmessages", [](Impl& p) { p.log.View(); }},
+        {"hidemessages", [](Impl& p) { p.log.Hide(); }},
+        {"clearmessages", [](Impl& p) { p.log.Clear(); }},
+        {"countmessages", [](Impl& p) { p.log.Count(); }},
+        {"exit", [](Impl& p) { p.Farewell(true); }},
+    };
+    // The idle commands and the colours are tables of their own.
+    for (std::string_view item : IdleModes::CommandItems()) {
+      table.push_back({item, [item](Impl& p) { p.modes.RunCommand(item); }});
+    }
+    for (const ColourCommand& colour : kColours) {
+      table.push_back({colour.item, [&colour](Impl& p) { p.ChooseColour(colour); }});
+    }
+    return table;
+  }();
+  return commands;
+}
 
 Program::Impl::Impl(ProgramPorts p, Storage* s)
     : ports(p),
@@ -125,39 +175,19 @@ Program::Impl::Impl(ProgramPorts p, Storage* s)
       panels(settings, forms, p.ui),
       announce(client),
       clock([this] { ShowClock(); }),
+      blocks(client, announce, settings, clock),
       log(forms, p.ui, announce, storage, [this] { TellStorageProblems(); }),
       capture(log, settings, announce, p.loop),
       timers(MakeTimers(p.loop, *this)),
-      modes(client, announce, settings, clock, p.scan, {timers[0], timers[1], timers[2], timers[3]}),
+      modes(p.loop, blocks, clock, p.scan, {timers[0], timers[1], timers[2], timers[3]}),
       machine(client, log, settings, announce, timers[4]),
       keeper(settings, storage, p.loop, [this] { TellStorageProblems(); }) {
-  for (const ColourCommand& colour : Announcements::Colours()) {
+  for (const ColourCommand& colour : kColours) {
     if (colour.tag == kBlackTag) keeper.SetDefaultColour(std::string(colour.item));
   }
   log.Restore(storage.ReadJournal());
   ports.scan.SetChatLineHandler(
       [this](const std::string& name, const std::string& text) { capture.OnChatLine(name, text); });
-
-  commands = {
-      {"advertise", [this] { Advertise(); }},
-      {"greetz", [this] { ports.ui.MessageBox(kAppTitle, kGreetzText); }},
-      {"help", [this] { ports.ui.MessageBox(kAppTitle, kHelpText); }},
-      {"imson", [this] { machine.ImsOn(); }},
-      {"imsoff", [this] { machine.ImsOff(); }},
-      {"imansweron", [this] { machine.On(); }},
-      {"imansweroff", [this] { machine.Off(); }},
-      {"setimanswerreason", [this] { forms.Show(FormId::Form10); }},
-      {"setreason", [this] { forms.Show(FormId::Form4); }},
-      {"setlimit", [this] { forms.Show(FormId::Form8); }},
-      {"settrigger", [this] { forms.Show(FormId::Form5); }},
-      {"setlinkurl", [this] { forms.Show(FormId::Form6); }},
-      {"setlinkdescription", [this] { forms.Show(FormId::Form7); }},
-      {"viewmessages", [this] { log.View(); }},
-      {"hidemessages", [this] { log.Hide(); }},
-      {"clearmessages", [this] { log.Clear(); }},
-      {"countmessages", [this] { log.Count(); }},
-      {"exit", [this] { Farewell(true); }},
-  };
 }
 
 std::string Program::Impl::TakeStorageProblems() {
@@ -196,24 +226,14 @@ void Program::Impl::Load() {
   if (const std::string trouble = TakeStorageProblems(); !trouble.empty())
     ports.ui.MessageBox(kAppTitle, trouble);
   // The colour chosen last in an earlier run, if there was one.
-  const ColourCommand* kept = Announcements::FindColour(keeper.Colour());
+  const ColourCommand* kept = FindColour(keeper.Colour());
   announce.SetColourPrefix(kept ? kept->tag : kBlackTag);
   ports.ui.CaptionChanged(FormId::Form1, main_window::kColour, announce.ColourPrefix());
-  const std::string d1(kDecoration);
-  announce.Announce(d1 + "Rovanta ²·º");
-  client.Pause(1);
-  announce.Announce(d1 + "by Kestrin");
-  client.Pause(1);
-  announce.Announce(d1 + "loaded · " + LowerLatin1(client.GetScreenName()));
+  blocks.PostBlock(kGreeting);
 }
 
 void Program::Impl::Farewell(bool two_spaces) {
-  const std::string d(two_spaces ? kDecoration2 : kDecoration);
-  announce.Announce(d + "Rovanta ²·º");
-  client.Pause(1);
-  announce.Announce(d + "by Kestrin");
-  client.Pause(1);
-  announce.Announce(std::string(kDecoration) + "unloaded · " + LowerLatin1(client.GetScreenName()));
+  blocks.PostBlock(two_spaces ? std::span<const Step>(kFarewellFromMenu) : kFarewell);
   End();
 }
 
@@ -225,15 +245,10 @@ void Program::Impl::End() {
   throw ProgramEnded{};
 }
 
-void Program::Impl::Advertise() {
-  const std::string d1(kDecoration), d2(kDecoration2);
-  announce.Announce(d2 + "Rovanta ²·º");
-  client.Pause(1);
-  announce.Announce(d2 + "by Kestrin");
-  client.Pause(1);
-  announce.Announce(d1 + "loaded · " + LowerLatin1(client.GetScreenName()));
-  client.Pause(1);
-  announce.Announce(d1 + "get it < a href=" + kHomePageAddress + ">here</a>");
+void Program::Impl::ChooseColour(const ColourCommand& colour) {
+  announce.ChooseColour(colour);
+  keeper.SetColour(std::string(colour.item));
+  ports.ui.CaptionChanged(FormId::Form1, main_window::kColour, announce.ColourPrefix());
 }
 
 void Program::Impl::PopupMenu() {
@@ -278,15 +293,10 @@ void Program::MouseDown(FormId form, std::string_view control) {
 }
 
 void Program::ChooseMenuItem(std::string_view name) {
-  Impl& p = *impl_;
-  if (const ColourCommand* colour = Announcements::FindColour(name)) {
-    p.announce.ChooseColour(*colour);
-    p.keeper.SetColour(std::string(colour->item));
-    p.ports.ui.CaptionChanged(FormId::Form1, main_window::kColour, p.announce.ColourPrefix());
-    return;
+  // An item with a submenu has no handler: choosing it only opens the submenu.
+  for (const Impl::Command& command : Impl::Commands()) {
+    if (command.item == name) return command.run(*impl_);
   }
-  if (p.modes.RunCommand(name)) return;
-  if (auto it = p.commands.find(name); it != p.commands.end()) it->second();
 }
 
 void Program::TypeText(FormId panel, std::string text) { impl_->panels.Type(panel, std::move(text)); }
@@ -328,6 +338,12 @@ std::string Program::SettingText(Setting setting) const { return impl_->settings
 SettingsStore& Program::Settings() { return impl_->settings; }
 
 std::span<const MenuItem> Program::Menu() const { return MenuTable(); }
+
+std::vector<std::string_view> Program::CommandItems() {
+  std::vector<std::string_view> items;
+  for (const Impl::Command& command : Impl::Commands()) items.push_back(command.item);
+  return items;
+}
 
 const MessageLog& Program::Log() const { return impl_->log.log(); }
 

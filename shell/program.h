@@ -3,12 +3,20 @@
 // adapters call the event methods below from their event dispatch (inside
 // RunHandler, since a handler may end the program) and read the state back
 // for their views.
+//
+// Where its rules live: the controls' names in shell/controls.h, their places
+// and designed captions in shell/layout.h; the menu tree in shell/menu_table.cpp
+// (its colour rows from the colour table in idle/announcements.h) and one
+// handler for each of its commands in the command table of program.cpp; the
+// settings' texts in state/settings.h and their panels in shell/settings.h;
+// every block of lines, the greeting and farewell included, in idle/blocks.h.
 #pragma once
 
 #include <memory>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/chat_scan.h"
 #include "platform/event_loop.h"
@@ -74,15 +82,16 @@ class Program {
   static bool EndsProgram(FormId form, std::string_view control);
   static bool EndsProgram(std::string_view menu_item);
 
+  // The menu items that have a handler, once for each handler.
+  static std::vector<std::string_view> CommandItems();
   // Whether a form has a control of that name (for names from outside, such
   // as a script's): the form's layout lists its controls.
   static bool HasControl(FormId form, std::string_view control);
   // The panel that holds a setting, and the reverse.
   static FormId PanelOf(Setting setting);
 
-  struct Impl;
-
  private:
+  struct Impl;
   std::unique_ptr<Impl> impl_;
 };
 

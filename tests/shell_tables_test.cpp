@@ -4,8 +4,12 @@
 
 #include <string>
 
+#include <algorithm>
+
+#include "idle/announcements.h"
 #include "shell/controls.h"
 #include "shell/layout.h"
+#include "shell/menu_table.h"
 #include "shell/program.h"
 
 namespace rovanta {
@@ -55,6 +59,45 @@ TEST(ControlNames, EachFormNamesEachControlOnce) {
         EXPECT_NE(form.controls[i].name, form.controls[j].name) << FormName(form.id);
       }
     }
+  }
+}
+
+TEST(MenuCommands, EveryLeafHasExactlyOneHandlerAndEveryHandlerALeaf) {
+  const std::vector<std::string_view> handled = Program::CommandItems();
+  for (const MenuItem& item : MenuTable()) {
+    const auto handlers = std::count(handled.begin(), handled.end(), item.name);
+    EXPECT_EQ(handlers, HasChildren(item.name) ? 0 : 1) << item.name;
+  }
+  for (std::string_view item : handled) {
+    const MenuItem* row = FindMenuItem(item);
+    ASSERT_NE(row, nullptr) << item << " has a handler and no menu row";
+    EXPECT_FALSE(HasChildren(item)) << item << " opens a submenu and has a handler";
+  }
+}
+
+TEST(MenuCommands, TheMenuIsOneTreeWithUniqueNames) {
+  const auto menu = MenuTable();
+  ASSERT_FALSE(menu.empty());
+  EXPECT_TRUE(menu[0].parent.empty());
+  for (std::size_t i = 0; i < menu.size(); ++i) {
+    for (std::size_t j = i + 1; j < menu.size(); ++j) EXPECT_NE(menu[i].name, menu[j].name);
+    if (i == 0) continue;
+    // Every parent is an item above its children, so the tree reads top down.
+    const auto parent = std::find_if(menu.begin(), menu.begin() + static_cast<long>(i),
+                                     [&](const MenuItem& m) { return m.name == menu[i].parent; });
+    EXPECT_NE(parent, menu.begin() + static_cast<long>(i)) << menu[i].name;
+  }
+}
+
+TEST(MenuCommands, TheColourSubmenuIsTheColourTableInItsOrder) {
+  std::vector<const MenuItem*> rows;
+  for (const MenuItem& item : MenuTable()) {
+    if (item.parent == "color") rows.push_back(&item);
+  }
+  ASSERT_EQ(rows.size(), std::size(kColours));
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    EXPECT_EQ(rows[i]->name, kColours[i].item);
+    EXPECT_EQ(rows[i]->caption, kColours[i].caption);
   }
 }
 
