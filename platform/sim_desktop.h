@@ -51,6 +51,8 @@ class SimDesktop : public WindowSystem {
   // The client answers no message for `duration` from now.
   void HangFor(Millis duration);
   bool Hung() const;
+  // The loop the desktop's time runs on.
+  EventLoop& loop() { return loop_; }
 
   // The window-system port.
   Hwnd FindWindow(const char* cls, const char* caption) override;

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace rovanta {
 
@@ -22,6 +24,24 @@ inline std::string Trim(const std::string& text) {
   while (begin < end && blank(text[begin])) ++begin;
   while (end > begin && blank(text[end - 1])) --end;
   return text.substr(begin, end - begin);
+}
+
+// A chat pane with `line` added, capped as a real client caps its scrollback:
+// while the pane is longer than `limit` characters (bytes, in the client's
+// code page), whole lines go from its top; the new line always stays, alone
+// if it is longer than the limit. A limit of 0 keeps everything.
+inline std::string WithCappedLine(std::string pane, std::string_view line, std::size_t limit) {
+  const std::size_t kept_from = pane.size();  // where the new line starts
+  pane.append(line);
+  if (limit == 0 || pane.size() <= limit) return pane;
+  std::size_t cut = 0;
+  while (pane.size() - cut > limit && cut < kept_from) {
+    const std::size_t end = pane.find("\r\n", cut);
+    // What is left of the old text ends in no line end: it goes as one line.
+    cut = end == std::string::npos || end + 2 > kept_from ? kept_from : end + 2;
+  }
+  pane.erase(0, cut);
+  return pane;
 }
 
 }  // namespace rovanta

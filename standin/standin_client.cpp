@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <unordered_set>
+#include <utility>
 
 #include "client/client_ops.h"
 #include "platform/text.h"
@@ -20,6 +21,9 @@ struct StandinClient::Room {
 struct StandinClient::ImWindow {
   std::string with;  // ANSI
   Hwnd window = 0, conversation = 0, reply = 0, send = 0;
+  std::uint64_t serial = 0;          // tells this window from a later one
+  bool complete = true;              // all its steps are built
+  std::vector<std::string> waiting;  // ANSI texts come before the pane shows them
 };
 
 struct StandinClient::SendIm {
@@ -58,6 +62,8 @@ Hwnd StandinClient::MakeChild(Hwnd parent, const char* cls, const std::string& t
 void StandinClient::Start(const ClientSetup& setup) {
   if (Running()) return;
   screen_name_ = Utf8ToAnsi(setup.screen_name);
+  pane_limit_ = setup.pane_limit;
+  im_build_ = setup.im_build;
   frame_ = desktop_.Create(0, cls::Frame, "America  Online", proc_);
   mdi_ = MakeChild(frame_, cls::MdiClient, "");
   const Hwnd toolbar = MakeChild(frame_, cls::Toolbar, "");
@@ -120,6 +126,12 @@ void StandinClient::AppendLine(Hwnd pane, const std::string& name, const std::st
   desktop_.AppendText(pane, name + ":\t" + OneLine(text) + "\r\n");
 }
 
+void StandinClient::AppendRoomLine(Room& room, const std::string& name, const std::string& text) {
+  // One update, as the client makes it: the line comes and old lines go at once.
+  desktop_.SetText(room.pane, WithCappedLine(desktop_.Text(room.pane),
+                                             name + ":\t" + OneLine(text) + "\r\n", pane_limit_));
+}
+
 void StandinClient::Say(const std::string& name, const std::string& text) {
   Room* room = TopRoom();
   if (room == nullptr) return;
@@ -127,7 +139,7 @@ void StandinClient::Say(const std::string& name, const std::string& text) {
   if (room->present.insert(who).second) {
     room->members.push_back(who);
   }
-  AppendLine(room->pane, who, Utf8ToAnsi(text));
+  AppendRoomLine(*room, who, Utf8ToAnsi(text));
   if (observer_) observer_->Changed();
 }
 
@@ -139,22 +151,65 @@ void StandinClient::Im(const std::string& from, const std::string& text) {
     return;
   }
   if (ImWindow* open = ImFrom(who)) {
-    AppendLine(open->conversation, who, Utf8ToAnsi(text));
+    ImAdd(*open, Utf8ToAnsi(text));
   } else {
     auto im = std::make_unique<ImWindow>();
     im->with = who;
+    im->serial = ++next_serial_;
     im->window = MakeChild(mdi_, cls::Child, ">Instant Message From: " + who);
-    for (int i = kIcons; i >= 1; --i) {
-      const Hwnd icon = MakeChild(im->window, cls::Icon, "");
-      if (i == kIcons) im->send = icon;
-    }
-    im->reply = MakeChild(im->window, cls::RichText, "");
-    im->conversation = MakeChild(im->window, cls::RichText, "");
-    AppendLine(im->conversation, who, Utf8ToAnsi(text));
+    im->waiting.push_back(Utf8ToAnsi(text));
+    im->complete = false;
     const Hwnd window = im->window;
+    const std::uint64_t serial = im->serial;
     ims_[window] = std::move(im);
+    if (im_build_ <= 0) {
+      BuildIm(window, serial, 1);
+      BuildIm(window, serial, 2);
+    } else {
+      ScheduleBuild(window, serial, 1);
+    }
   }
   if (observer_) observer_->Changed();
+}
+
+void StandinClient::ImAdd(ImWindow& im, const std::string& text) {
+  if (im.complete) {
+    AppendLine(im.conversation, im.with, text);
+  } else {
+    im.waiting.push_back(text);
+  }
+}
+
+// A new IM window is built as a client across processes builds it: the window
+// and its caption, then (step 1) its panes and icons, then (step 2) the first
+// message in its conversation pane, each step im_build_ after the one before.
+void StandinClient::BuildIm(Hwnd window, std::uint64_t serial, int step) {
+  auto it = ims_.find(window);
+  if (it == ims_.end() || it->second->serial != serial) return;  // closed meanwhile
+  ImWindow& im = *it->second;
+  if (step == 1) {
+    for (int i = kIcons; i >= 1; --i) {
+      const Hwnd icon = MakeChild(im.window, cls::Icon, "");
+      if (i == kIcons) im.send = icon;
+    }
+    im.reply = MakeChild(im.window, cls::RichText, "");
+    im.conversation = MakeChild(im.window, cls::RichText, "");
+  } else {
+    im.complete = true;
+    for (const std::string& text : std::exchange(im.waiting, {})) {
+      AppendLine(im.conversation, im.with, text);
+    }
+  }
+  if (observer_) observer_->Changed();
+  if (im_build_ > 0 && step == 1) ScheduleBuild(window, serial, 2);
+}
+
+void StandinClient::ScheduleBuild(Hwnd window, std::uint64_t serial, int step) {
+  const std::weak_ptr<int> alive = alive_;
+  EventLoop& loop = desktop_.loop();
+  loop.ScheduleAt(loop.Now() + im_build_, [this, alive, window, serial, step] {
+    if (!alive.expired()) BuildIm(window, serial, step);
+  });
 }
 
 void StandinClient::RoomOpen(const std::string& name) {
@@ -264,7 +319,7 @@ void StandinClient::RoomInputEnter(Hwnd input) {
     }
   }
   desktop_.SetText(input, "");
-  AppendLine(taker->pane, screen_name_, line);
+  AppendRoomLine(*taker, screen_name_, line);
   if (observer_) observer_->Changed();
 }
 

@@ -40,6 +40,9 @@ struct ClientSetup {
   bool welcome = true;
   std::optional<std::string> welcome_caption = std::nullopt;  // otherwise "Welcome, " + name + "!"
   std::vector<std::string> rooms{"Lobby 12"};  // the first on top
+  // Habits of a real client that the program must cope with (0: none).
+  std::size_t pane_limit = 0;  // characters each chat room's pane keeps
+  Millis im_build = 0;         // between the steps that build a new IM window
 };
 
 class StandinClient {
@@ -65,6 +68,8 @@ class StandinClient {
   void Quit();
   void NoticeOnNextSend() { notice_next_send_ = true; }
   void IgnoreKeywords() { ignore_keywords_ = true; }
+  void SetPaneLimit(std::size_t limit) { pane_limit_ = limit; }
+  void SetImBuild(Millis step) { im_build_ = step; }
 
   // What a view shows.
   const std::string& ScreenName() const { return screen_name_; }
@@ -103,6 +108,10 @@ class StandinClient {
   void ChildClosed(Hwnd window);
   void ShowNotice();
   void AppendLine(Hwnd pane, const std::string& name, const std::string& text);
+  void AppendRoomLine(Room& room, const std::string& name, const std::string& text);
+  void BuildIm(Hwnd window, std::uint64_t serial, int step);
+  void ScheduleBuild(Hwnd window, std::uint64_t serial, int step);
+  void ImAdd(ImWindow& im, const std::string& text);
 
   SimDesktop& desktop_;
   ClientObserver* observer_;
@@ -117,6 +126,11 @@ class StandinClient {
   bool ims_on_ = true;
   bool notice_next_send_ = false;
   bool ignore_keywords_ = false;
+  std::size_t pane_limit_ = 0;
+  Millis im_build_ = 0;
+  std::uint64_t next_serial_ = 0;
+  // Steps scheduled on the loop hold this weakly: none runs once the client is gone.
+  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
   std::map<Hwnd, std::unique_ptr<Room>> rooms_;
   std::map<Hwnd, std::unique_ptr<ImWindow>> ims_;
   std::map<Hwnd, std::unique_ptr<SendIm>> send_ims_;
