@@ -86,7 +86,12 @@ class World {
         ui_(trace_),
         storage_(MakeStorage(script.setup, loop_)),
         program_({desktop_, loop_, ui_, scan_}, storage_.get()) {
-    if (script.setup.client) client_.Start(script.setup.client_setup);
+    if (script.setup.client) {
+      ClientSetup setup = script.setup.client_setup;
+      setup.pane_limit = script.setup.pane_limit.value_or(0);
+      setup.im_build = script.setup.im_build;
+      client_.Start(setup);
+    }
     for (const ScriptAction& action : script.actions) {
       const bool farewell = (action.verb == "menu" && Program::EndsProgram(action.name)) ||
                             (action.verb == "click" && Program::EndsProgram(action.form, action.name));

@@ -1,0 +1,143 @@
+// The stand-in client's real-client habits on the simulated desktop, where
+// virtual time and the change notices pin them down exactly: a capped chat
+// pane, and IM windows built in steps.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "client/client_ops.h"
+#include "platform/sim_desktop.h"
+#include "platform/virtual_loop.h"
+#include "standin/client_text.h"
+#include "standin/standin_client.h"
+
+namespace rovanta {
+namespace {
+
+namespace cls = client_class;
+
+TEST(CappedPaneTest, WholeLinesGoFromTheTopUntilThePaneFits) {
+  struct Case {
+    const char* name;
+    std::string pane;
+    std::string line;
+    std::size_t limit;
+    std::string want;
+  };
+  const std::string a = "A:\ta\r\n", b = "B:\tbb\r\n", c = "C:\tccc\r\n";  // 6, 7, 8
+  const Case cases[] = {
+      {"no limit keeps all", a + b, c, 0, a + b + c},
+      {"under the limit", a, b, 100, a + b},
+      {"exactly the limit", a + b, c, 21, a + b + c},
+      {"one over drops the top line", a + b, c, 20, b + c},
+      {"several lines go at once", a + b + a + b, c, 15, b + c},
+      {"a line longer than the limit stands alone", a + b, std::string(30, 'x') + "\r\n", 10,
+       std::string(30, 'x') + "\r\n"},
+      {"a limit of one keeps the new line alone", a, b, 1, b},
+      {"into an empty pane", "", c, 8, c},
+      {"old text without a line end goes as one", "no end", a, 8, a},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    EXPECT_EQ(WithCappedLine(k.pane, k.line, k.limit), k.want);
+  }
+}
+
+class HabitsTest : public ::testing::Test {
+ protected:
+  HabitsTest()
+      : desktop(loop, [this](Millis t) { loop.BlockUntil(t); }),
+        client(desktop, nullptr),
+        ops(desktop, loop) {}
+
+  Hwnd RoomPane() { return ops.NthChild(ops.FindChatRoom(), cls::RichText, 1); }
+  // Runs the world up to `when` ms after the start, and what is due then.
+  void RunTo(Millis when) {
+    loop.RunNow([&] {
+      loop.WaitUntil(start + when, [] { return false; });
+      loop.RunPending();
+    });
+  }
+
+  VirtualLoop loop;
+  const Millis start = loop.Now();
+  SimDesktop desktop;
+  StandinClient client;
+  ClientOps ops;
+};
+
+TEST_F(HabitsTest, ATrimAndItsNewLineComeInOneChange) {
+  ClientSetup setup;
+  setup.pane_limit = 30;
+  client.Start(setup);
+  const Hwnd pane = RoomPane();
+  client.Say("Ann", "first line here");  // 22 characters
+  std::vector<std::string> seen;
+  desktop.SetChangeListener([&](Hwnd window, WindowChange change) {
+    if (window == pane && change == WindowChange::TextChanged) seen.push_back(desktop.Text(pane));
+  });
+  client.Say("Bob", "second");
+  ops.ChatSend("mine");
+  EXPECT_EQ(seen, (std::vector<std::string>{"Bob:\tsecond\r\n",
+                                            "Bob:\tsecond\r\nJo Smith:\tmine\r\n"}));
+  // IM panes keep everything.
+  client.Im("Cy", std::string(40, 'c'));
+  client.Im("Cy", "more");
+  EXPECT_EQ(ops.GetControlText(ops.NthChild(ops.FindInstantMessage(), cls::RichText, 1)),
+            "Cy:\t" + std::string(40, 'c') + "\r\nCy:\tmore\r\n");
+}
+
+TEST_F(HabitsTest, AnImWindowIsBuiltInSteps) {
+  ClientSetup setup;
+  setup.im_build = 15;
+  client.Start(setup);
+  RunTo(10000);
+  client.Im("Bob", "hey");
+  const Hwnd im = ops.FindInstantMessage();
+  ASSERT_NE(im, 0u);
+  EXPECT_EQ(ops.GetWindowCaption(im), ">Instant Message From: Bob");
+  EXPECT_EQ(ops.NthChild(im, cls::RichText, 1), 0u);
+  RunTo(10005);
+  client.Im("Bob", "still there?");  // joins the window being built
+  RunTo(10014);
+  EXPECT_EQ(ops.NthChild(im, cls::RichText, 1), 0u);
+  RunTo(10015);
+  const Hwnd conversation = ops.NthChild(im, cls::RichText, 1);
+  ASSERT_NE(conversation, 0u);
+  EXPECT_NE(ops.NthChild(im, cls::RichText, 2), 0u);
+  EXPECT_NE(ops.NthChild(im, cls::Icon, 9), 0u);
+  EXPECT_EQ(ops.GetControlText(conversation), "");
+  RunTo(10029);
+  EXPECT_EQ(ops.GetControlText(conversation), "");
+  RunTo(10030);
+  EXPECT_EQ(ops.GetControlText(conversation), "Bob:\they\r\nBob:\tstill there?\r\n");
+  client.Im("Bob", "now at once");
+  EXPECT_EQ(ops.GetControlText(conversation),
+            "Bob:\they\r\nBob:\tstill there?\r\nBob:\tnow at once\r\n");
+}
+
+TEST_F(HabitsTest, AWindowClosedWhileBuiltIsNotBuiltFurther) {
+  ClientSetup setup;
+  setup.im_build = 15;
+  client.Start(setup);
+  client.Im("Bob", "hey");
+  ops.CloseWindow(ops.FindInstantMessage());
+  RunTo(5);
+  EXPECT_EQ(ops.FindInstantMessage(), 0u);
+  client.Im("Bob", "again");  // a new window, built afresh
+  const Hwnd again = ops.FindInstantMessage();
+  ASSERT_NE(again, 0u);
+  RunTo(50);
+  EXPECT_EQ(ops.GetControlText(ops.NthChild(again, cls::RichText, 1)), "Bob:\tagain\r\n");
+
+  // Nor once the whole client has gone, or come back.
+  client.Im("Cy", "hi");
+  client.Quit();
+  client.Start(setup);
+  RunTo(100);
+  EXPECT_EQ(ops.FindInstantMessage(), 0u);
+}
+
+}  // namespace
+}  // namespace rovanta
