@@ -49,10 +49,11 @@ void FindOver(benchmark::State& state, bool with_im) {
   const rovanta::Hwnd frame = desktop.Create(0, cls::Frame, "America  Online", nullptr);
   const rovanta::Hwnd mdi = desktop.Create(frame, cls::MdiClient, "", nullptr);
   desktop.Create(frame, cls::Toolbar, "", nullptr);
-  if (with_im) desktop.Create(mdi, cls::Child, ">Instant Message From: Bob", nullptr);
   for (std::int64_t i = with_im ? 1 : 0; i < state.range(0); ++i) {
     desktop.Create(mdi, cls::Child, "Town Square - Lobby " + std::to_string(i), nullptr);
   }
+  // A new child goes to the bottom: made last, the IM window is found last.
+  if (with_im) desktop.Create(mdi, cls::Child, ">Instant Message From: Bob", nullptr);
   rovanta::ClientOps ops(desktop, loop);
   for (auto _ : state) benchmark::DoNotOptimize(ops.FindInstantMessage());
   state.counters["per_window"] = benchmark::Counter(

@@ -18,6 +18,21 @@ Hwnd ClientOps::NthChild(Hwnd parent, const char* cls, int n) {
   return child;
 }
 
+Hwnd ClientOps::FindCaptioned(Hwnd parent, const char* cls, std::string_view caption) {
+  // user32 matches a caption without regard to letter case, the client's
+  // captions are exact: find by class and compare here. One byte more than
+  // the caption tells a longer caption apart.
+  std::vector<char> buffer(caption.size() + 2, '\0');
+  for (Hwnd w = ws_.FindWindowEx(parent, 0, cls, nullptr); w != 0;
+       w = ws_.FindWindowEx(parent, w, cls, nullptr)) {
+    const int got = ws_.GetWindowText(w, buffer.data(), static_cast<int>(buffer.size()));
+    if (got >= 0 && std::string_view(buffer.data(), static_cast<std::size_t>(got)) == caption) {
+      return w;
+    }
+  }
+  return 0;
+}
+
 Hwnd ClientOps::FindMdiArea() {
   const Hwnd frame = ws_.FindWindow(cls::Frame, nullptr);
   if (frame == 0) return 0;
@@ -112,7 +127,7 @@ void ClientOps::SendInstantMessage(const std::string& screen_name, const std::st
   SendKeyword(kImKeywordPrefix + screen_name);
 
   const auto find_send_window = [&] {
-    return mdi == 0 ? 0 : ws_.FindWindowEx(mdi, 0, cls::Child, kSendImCaption);
+    return mdi == 0 ? 0 : FindCaptioned(mdi, cls::Child, kSendImCaption);
   };
   Hwnd window = 0, box = 0, send = 0;
   const bool opened = loop_.WaitUntil(loop_.Now() + kImWaitLimit, [&] {
@@ -129,7 +144,7 @@ void ClientOps::SendInstantMessage(const std::string& screen_name, const std::st
 
   Hwnd notice = 0;
   const bool over = loop_.WaitUntil(loop_.Now() + kImWaitLimit, [&] {
-    notice = ws_.FindWindow(cls::Dialog, kNoticeCaption);
+    notice = FindCaptioned(0, cls::Dialog, kNoticeCaption);
     window = find_send_window();
     return notice != 0 || window == 0;
   });

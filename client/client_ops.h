@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "platform/event_loop.h"
 #include "platform/window_system.h"
@@ -61,6 +62,10 @@ class ClientOps {
   EventLoop& loop() { return loop_; }
 
  private:
+  // The first window of the class under parent (0: the top-level windows)
+  // whose caption is exactly `caption` (ANSI).
+  Hwnd FindCaptioned(Hwnd parent, const char* cls, std::string_view caption);
+
   WindowSystem& ws_;
   EventLoop& loop_;
 };

@@ -106,7 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Hwnd frame = desktop.Create(0, cls::Frame, "", nullptr);
   const Hwnd mdi = desktop.Create(frame, cls::MdiClient, "", nullptr);
   const Hwnd room = desktop.Create(mdi, cls::Child, "Lobby", nullptr);
-  for (const char* c : {cls::Static, cls::Icon, cls::Listbox, cls::RichText, cls::RichText}) {
+  for (const char* c : {cls::RichText, cls::RichText, cls::Listbox, cls::Icon, cls::Static}) {
     desktop.Create(room, c, "", nullptr);
   }
   const Hwnd pane = rovanta::ClientOps(desktop, loop).NthChild(room, cls::RichText, 1);

@@ -7,11 +7,28 @@
 namespace rovanta {
 namespace {
 
+// A letter in Windows-1252 as its small form, as user32 compares names.
+constexpr unsigned char Fold(unsigned char c) {
+  if (c >= 'A' && c <= 'Z') return static_cast<unsigned char>(c + 0x20);
+  if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return static_cast<unsigned char>(c + 0x20);
+  if (c == 0x8A || c == 0x8C || c == 0x8E) return static_cast<unsigned char>(c + 0x10);
+  if (c == 0x9F) return 0xFF;
+  return c;
+}
+
 // A null name matches any; the length test first, since most names differ in it.
 bool Matches(const std::string& have, const char* want, std::size_t want_size) {
-  return want == nullptr ||
-         (have.size() == want_size && std::memcmp(have.data(), want, want_size) == 0);
+  if (want == nullptr) return true;
+  if (have.size() != want_size) return false;
+  for (std::size_t i = 0; i < want_size; ++i) {
+    const auto a = static_cast<unsigned char>(have[i]);
+    const auto b = static_cast<unsigned char>(want[i]);
+    if (a != b && Fold(a) != Fold(b)) return false;
+  }
+  return true;
 }
+
+constexpr Hwnd kSlotBits = 0xFFFF;
 
 const std::vector<Hwnd> kNoChildren;
 const std::string kNoText;
@@ -22,9 +39,10 @@ SimDesktop::SimDesktop(EventLoop& loop, std::function<void(Millis)> block_until)
     : loop_(loop), block_until_(std::move(block_until)) {}
 
 SimDesktop::Window* SimDesktop::Get(Hwnd window) {
-  if (window == 0 || window > windows_.size()) return nullptr;
-  Window& w = windows_[window - 1];
-  return w.alive ? &w : nullptr;
+  const std::size_t slot = window & kSlotBits;
+  if (slot == 0 || slot > slots_.size()) return nullptr;
+  Window& w = slots_[slot - 1];
+  return w.handle == window ? &w : nullptr;
 }
 
 const SimDesktop::Window* SimDesktop::Get(Hwnd window) const {
@@ -32,22 +50,38 @@ const SimDesktop::Window* SimDesktop::Get(Hwnd window) const {
 }
 
 std::vector<Hwnd>& SimDesktop::ChildList(Hwnd parent) {
-  return parent == 0 ? top_level_ : windows_[parent - 1].children;
+  return parent == 0 ? top_level_ : Get(parent)->children;
 }
 
 Hwnd SimDesktop::Create(Hwnd parent, std::string_view cls, std::string text,
                         std::shared_ptr<WindowProc> proc) {
   if (parent != 0 && Get(parent) == nullptr) return 0;
-  Window w;
-  w.alive = true;
+  std::size_t slot;
+  Hwnd uses = 0;
+  if (!free_.empty()) {
+    slot = free_.front();
+    free_.pop_front();
+    uses = (slots_[slot - 1].handle_uses + 1) & kSlotBits;
+  } else if (slots_.size() < kMaxWindows) {
+    slots_.emplace_back();
+    slot = slots_.size();
+  } else {
+    return 0;  // the desktop is full, as user32's handle table can be
+  }
+  Window& w = slots_[slot - 1];
+  w.handle_uses = uses;
+  w.handle = static_cast<Hwnd>(slot) | (uses << 16);
   w.parent = parent;
   w.cls = std::string(cls);
   w.text = std::move(text);
   w.proc = std::move(proc);
-  windows_.push_back(std::move(w));
-  const Hwnd handle = static_cast<Hwnd>(windows_.size());
+  const Hwnd handle = w.handle;
   auto& siblings = ChildList(parent);
-  siblings.insert(siblings.begin(), handle);
+  if (parent == 0) {
+    siblings.insert(siblings.begin(), handle);
+  } else {
+    siblings.push_back(handle);
+  }
   Notify(handle, WindowChange::Created);
   return handle;
 }
@@ -62,10 +96,14 @@ void SimDesktop::Destroy(Hwnd window) {
   if (w == nullptr) return;
   auto& siblings = ChildList(w->parent);
   siblings.erase(std::remove(siblings.begin(), siblings.end(), window), siblings.end());
-  w->alive = false;
-  w->text.clear();
-  w->text.shrink_to_fit();
+  // The slot gives back what it held and waits to be used again.
+  w->handle = 0;
+  w->parent = 0;
+  std::string().swap(w->cls);
+  std::string().swap(w->text);
+  std::vector<Hwnd>().swap(w->children);
   w->proc.reset();
+  free_.push_back(window & kSlotBits);
   Notify(window, WindowChange::Destroyed);
 }
 
@@ -146,7 +184,7 @@ Hwnd SimDesktop::FindWindowEx(Hwnd parent, Hwnd after, const char* cls,
   const std::size_t cls_size = cls ? std::strlen(cls) : 0;
   const std::size_t caption_size = caption ? std::strlen(caption) : 0;
   for (; i < siblings.size(); ++i) {
-    const Window& w = windows_[siblings[i] - 1];
+    const Window& w = *Get(siblings[i]);
     if (Matches(w.cls, cls, cls_size) && Matches(w.text, caption, caption_size)) {
       hint_ = i;
       return siblings[i];

@@ -1,13 +1,21 @@
 // The simulated desktop: an in-process window manager with 32-bit handles,
-// classes, captions, parents and children in stacking order (a new child goes
-// on top), window procedures, sent messages (synchronous, bounded as with
-// SMTO_ABORTIFHUNG), posted messages (handled by the loop's next step) and
-// destruction. Every window on it belongs to the one client that can hang.
+// classes, captions, parents and children in stacking order, window
+// procedures, sent messages (synchronous, bounded as with SMTO_ABORTIFHUNG),
+// posted messages (handled by the loop's next step) and destruction. Every
+// window on it belongs to the one client that can hang.
+//
+// It keeps user32's rules where the program could tell the difference: a new
+// child goes to the bottom of its siblings (creation order is child order), a
+// new top-level window to the top, and an inner window comes to the top when
+// it is activated; class names and captions are found without regard to
+// letter case; a destroyed window's slot is freed and used again under a new
+// handle value, so that a stale handle never reaches a later window.
 //
 // Implements the window-system port, with the two extras an in-process desktop
 // can offer: reading a control's text from an offset and change notifications.
 #pragma once
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -46,7 +54,14 @@ class SimDesktop : public WindowSystem {
   void AppendText(Hwnd window, std::string_view text);
   // Direct children, topmost first; parent 0 gives the top-level windows.
   const std::vector<Hwnd>& Children(Hwnd parent) const;
+  // Activation: the window goes to the top of its siblings.
   void BringToTop(Hwnd window);
+  // Slots in use and slots kept for reuse: what the desktop's memory grows with.
+  std::size_t SlotCount() const { return slots_.size(); }
+
+  // Handles are a slot number in the low 16 bits and the slot's use count in
+  // the high 16 bits, as user32's are.
+  static constexpr std::size_t kMaxWindows = 0xFFFF;
 
   // The client answers no message for `duration` from now.
   void HangFor(Millis duration);
@@ -71,7 +86,8 @@ class SimDesktop : public WindowSystem {
 
  private:
   struct Window {
-    bool alive = false;
+    Hwnd handle = 0;  // 0 while the slot is free
+    Hwnd handle_uses = 0;  // how often the slot was used again, 16 bits
     Hwnd parent = 0;
     std::string cls;
     std::string text;
@@ -86,7 +102,8 @@ class SimDesktop : public WindowSystem {
 
   EventLoop& loop_;
   std::function<void(Millis)> block_until_;
-  std::vector<Window> windows_;  // handle h is windows_[h - 1]
+  std::vector<Window> slots_;  // handle h is in slots_[(h & 0xFFFF) - 1]
+  std::deque<std::size_t> free_;  // freed slots, the longest free first
   std::vector<Hwnd> top_level_;
   ChangeListener listener_;
   std::size_t hint_ = 0;  // where FindWindowEx last found a window among its siblings

@@ -1,139 +1,64 @@
-// The stand-in chat client on the simulated desktop: the window tree that the
-// client operations expect (frame, toolbar path to the keyword box, MDI area,
-// welcome window, chat rooms, instant-message windows, Send Instant Message
-// windows, the notice box) and the way the client answers the program's
-// messages. The world's own events (a member speaks, an IM arrives, a room
-// opens) are the methods below. Strings here are UTF-8.
+// The stand-in chat client on the simulated desktop: the one client model
+// (standin/client_model.h) with the simulated desktop as its host.
 #pragma once
 
-#include <cstdint>
-#include <map>
 #include <memory>
-#include <optional>
-#include <string>
-#include <vector>
 
 #include "platform/sim_desktop.h"
+#include "standin/client_model.h"
 
 namespace rovanta {
 
-// What the client does that can be seen from outside.
-class ClientObserver {
+// The client's windows on the simulated desktop: each new inner window is
+// activated, and so comes on top; every window's procedure is the model's.
+class SimClientHost : public ClientHost {
  public:
-  virtual ~ClientObserver() = default;
-  virtual void Chat(const std::string& text) = 0;
-  virtual void ChatOther(const std::string& room, const std::string& text) = 0;
-  virtual void Keyword(const std::string& text) = 0;
-  virtual void ImSent(const std::string& to, const std::string& text) = 0;
-  virtual void Notice(const std::string& text) = 0;
-  virtual void NoticeDismissed() = 0;
-  virtual void ImReply(const std::string& with, const std::string& text) = 0;
-  virtual void ImClosed(const std::string& with) = 0;
-  virtual void ImsSwitched(bool on) = 0;
-  virtual void ImHeld(const std::string& from) = 0;
-  // Something in the client changed that a view may want to show again.
-  virtual void Changed() {}
-};
+  explicit SimClientHost(SimDesktop& desktop);
+  ~SimClientHost() override;
+  SimClientHost(const SimClientHost&) = delete;
+  SimClientHost& operator=(const SimClientHost&) = delete;
 
-struct ClientSetup {
-  std::string screen_name = "Jo Smith";
-  bool welcome = true;
-  std::optional<std::string> welcome_caption = std::nullopt;  // otherwise "Welcome, " + name + "!"
-  std::vector<std::string> rooms{"Lobby 12"};  // the first on top
-  // Habits of a real client that the program must cope with (0: none).
-  std::size_t pane_limit = 0;  // characters each chat room's pane keeps
-  Millis im_build = 0;         // between the steps that build a new IM window
-};
+  // The model whose Handle answers the windows' messages (none: the desktop's defaults).
+  void Attach(ClientModel* model);
 
-class StandinClient {
- public:
-  StandinClient(SimDesktop& desktop, ClientObserver* observer);
-  ~StandinClient();
-  StandinClient(const StandinClient&) = delete;
-  StandinClient& operator=(const StandinClient&) = delete;
-
-  // Opens the client's windows as set up. Does nothing if it runs already.
-  void Start(const ClientSetup& setup);
-  bool Running() const { return frame_ != 0; }
-
-  // The world's events.
-  void Say(const std::string& name, const std::string& text);  // in the top room
-  void Im(const std::string& from, const std::string& text);
-  void RoomOpen(const std::string& name);
-  void RoomClose();  // the top room
-  void SignOff();    // the welcome window closes
-  void SignOn(const std::string& name);
-  void Hang(Millis duration);
-  // The whole client goes at once, every window of it; Start begins afresh.
-  void Quit();
-  void NoticeOnNextSend() { notice_next_send_ = true; }
-  void IgnoreKeywords() { ignore_keywords_ = true; }
-  void SetPaneLimit(std::size_t limit) { pane_limit_ = limit; }
-  void SetImBuild(Millis step) { im_build_ = step; }
-
-  // What a view shows.
-  const std::string& ScreenName() const { return screen_name_; }
-  bool ImsOn() const { return ims_on_; }
-  std::vector<std::string> RoomNames() const;     // top first
-  std::string TopRoomPane() const;                // UTF-8
-  std::vector<std::string> TopRoomPeople() const;
-  struct ImView {
-    std::string with;
-    std::string conversation;
-  };
-  std::vector<ImView> ImWindows() const;  // top first
-  int SendImWindows() const;
-  bool NoticeShown() const { return notice_ != 0; }
-  // Presses the notice box's button, as a person would.
-  void DismissNotice();
+  Hwnd Create(Hwnd parent, Kind kind, const char* cls, const std::string& text) override;
+  void Destroy(Hwnd window) override { desktop_.Destroy(window); }
+  std::string Text(Hwnd window) override { return desktop_.Text(window); }
+  void SetText(Hwnd window, const std::string& text) override { desktop_.SetText(window, text); }
+  void AppendText(Hwnd window, const std::string& text) override {
+    desktop_.AppendText(window, text);
+  }
+  std::vector<Hwnd> Children(Hwnd parent) override { return desktop_.Children(parent); }
+  Hwnd Parent(Hwnd window) override { return desktop_.Parent(window); }
+  bool IsClass(Hwnd window, const char* cls) override { return desktop_.Class(window) == cls; }
+  void After(Millis delay, std::function<void()> step) override;
+  void Hang(Millis duration) override { desktop_.HangFor(duration); }
 
   SimDesktop& desktop() { return desktop_; }
 
-  struct Room;
-  struct ImWindow;
-  struct SendIm;
-
  private:
-  friend class ClientProc;
-  Hwnd MakeRoom(const std::string& name);
-  void MakeWelcome(const std::string& caption);
-  Hwnd MakeChild(Hwnd parent, const char* cls, const std::string& text);
-  Room* TopRoom();
-  const Room* TopRoom() const;
-  ImWindow* ImFrom(const std::string& name);
-  std::optional<LResult> Handle(Hwnd window, std::uint32_t msg, WParam wparam, LParam lparam);
-  void RoomInputEnter(Hwnd input);
-  void KeywordEnter(Hwnd box);
-  void IconClicked(Hwnd icon);
-  void ChildClosed(Hwnd window);
-  void ShowNotice();
-  void AppendLine(Hwnd pane, const std::string& name, const std::string& text);
-  void AppendRoomLine(Room& room, const std::string& name, const std::string& text);
-  void BuildIm(Hwnd window, std::uint64_t serial, int step);
-  void ScheduleBuild(Hwnd window, std::uint64_t serial, int step);
-  void ImAdd(ImWindow& im, const std::string& text);
-
+  class Proc;
   SimDesktop& desktop_;
-  ClientObserver* observer_;
-  std::shared_ptr<WindowProc> proc_;
-  Hwnd frame_ = 0;
-  Hwnd mdi_ = 0;
-  Hwnd keyword_box_ = 0;
-  Hwnd welcome_ = 0;
-  Hwnd notice_ = 0;
-  Hwnd notice_button_ = 0;
-  std::string screen_name_;
-  bool ims_on_ = true;
-  bool notice_next_send_ = false;
-  bool ignore_keywords_ = false;
-  std::size_t pane_limit_ = 0;
-  Millis im_build_ = 0;
-  std::uint64_t next_serial_ = 0;
-  // Steps scheduled on the loop hold this weakly: none runs once the client is gone.
-  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
-  std::map<Hwnd, std::unique_ptr<Room>> rooms_;
-  std::map<Hwnd, std::unique_ptr<ImWindow>> ims_;
-  std::map<Hwnd, std::unique_ptr<SendIm>> send_ims_;
+  std::shared_ptr<Proc> proc_;
+};
+
+namespace standin_detail {
+// Built before the model that uses it.
+struct SimHostHolder {
+  explicit SimHostHolder(SimDesktop& desktop) : sim_host(desktop) {}
+  SimClientHost sim_host;
+};
+}  // namespace standin_detail
+
+class StandinClient : private standin_detail::SimHostHolder, public ClientModel {
+ public:
+  StandinClient(SimDesktop& desktop, ClientObserver* observer)
+      : SimHostHolder(desktop), ClientModel(sim_host, observer) {
+    sim_host.Attach(this);
+  }
+  ~StandinClient() override { sim_host.Attach(nullptr); }
+
+  SimDesktop& desktop() { return sim_host.desktop(); }
 };
 
 }  // namespace rovanta

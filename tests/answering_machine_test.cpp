@@ -88,13 +88,14 @@ TEST(AnsweringMachineTest, WaitsForTheClientToFinishAnIMWindow) {
     Hwnd window = 0;
     at(kArrives, [&] {
       window = w.desktop.Create(mdi, cls::Child, ">Instant Message From: Ann", nullptr);
+      w.desktop.BringToTop(window);  // the client activates a new IM window
     });
     Hwnd conversation = 0;
     if (b.panes) {
       at(kArrives + *b.panes, [&] {
-        for (int i = 0; i < b.icons; ++i) w.desktop.Create(window, cls::Icon, "", nullptr);
-        if (b.reply_box) w.desktop.Create(window, cls::RichText, "", nullptr);
         conversation = w.desktop.Create(window, cls::RichText, "", nullptr);
+        if (b.reply_box) w.desktop.Create(window, cls::RichText, "", nullptr);
+        for (int i = 0; i < b.icons; ++i) w.desktop.Create(window, cls::Icon, "", nullptr);
       });
     }
     if (b.message) {

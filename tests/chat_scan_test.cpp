@@ -59,7 +59,7 @@ struct Room {
     const Hwnd frame = desktop.Create(0, cls::Frame, "", nullptr);
     const Hwnd mdi = desktop.Create(frame, cls::MdiClient, "", nullptr);
     const Hwnd room = desktop.Create(mdi, cls::Child, "Lobby", nullptr);
-    for (const char* k : {cls::Static, cls::Icon, cls::Listbox, cls::RichText, cls::RichText}) {
+    for (const char* k : {cls::RichText, cls::RichText, cls::Listbox, cls::Icon, cls::Static}) {
       desktop.Create(room, k, "", nullptr);
     }
     pane = ClientOps(desktop, loop).NthChild(room, cls::RichText, 1);

@@ -121,10 +121,27 @@ TEST_F(ClientOpsTest, AnOpenSendWindowIsTheOneFilled) {
   // A window with fewer than nine icons is no good; one made by hand with all
   // of them, on top, is used, and the keyword is not needed.
   const Hwnd window = Child(Mdi(), cls::Child, kSendImCaption);
+  desktop.BringToTop(window);
   for (int i = 0; i < 9; ++i) Child(window, cls::Icon);
   const Hwnd box = Child(window, cls::RichText);
   ops.SendInstantMessage("Bob", "typed");
   EXPECT_EQ(desktop.Text(box), "typed");
+}
+
+TEST_F(ClientOpsTest, CaptionsAreComparedExactlyThoughTheDesktopIgnoresLetterCase) {
+  Start();
+  client.IgnoreKeywords();
+  // On top, complete, and captioned as the window is but for letter case:
+  // user32 would find it by caption, the operations must not take it.
+  const Hwnd window = Child(Mdi(), cls::Child, "send instant message");
+  desktop.BringToTop(window);
+  for (int i = 0; i < 9; ++i) Child(window, cls::Icon);
+  const Hwnd box = Child(window, cls::RichText);
+  ASSERT_EQ(desktop.FindWindowEx(Mdi(), 0, cls::Child, kSendImCaption), window);
+  const Millis before = loop.Now();
+  ops.SendInstantMessage("Bob", "typed");
+  EXPECT_EQ(desktop.Text(box), "");
+  EXPECT_EQ(loop.Now() - before, kImWaitLimit);
 }
 
 TEST_F(ClientOpsTest, AHungClientCostsEachMessageAtMostFiveSeconds) {

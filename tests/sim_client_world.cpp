@@ -30,14 +30,6 @@ class Recorder : public ClientObserver {
   }
 };
 
-// A window that answers nothing of its own: the desktop keeps its caption.
-class BareProc : public WindowProc {
- public:
-  std::optional<LResult> Handle(Hwnd, std::uint32_t, WParam, LParam) override {
-    return std::nullopt;
-  }
-};
-
 class SimWorld : public ClientWorld {
  public:
   SimWorld()
@@ -55,14 +47,7 @@ class SimWorld : public ClientWorld {
   void NoticeOnNextSend() override { client_.NoticeOnNextSend(); }
 
   void OpenBareChild(const std::string& caption, const std::vector<std::string>& classes) override {
-    const Hwnd mdi = desktop_.FindWindowEx(desktop_.FindWindow("AOL Frame25", nullptr), 0,
-                                           "MDIClient", nullptr);
-    if (mdi == 0) return;
-    const Hwnd window = desktop_.Create(mdi, "AOL Child", caption, bare_);
-    // A new child goes on top, so the last one is made first.
-    for (auto it = classes.rbegin(); it != classes.rend(); ++it) {
-      desktop_.Create(window, *it, "", bare_);
-    }
+    client_.OpenBareChild(caption, classes);
   }
 
   std::vector<std::string> TakeEvents() override {
@@ -81,7 +66,6 @@ class SimWorld : public ClientWorld {
   Recorder recorder_;
   SimDesktop desktop_;
   StandinClient client_;
-  std::shared_ptr<WindowProc> bare_ = std::make_shared<BareProc>();
 };
 
 }  // namespace

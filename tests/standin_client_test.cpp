@@ -139,5 +139,65 @@ TEST_F(HabitsTest, AWindowClosedWhileBuiltIsNotBuiltFurther) {
   EXPECT_EQ(ops.FindInstantMessage(), 0u);
 }
 
+struct Sent : ClientObserver {
+  std::vector<std::string> events;
+  void Chat(const std::string&) override {}
+  void ChatOther(const std::string&, const std::string&) override {}
+  void Keyword(const std::string&) override {}
+  void ImSent(const std::string& to, const std::string& t) override {
+    events.push_back("im-sent " + to + " " + t);
+  }
+  void Notice(const std::string&) override { events.push_back("notice"); }
+  void NoticeDismissed() override { events.push_back("notice-dismissed"); }
+  void ImReply(const std::string& w, const std::string& t) override {
+    events.push_back("im-reply " + w + " " + t);
+  }
+  void ImClosed(const std::string&) override {}
+  void ImsSwitched(bool) override {}
+  void ImHeld(const std::string&) override {}
+};
+
+TEST(PressesTest, IconsAndTheNoticeButtonActOnAPressAndARelease) {
+  VirtualLoop loop;
+  SimDesktop desktop(loop, [&](Millis t) { loop.BlockUntil(t); });
+  Sent sent;
+  StandinClient client(desktop, &sent);
+  ClientOps ops(desktop, loop);
+  client.Start({});
+  client.Im("Ann", "hi");
+  const Hwnd im = ops.FindInstantMessage();
+  const Hwnd send = ops.NthChild(im, cls::Icon, 9);
+  const Hwnd other = ops.NthChild(im, cls::Icon, 8);
+  SendText(desktop, ops.NthChild(im, cls::RichText, 2), "back");
+
+  desktop.SendMessage(send, wm::LButtonUp, 0, 0);  // a release that lost its press
+  desktop.SendMessage(other, wm::LButtonDown, 0, 0);
+  desktop.SendMessage(send, wm::LButtonUp, 0, 0);  // pressed elsewhere
+  desktop.SendMessage(send, wm::LButtonUp, 0, 0);
+  EXPECT_TRUE(sent.events.empty());
+  desktop.SendMessage(send, wm::LButtonDown, 0, 0);
+  desktop.SendMessage(send, wm::LButtonUp, 0, 0);
+  desktop.SendMessage(send, wm::LButtonUp, 0, 0);  // once only
+  EXPECT_EQ(sent.events, std::vector<std::string>{"im-reply Ann back"});
+
+  client.NoticeOnNextSend();
+  sent.events.clear();
+  ops.SendKeyword("aol://9293:Bob");
+  const Hwnd send_window = ops.NthChild(ops.FindMdiArea(), cls::Child, 1);
+  const Hwnd send_icon = ops.NthChild(send_window, cls::Icon, 9);
+  desktop.SendMessage(send_icon, wm::LButtonDown, 0, 0);
+  desktop.SendMessage(send_icon, wm::LButtonUp, 0, 0);
+  ASSERT_TRUE(client.NoticeShown());
+  const Hwnd button = ops.NthChild(desktop.FindWindow(cls::Dialog, nullptr), cls::Button, 1);
+  desktop.SendMessage(button, wm::KeyUp, kVkSpace, 0);
+  desktop.SendMessage(button, wm::KeyDown, 'A', 0);
+  desktop.SendMessage(button, wm::KeyUp, kVkSpace, 0);
+  EXPECT_TRUE(client.NoticeShown());
+  desktop.SendMessage(button, wm::KeyDown, kVkSpace, 0);
+  desktop.SendMessage(button, wm::KeyUp, kVkSpace, 0);
+  EXPECT_FALSE(client.NoticeShown());
+  EXPECT_EQ(sent.events, (std::vector<std::string>{"notice", "notice-dismissed"}));
+}
+
 }  // namespace
 }  // namespace rovanta

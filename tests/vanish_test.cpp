@@ -205,6 +205,7 @@ const std::vector<Operation>& Operations() {
          ClientOps raw(w.desktop, w.loop);
          const Hwnd window = w.desktop.Create(raw.FindMdiArea(), client_class::Child,
                                               kSendImCaption, nullptr);
+         w.desktop.BringToTop(window);
          for (int i = 0; i < 9; ++i) w.desktop.Create(window, client_class::Icon, "", nullptr);
          w.desktop.Create(window, client_class::RichText, "", nullptr);
        },
