@@ -28,6 +28,9 @@ class ClientWorld {
   virtual void SignOn(const std::string& name) = 0;
   virtual void Hang(Millis duration) = 0;
   virtual void NoticeOnNextSend() = 0;
+  // Whether the client sends a message back to the program's windows while
+  // it handles each character (where the world can).
+  virtual void CallBack(bool on) = 0;
   // An inner window ("AOL Child") on top, with the caption and one child of
   // each class, found in the order given.
   virtual void OpenBareChild(const std::string& caption, const std::vector<std::string>& classes) = 0;

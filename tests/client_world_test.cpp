@@ -323,6 +323,86 @@ TEST_P(ClientWorldTest, SendsToAHungClientReturnWithinTheBound) {
   EXPECT_LE(waited, 6500);
 }
 
+TEST_P(ClientWorldTest, ACappedRoomPaneKeepsWholeLastLines) {
+  ClientSetup setup;
+  setup.pane_limit = 40;
+  Start(setup);
+  ClientOps ops = Ops();
+  world_->Say("Ann", "one");      // 11 characters
+  world_->Say("Bob", "two two");  // 15
+  EXPECT_EQ(world_->TopRoomPane(), "Ann:\tone\r\nBob:\ttwo two\r\n");
+  ops.ChatSend("three");  // 17: Ann's line goes
+  EXPECT_THAT(world_->TakeEvents(), ElementsAre(Ev("chat", {"three"})));
+  EXPECT_EQ(world_->TopRoomPane(), "Bob:\ttwo two\r\nJo Smith:\tthree\r\n");
+  const std::string lone = "Cy:\t" + std::string(50, 'x') + "\r\n";
+  world_->Say("Cy", std::string(50, 'x'));  // longer than the pane: alone
+  EXPECT_EQ(world_->TopRoomPane(), lone);
+  world_->Say("Di", "d");
+  EXPECT_EQ(world_->TopRoomPane(), "Di:\td\r\n");
+  // The program reads what the pane holds now.
+  EXPECT_EQ(ops.GetControlText(ops.NthChild(ops.FindChatRoom(), cls::RichText, 1)),
+            "Di:\td\r\n");
+}
+
+TEST_P(ClientWorldTest, ANewImWindowIsBuiltInSteps) {
+  ClientSetup setup;
+  setup.im_build = 300;
+  Start(setup);
+  world_->Im("Pat", "hello");
+  ClientOps ops = Ops();
+  const Hwnd im = ops.FindInstantMessage();
+  ASSERT_NE(im, 0u);
+  EXPECT_EQ(Caption(im), ">Instant Message From: Pat");
+  // Watched from the program's side, the window only ever gains: first its
+  // caption alone, then its panes and icons, then the message.
+  enum Stage { kCaption, kPanes, kMessage };
+  std::vector<Stage> stages;
+  EventLoop& loop = world_->loop();
+  const Millis give_up = loop.Now() + 10000;
+  while (loop.Now() < give_up && (stages.empty() || stages.back() != kMessage)) {
+    const Hwnd pane = ops.NthChild(im, cls::RichText, 1);
+    const Stage now = pane == 0 ? kCaption : ops.GetControlText(pane).empty() ? kPanes : kMessage;
+    if (now == kPanes) {
+      EXPECT_NE(ops.NthChild(im, cls::RichText, 2), 0u);
+      EXPECT_NE(ops.NthChild(im, cls::Icon, 9), 0u);
+    }
+    if (stages.empty() || stages.back() != now) stages.push_back(now);
+    loop.WaitUntil(loop.Now() + 20, nullptr);
+  }
+  EXPECT_THAT(stages, ElementsAre(kCaption, kPanes, kMessage));
+  EXPECT_EQ(ops.GetControlText(ops.NthChild(im, cls::RichText, 1)), "Pat:\thello\r\n");
+}
+
+TEST_P(ClientWorldTest, AnIconActsOnAPressAndAReleaseNeverOnAReleaseAlone) {
+  Start();
+  world_->Im("Pat", "hi");
+  ClientOps ops = Ops();
+  WindowSystem& ws = world_->windows();
+  const Hwnd im = ops.FindInstantMessage();
+  const Hwnd send = ops.NthChild(im, cls::Icon, 9);
+  SendText(ws, ops.NthChild(im, cls::RichText, 2), "back soon");
+  ws.SendMessage(send, wm::LButtonUp, 0, 0);
+  ws.SendMessage(ops.NthChild(im, cls::Icon, 1), wm::LButtonDown, 0, 0);
+  ws.SendMessage(send, wm::LButtonUp, 0, 0);
+  EXPECT_THAT(world_->TakeEvents(), IsEmpty());
+  ws.SendMessage(send, wm::LButtonDown, 0, 0);
+  ws.SendMessage(send, wm::LButtonUp, 0, 0);
+  EXPECT_THAT(world_->TakeEvents(), ElementsAre(Ev("im-reply", {"Pat", "back soon"})));
+}
+
+TEST_P(ClientWorldTest, AClientThatCallsBackStillTakesEveryLineAndKeyword) {
+  Start();
+  world_->CallBack(true);
+  ClientOps ops = Ops();
+  ops.ChatSend("through the call-backs");
+  ops.SendKeyword("news");
+  world_->CallBack(false);
+  ops.ChatSend("and without");
+  EXPECT_THAT(world_->TakeEvents(),
+              ElementsAre(Ev("chat", {"through the call-backs"}), Ev("keyword", {"news"}),
+                          Ev("chat", {"and without"})));
+}
+
 INSTANTIATE_TEST_SUITE_P(Worlds, ClientWorldTest, ::testing::ValuesIn(WorldNames()),
                          [](const auto& info) { return info.param; });
 

@@ -45,6 +45,7 @@ class SimWorld : public ClientWorld {
   void SignOn(const std::string& name) override { client_.SignOn(name); }
   void Hang(Millis duration) override { client_.Hang(duration); }
   void NoticeOnNextSend() override { client_.NoticeOnNextSend(); }
+  void CallBack(bool on) override { client_.SetCallBack(on); }
 
   void OpenBareChild(const std::string& caption, const std::vector<std::string>& classes) override {
     client_.OpenBareChild(caption, classes);

@@ -17,6 +17,8 @@ class Win32World : public ClientWorld {
   Win32World() = default;
 
   void Start(const ClientSetup& setup) override {
+    standin_.Command("pane-limit " + std::to_string(setup.pane_limit));
+    standin_.Command("im-build " + std::to_string(setup.im_build));
     std::string line = "start " + Quote(setup.screen_name) +
                        (setup.welcome ? " welcome " : " no-welcome ") +
                        Quote(setup.welcome_caption.value_or("Welcome, " + setup.screen_name + "!"));
@@ -35,6 +37,7 @@ class Win32World : public ClientWorld {
   void SignOn(const std::string& name) override { standin_.Command("signon " + Quote(name)); }
   void Hang(Millis duration) override { standin_.Command("hang " + std::to_string(duration)); }
   void NoticeOnNextSend() override { standin_.Command("notice-next"); }
+  void CallBack(bool on) override { standin_.Command(on ? "callback on" : "callback off"); }
   void OpenBareChild(const std::string& caption, const std::vector<std::string>& classes) override {
     std::string line = "child " + Quote(caption);
     for (const std::string& c : classes) line += " " + c;
