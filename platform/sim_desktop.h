@@ -66,6 +66,8 @@ class SimDesktop : public WindowSystem {
   // The client answers no message for `duration` from now.
   void HangFor(Millis duration);
   bool Hung() const;
+  // When the present hang ends (in the past when there is none).
+  Millis HungUntil() const { return hang_end_; }
   // The loop the desktop's time runs on.
   EventLoop& loop() { return loop_; }
 

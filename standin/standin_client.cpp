@@ -38,7 +38,15 @@ Hwnd SimClientHost::Create(Hwnd parent, Kind kind, const char* cls, const std::s
 
 void SimClientHost::After(Millis delay, std::function<void()> step) {
   EventLoop& loop = desktop_.loop();
-  loop.ScheduleAt(loop.Now() + delay, std::move(step));
+  // A client that hangs does nothing of its own either: a step due in a hang
+  // comes once the hang is over, as the Win32 stand-in's timers do.
+  loop.ScheduleAt(loop.Now() + delay, [this, step = std::move(step)]() mutable {
+    if (desktop_.Hung()) {
+      desktop_.loop().ScheduleAt(desktop_.HungUntil(), std::move(step));
+    } else {
+      step();
+    }
+  });
 }
 
 }  // namespace rovanta

@@ -117,6 +117,23 @@ TEST_F(HabitsTest, AnImWindowIsBuiltInSteps) {
             "Bob:\they\r\nBob:\tstill there?\r\nBob:\tnow at once\r\n");
 }
 
+TEST_F(HabitsTest, AHungClientBuildsNothingUntilItAnswersAgain) {
+  ClientSetup setup;
+  setup.im_build = 15;
+  client.Start(setup);
+  client.Im("Bob", "hey");
+  const Hwnd im = ops.FindInstantMessage();
+  client.Hang(1000);
+  RunTo(999);
+  EXPECT_EQ(ops.NthChild(im, cls::RichText, 1), 0u);
+  RunTo(1000);
+  const Hwnd conversation = ops.NthChild(im, cls::RichText, 1);
+  ASSERT_NE(conversation, 0u);
+  EXPECT_EQ(desktop.Text(conversation), "");
+  RunTo(1015);
+  EXPECT_EQ(desktop.Text(conversation), "Bob:\they\r\n");
+}
+
 TEST_F(HabitsTest, AWindowClosedWhileBuiltIsNotBuiltFurther) {
   ClientSetup setup;
   setup.im_build = 15;
