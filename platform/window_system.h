@@ -48,6 +48,8 @@ class WindowSystem {
   // FindWindowExA: the first direct child of parent after `after` (0: from the
   // first child) with the class (and caption, unless caption is null), in
   // stacking order, topmost first. Parent 0 searches the top-level windows.
+  // As in user32, names are compared without regard to letter case: where a
+  // caption must match exactly, find by class and compare it yourself.
   virtual Hwnd FindWindowEx(Hwnd parent, Hwnd after, const char* cls,
                             const char* caption) = 0;
 
