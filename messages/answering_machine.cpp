@@ -16,9 +16,9 @@ void AnsweringMachine::Poll() {
   if (!closing_.empty()) {
     // A window that was found by its caption and reads none now is gone.
     std::erase_if(closing_, [this](Hwnd w) { return client_.windows().GetWindowTextLength(w) <= 0; });
-    if (std::find(closing_.begin(), closing_.end(), im) != closing_.end()) return;
+    if (std::find(closing_.begin(), closing_.end(), im) != closing_.end()) return Quiet();
   }
-  if (im == 0) return;
+  if (im == 0) return Quiet();
   answering_ = true;
   struct Done {
     bool& flag;
@@ -36,6 +36,8 @@ void AnsweringMachine::Poll() {
       unfinished_ = im;
       unfinished_since_ = now;
     }
+    // Polled on every tick meanwhile: what it lacks may be text that a hung
+    // client cannot give yet, and a client's recovery is no window change.
     if (now - unfinished_since_ < kImBuildWait) return;
   }
   unfinished_ = 0;
@@ -50,13 +52,34 @@ void AnsweringMachine::Poll() {
   closing_.push_back(im);
 }
 
+void AnsweringMachine::Quiet(Millis backup) {
+  WindowSystem& ws = client_.windows();
+  ws.WatchOwnerOf(ws.FindWindow(client_class::Frame, nullptr));
+  switch (ws.Notices()) {
+    case ChangeNotices::None:
+      return;
+    case ChangeNotices::Late:
+      backup = std::min(backup, client_.loop().Now() + kBackupPoll);
+      break;
+    case ChangeNotices::Complete:
+      break;
+  }
+  client_.loop().HoldTimer(timer_, backup);
+}
+
 void AnsweringMachine::On() {
+  if (listener_ == 0) {
+    listener_ = client_.windows().AddChangeListener(
+        [this](Hwnd, WindowChange) { client_.loop().ReleaseTimer(timer_); });
+  }
   client_.loop().EnableTimer(timer_, true);
   announce_.Announce(std::string(kDecoration) + "im answer on");
 }
 
 void AnsweringMachine::Off() {
   client_.loop().EnableTimer(timer_, false);
+  client_.windows().RemoveChangeListener(listener_);
+  listener_ = 0;
   announce_.Announce(std::string(kDecoration) + "im answer off");
 }
 

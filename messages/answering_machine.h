@@ -10,6 +10,14 @@
 // finds the window unfinished (no conversation pane, reply box or ninth icon,
 // or nothing in the conversation yet) leaves it for a later poll; one that has
 // waited kImBuildWait for that same window answers it as it stands.
+//
+// A poll can find something new only once the client's windows have changed.
+// So where the window system tells of changes, a poll that finds nothing to
+// answer holds Timer5 (enabled, on its 9 ms grid, its ticks skipped) until the
+// next change, which releases it for the next grid point: every answer comes
+// at the tick it would have come at anyway. Where the notices may come late,
+// a back-up poll runs at least every kBackupPoll; where there are none, every
+// tick polls.
 #pragma once
 
 #include <string>
@@ -37,6 +45,7 @@ class AnsweringMachine {
   static std::string Advertisement();
 
   static constexpr Millis kImBuildWait = 2000;
+  static constexpr Millis kBackupPoll = 1000;
 
  private:
   ClientOps& client_;
@@ -44,7 +53,11 @@ class AnsweringMachine {
   SettingsStore& settings_;
   Announcements& announce_;
   EventLoop::TimerId timer_;
+  // Nothing to answer until the client's windows change, or until `backup`.
+  void Quiet(Millis backup = kNever);
+
   bool answering_ = false;
+  WindowSystem::ListenerId listener_ = 0;
   std::vector<Hwnd> closing_;  // answered and closed, and not gone yet
   Hwnd unfinished_ = 0;        // the IM window last found unfinished
   Millis unfinished_since_ = 0;  // when it was first found so

@@ -59,12 +59,9 @@ void EventLoop::ReleaseTimer(TimerId id) {
   Timer& timer = Get(id);
   if (!timer.held) return;
   timer.held = false;
-  if (!timer.enabled) return;
-  // Ticks passed over while it was held count as run; one at this very time
-  // has not run yet, or the step that ran it would have moved `next` on.
-  const Millis now = Now();
-  if (timer.next < now) timer.next = NextTick(timer, now - 1);
-  if (!timer.running) Sooner(timer.next);
+  // Its ticks slept through count as run (PassHeldTicks); one that fell due
+  // while the loop was busy comes now, as it would have if never held.
+  if (timer.enabled && !timer.running) Sooner(timer.next);
 }
 
 bool EventLoop::TimerHeld(TimerId id) const { return Get(id).held; }
@@ -207,7 +204,18 @@ void EventLoop::SleepUntil(Millis until) {
     ~Pop() { sleeps.pop_back(); }
   } pop{sleeps_};
   Rearm();
+  const bool free = MayRun();
   backend_.Sleep(until);
+  if (free) PassHeldTicks(Now());
+}
+
+void EventLoop::PassHeldTicks(Millis end) {
+  // A held timer is left out of the times the loop sleeps to; the ticks it
+  // slept through would have found nothing. One due at `end` has not run.
+  for (const auto& timer : timers_) {
+    if (timer->enabled && timer->held && !timer->running && timer->next < end)
+      timer->next = NextTick(*timer, end - 1);
+  }
 }
 
 bool EventLoop::WaitUntil(Millis deadline, const std::function<bool()>& done) {
@@ -299,8 +307,9 @@ void EventLoop::Run(const std::function<bool()>& stop) {
           // look.
           if (next == kNever) return;
           backend_.Sleep(next);
-          if (stop && stop()) return;  // a stop may hang on the clock
           now = Now();
+          PassHeldTicks(now);
+          if (stop && stop()) return;  // a stop may hang on the clock
         } else {
           SleepUntil(stop ? std::min(next, now + kStopPoll) : next);
           continue;

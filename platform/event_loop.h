@@ -26,8 +26,10 @@
 //   handler returns is not skipped: it runs next.
 // - A held timer stays enabled and keeps its schedule, but skips its ticks as
 //   if each ran and did nothing, until it is released (or, held with a
-//   deadline, until the first tick at or after the deadline). A released
-//   timer runs at its next tick not yet passed.
+//   deadline, until the first tick at or after the deadline). Released, it
+//   runs at its next tick, as if it had never been held: at once if a tick
+//   fell due while the loop was busy (ticks that came as one), else at the
+//   next tick of its schedule.
 // - No wait spins: it sleeps until the next event or its deadline.
 // - Once the program has ended (EndProgram), every wait throws ProgramEnded
 //   instead of returning, so that no interrupted handler resumes. Whoever
@@ -198,6 +200,7 @@ class EventLoop {
   void Sooner(Millis when);
   void Rearm();
   void SleepUntil(Millis until);
+  void PassHeldTicks(Millis end);
 
   LoopBackend& backend_;
   long seq_ = 0;

@@ -82,7 +82,7 @@ Hwnd SimDesktop::Create(Hwnd parent, std::string_view cls, std::string text,
   } else {
     siblings.push_back(handle);
   }
-  Notify(handle, WindowChange::Created);
+  NotifyChange(handle, WindowChange::Created);
   return handle;
 }
 
@@ -104,7 +104,7 @@ void SimDesktop::Destroy(Hwnd window) {
   std::vector<Hwnd>().swap(w->children);
   w->proc.reset();
   free_.push_back(window & kSlotBits);
-  Notify(window, WindowChange::Destroyed);
+  NotifyChange(window, WindowChange::Destroyed);
 }
 
 bool SimDesktop::Exists(Hwnd window) const { return Get(window) != nullptr; }
@@ -128,14 +128,14 @@ void SimDesktop::SetText(Hwnd window, std::string text) {
   Window* w = Get(window);
   if (w == nullptr) return;
   w->text = std::move(text);
-  Notify(window, WindowChange::TextChanged);
+  NotifyChange(window, WindowChange::TextChanged);
 }
 
 void SimDesktop::AppendText(Hwnd window, std::string_view text) {
   Window* w = Get(window);
   if (w == nullptr) return;
   w->text.append(text);
-  Notify(window, WindowChange::TextChanged);
+  NotifyChange(window, WindowChange::TextChanged);
 }
 
 const std::vector<Hwnd>& SimDesktop::Children(Hwnd parent) const {
@@ -149,7 +149,9 @@ void SimDesktop::BringToTop(Hwnd window) {
   if (w == nullptr) return;
   auto& siblings = ChildList(w->parent);
   auto it = std::find(siblings.begin(), siblings.end(), window);
-  if (it != siblings.end()) std::rotate(siblings.begin(), it, it + 1);
+  if (it == siblings.end() || it == siblings.begin()) return;
+  std::rotate(siblings.begin(), it, it + 1);
+  NotifyChange(window, WindowChange::Reordered);
 }
 
 void SimDesktop::HangFor(Millis duration) {
@@ -278,15 +280,6 @@ std::string SimDesktop::GetControlTextFrom(Hwnd window, std::size_t offset) {
   const Window* w = Get(window);
   if (w == nullptr || offset >= w->text.size()) return {};
   return w->text.substr(offset);
-}
-
-bool SimDesktop::SetChangeListener(ChangeListener listener) {
-  listener_ = std::move(listener);
-  return true;
-}
-
-void SimDesktop::Notify(Hwnd window, WindowChange change) {
-  if (listener_) listener_(window, change);
 }
 
 }  // namespace rovanta

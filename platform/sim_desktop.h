@@ -80,8 +80,7 @@ class SimDesktop : public WindowSystem {
   int GetWindowText(Hwnd window, char* buffer, int max) override;
   std::size_t GetControlTextLength(Hwnd window) override { return Text(window).size(); }
   std::string GetControlTextFrom(Hwnd window, std::size_t offset) override;
-  bool SetChangeListener(ChangeListener listener) override;
-  bool ChangesComplete() const override { return true; }
+  ChangeNotices Notices() const override { return ChangeNotices::Complete; }
 
   // How long a send waits for a client that does not answer.
   static constexpr Millis kSendTimeout = 5000;
@@ -100,14 +99,12 @@ class SimDesktop : public WindowSystem {
   const Window* Get(Hwnd window) const;
   std::vector<Hwnd>& ChildList(Hwnd parent);
   LResult Deliver(Hwnd window, std::uint32_t msg, WParam wparam, LParam lparam);
-  void Notify(Hwnd window, WindowChange change);
 
   EventLoop& loop_;
   std::function<void(Millis)> block_until_;
   std::vector<Window> slots_;  // handle h is in slots_[(h & 0xFFFF) - 1]
   std::deque<std::size_t> free_;  // freed slots, the longest free first
   std::vector<Hwnd> top_level_;
-  ChangeListener listener_;
   std::size_t hint_ = 0;  // where FindWindowEx last found a window among its siblings
   Millis hang_start_ = 0;
   Millis hang_end_ = 0;

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace rovanta {
 
@@ -35,7 +36,15 @@ inline constexpr std::uint32_t LButtonUp = 0x0202;
 inline constexpr WParam kVkSpace = 0x20;
 
 // What a change notification is about.
-enum class WindowChange { Created, Destroyed, TextChanged };
+enum class WindowChange { Created, Destroyed, TextChanged, Reordered, Shown, Hidden };
+
+// How far a window system's change notifications go.
+enum class ChangeNotices {
+  None,      // it cannot tell: whoever needs to know polls
+  Late,      // it tells of every change, but after a while (another process's
+             // windows, by hooks): a slow poll backs the notices up
+  Complete,  // it tells of every change as it happens
+};
 
 class WindowSystem {
  public:
@@ -76,14 +85,48 @@ class WindowSystem {
   virtual std::size_t GetControlTextLength(Hwnd window);
   virtual std::string GetControlTextFrom(Hwnd window, std::size_t offset);
 
-  // Registers the one listener for changes to windows (creation, destruction,
-  // a change of text), called synchronously as they happen. Gives false where
-  // the window system cannot tell, and then the caller has to poll.
+  // Change notifications: a window created (so a child added), destroyed,
+  // re-captioned or given new text, re-ordered among its siblings, shown or
+  // hidden. Listeners are called synchronously as the window system learns
+  // of a change, in the order they were added; a listener may add or remove
+  // listeners. Notices() says how far they can be trusted: with None no
+  // listener is ever called.
   using ChangeListener = std::function<void(Hwnd, WindowChange)>;
+  using ListenerId = int;
+  ListenerId AddChangeListener(ChangeListener listener);  // never 0
+  void RemoveChangeListener(ListenerId id);              // 0 removes nothing
+  virtual ChangeNotices Notices() const { return ChangeNotices::None; }
+  // The program whose windows the notices are about: the one that owns
+  // `window` (the client's frame; 0 while there is none). A window system
+  // whose windows all belong to the client ignores it.
+  virtual void WatchOwnerOf(Hwnd window) { (void)window; }
+
+  // The one listener of the chat scan, beside any others: replaces the one set
+  // before (an empty one removes it). Gives false where the window system
+  // cannot tell of changes, and then the caller has to poll.
   virtual bool SetChangeListener(ChangeListener listener);
-  // Whether the listener hears of every change. Another program's windows
-  // need not tell of each one, so there a slow poll backs the listener up.
-  virtual bool ChangesComplete() const { return false; }
+  // Whether the listener hears of every change as it happens. Another
+  // program's windows need not tell of each one, so there a slow poll backs
+  // the listener up.
+  virtual bool ChangesComplete() const { return Notices() == ChangeNotices::Complete; }
+
+ protected:
+  // For adapters: tells every listener of a change.
+  void NotifyChange(Hwnd window, WindowChange change);
+  bool HasChangeListeners() const { return !listeners_.empty(); }
+  // Called when the first listener comes and when the last one goes, so that
+  // an adapter watches for changes only while someone listens.
+  virtual void ListeningChanged(bool listening) { (void)listening; }
+
+ private:
+  struct Listener {
+    ListenerId id;
+    ChangeListener call;
+  };
+  std::vector<Listener> listeners_;
+  ListenerId last_id_ = 0;
+  ListenerId scan_listener_ = 0;
+  int notifying_ = 0;  // listeners removed meanwhile are only emptied
 };
 
 // Shorthand for the sends that carry a string.
