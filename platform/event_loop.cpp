@@ -206,15 +206,22 @@ void EventLoop::SleepUntil(Millis until) {
   Rearm();
   const bool free = MayRun();
   backend_.Sleep(until);
-  if (free) PassHeldTicks(Now());
+  if (free) PassHeldTicks(std::min(Now(), until));
 }
 
 void EventLoop::PassHeldTicks(Millis end) {
   // A held timer is left out of the times the loop sleeps to; the ticks it
   // slept through would have found nothing. One due at `end` has not run.
-  for (const auto& timer : timers_) {
-    if (timer->enabled && timer->held && !timer->running && timer->next < end)
-      timer->next = NextTick(*timer, end - 1);
+  for (const auto& entry : timers_) {
+    Timer& timer = *entry;
+    if (!timer.enabled || !timer.held || timer.running) continue;
+    Millis limit = end;
+    // Not past its back-up tick, which was due.
+    if (timer.hold_until != kNever && timer.next < timer.hold_until)
+      limit = std::min(limit, NextTick(timer, timer.hold_until - 1));
+    else if (timer.hold_until != kNever)
+      limit = std::min(limit, timer.next);
+    if (timer.next < limit) timer.next = NextTick(timer, limit - 1);
   }
 }
 
@@ -308,7 +315,7 @@ void EventLoop::Run(const std::function<bool()>& stop) {
           if (next == kNever) return;
           backend_.Sleep(next);
           now = Now();
-          PassHeldTicks(now);
+          PassHeldTicks(std::min(now, next));
           if (stop && stop()) return;  // a stop may hang on the clock
         } else {
           SleepUntil(stop ? std::min(next, now + kStopPoll) : next);

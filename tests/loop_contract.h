@@ -265,7 +265,14 @@ TYPED_TEST_P(LoopContract, AHeldTimerSkipsItsTicksUntilReleased) {
   EventLoop& loop = this->loop();
   const Millis u = this->u;
   std::vector<Millis> ticks;
-  const auto t = loop.AddTimer(2 * u, [&] { ticks.push_back(loop.Now()); });
+  bool held_after_backup = true;
+  EventLoop::TimerId t = -1;
+  t = loop.AddTimer(2 * u, [&] {
+    ticks.push_back(loop.Now());
+    if (ticks.size() < 2) return;
+    held_after_backup = loop.TimerHeld(t);
+    loop.EnableTimer(t, false);
+  });
   const Millis start = loop.Now();
   loop.EnableTimer(t, true);
   loop.HoldTimer(t);
@@ -273,13 +280,15 @@ TYPED_TEST_P(LoopContract, AHeldTimerSkipsItsTicksUntilReleased) {
   // Released at 7u: the tick at 8u is the next not passed.
   loop.ScheduleAt(start + 7 * u, [&] { loop.ReleaseTimer(t); });
   loop.ScheduleAt(start + 9 * u, [&] { loop.HoldTimer(t, start + 15 * u); });
-  this->RunUntil(start + 17 * u);
+  this->RunUntil(start + 24 * u);
   // Held again at 9u with a back-up at 15u: the tick at 16u runs, and the
   // timer is released by it.
-  ASSERT_EQ(ticks.size(), 2u);
+  std::string seen;
+  for (Millis tick : ticks) seen += " " + std::to_string(tick - start);
+  ASSERT_EQ(ticks.size(), 2u) << "ticks at" << seen;
   this->ExpectAbout(ticks[0], start + 8 * u);
   this->ExpectAbout(ticks[1], start + 16 * u);
-  EXPECT_FALSE(loop.TimerHeld(t));
+  EXPECT_FALSE(held_after_backup);
 }
 
 TYPED_TEST_P(LoopContract, ABadTimerIdThrows) {

@@ -1,0 +1,164 @@
+// The answering machine polls only when a poll can find something new: the
+// polls of a simulated hour with and without changes to the client's windows,
+// for each kind of change notices a window system can give, and every answer
+// at the same millisecond as when every tick polls.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "client/chat_scan_control.h"
+#include "client/client_ops.h"
+#include "platform/sim_desktop.h"
+#include "platform/virtual_loop.h"
+#include "shell/program.h"
+#include "sim/headless_ui.h"
+#include "sim/trace.h"
+#include "standin/standin_client.h"
+
+namespace rovanta {
+namespace {
+
+// The simulated desktop as the program sees it, with the change notices it is
+// told to give, and a count of the polls: the distinct times at which the
+// client's frame is looked up while nothing else runs.
+class TellingDesktop : public WindowSystem {
+ public:
+  TellingDesktop(SimDesktop& desktop, EventLoop& loop, ChangeNotices kind)
+      : d_(desktop), loop_(loop), kind_(kind) {
+    d_.AddChangeListener([this](Hwnd w, WindowChange c) {
+      if (kind_ != ChangeNotices::None) NotifyChange(w, c);
+    });
+  }
+  std::size_t Polls() const { return poll_times_.size(); }
+  void CountFromHere() { poll_times_.clear(); }
+
+  Hwnd FindWindow(const char* cls, const char* caption) override {
+    if (cls != nullptr && std::string(cls) == client_class::Frame) poll_times_.insert(loop_.Now());
+    return d_.FindWindow(cls, caption);
+  }
+  Hwnd FindWindowEx(Hwnd parent, Hwnd after, const char* cls, const char* caption) override {
+    return d_.FindWindowEx(parent, after, cls, caption);
+  }
+  LResult SendMessage(Hwnd window, std::uint32_t msg, WParam wparam, LParam lparam) override {
+    return d_.SendMessage(window, msg, wparam, lparam);
+  }
+  bool PostMessage(Hwnd window, std::uint32_t msg, WParam wparam, LParam lparam) override {
+    return d_.PostMessage(window, msg, wparam, lparam);
+  }
+  int GetWindowTextLength(Hwnd window) override { return d_.GetWindowTextLength(window); }
+  int GetWindowText(Hwnd window, char* buffer, int max) override {
+    return d_.GetWindowText(window, buffer, max);
+  }
+  std::size_t GetControlTextLength(Hwnd window) override { return d_.GetControlTextLength(window); }
+  std::string GetControlTextFrom(Hwnd window, std::size_t offset) override {
+    return d_.GetControlTextFrom(window, offset);
+  }
+  ChangeNotices Notices() const override { return kind_; }
+
+ private:
+  SimDesktop& d_;
+  EventLoop& loop_;
+  ChangeNotices kind_;
+  std::set<Millis> poll_times_;
+};
+
+// What the client shows of the answers, with their times.
+struct Answers : ClientObserver {
+  explicit Answers(EventLoop& loop) : loop(loop) {}
+  void Chat(const std::string&) override {}
+  void ChatOther(const std::string&, const std::string&) override {}
+  void Keyword(const std::string&) override {}
+  void ImSent(const std::string&, const std::string&) override {}
+  void Notice(const std::string&) override {}
+  void NoticeDismissed() override {}
+  void ImReply(const std::string& w, const std::string& t) override {
+    seen.push_back(std::to_string(loop.Now()) + " reply " + w + ": " + t);
+  }
+  void ImClosed(const std::string& w) override {
+    seen.push_back(std::to_string(loop.Now()) + " closed " + w);
+  }
+  void ImsSwitched(bool) override {}
+  void ImHeld(const std::string&) override {}
+  EventLoop& loop;
+  std::vector<std::string> seen;
+};
+
+struct World {
+  explicit World(ChangeNotices kind) : windows(desktop, loop, kind) {
+    client.Start({});
+    loop.RunNow([&] { program.Load(); });
+    loop.RunNow([&] { program.ChooseMenuItem("imansweron"); });
+    windows.CountFromHere();  // not the greeting's and announcement's look-ups
+  }
+  void RunUntil(Millis t) {
+    loop.ScheduleAction(t, [] {});
+    loop.Run([&] { return loop.Now() >= t; });
+  }
+
+  VirtualLoop loop{0};
+  SimDesktop desktop{loop, [this](Millis t) { loop.BlockUntil(t); }};
+  TellingDesktop windows;
+  Answers answers{loop};
+  StandinClient client{desktop, &answers};
+  PaneChatScan scan{windows, loop};
+  std::ostringstream out;
+  Trace trace{out, loop};
+  HeadlessUi ui{trace};
+  Program program{{windows, loop, ui, scan}};
+};
+
+constexpr Millis kHour = 3600 * 1000;
+
+TEST(QuietPollTest, AQuietHourPollsAsOftenAsTheNoticesAllow) {
+  struct Case {
+    ChangeNotices kind;
+    std::size_t fewest, most;
+  };
+  const Case cases[] = {
+      {ChangeNotices::Complete, 1, 1},  // the first poll, then none
+      // A back-up poll every second (on the 9 ms grid: 1.008 s apart).
+      {ChangeNotices::Late, 3500, 3601},
+      {ChangeNotices::None, kHour / 9 - 400, kHour / 9},  // every tick
+  };
+  for (const Case& c : cases) {
+    World world(c.kind);
+    const Millis start = world.loop.Now();
+    world.RunUntil(start + kHour);
+    EXPECT_GE(world.windows.Polls(), c.fewest) << static_cast<int>(c.kind);
+    EXPECT_LE(world.windows.Polls(), c.most) << static_cast<int>(c.kind);
+  }
+}
+
+TEST(QuietPollTest, AnHourOfImsIsAnsweredAtTheSameTimesAsWhenEveryTickPolls) {
+  // IMs at odd times, two at once, one while an answer is under way, one
+  // while the client hangs.
+  const auto run = [](ChangeNotices kind, std::size_t* polls) {
+    World world(kind);
+    const Millis start = world.loop.Now();
+    for (int minute = 1; minute < 60; ++minute) {
+      const Millis at = start + minute * 60000 + minute * 37;
+      world.loop.ScheduleAction(at, [&world, minute] { world.client.Im("Ann", "hi " + std::to_string(minute)); });
+      if (minute % 7 == 0)
+        world.loop.ScheduleAction(at, [&world] { world.client.Im("Bob", "me too"); });
+      if (minute % 11 == 0)
+        world.loop.ScheduleAction(at + 1500, [&world] { world.client.Im("Cy", "still?"); });
+      if (minute % 13 == 0)
+        world.loop.ScheduleAction(at - 2000, [&world] { world.client.Hang(3000); });
+    }
+    world.RunUntil(start + kHour);
+    *polls = world.windows.Polls();
+    return world.answers.seen;
+  };
+  std::size_t every_tick = 0, on_change = 0;
+  const std::vector<std::string> polled = run(ChangeNotices::None, &every_tick);
+  const std::vector<std::string> told = run(ChangeNotices::Complete, &on_change);
+  EXPECT_EQ(told, polled);
+  EXPECT_GE(polled.size(), 3u * 59);
+  EXPECT_GT(every_tick, 100 * on_change) << every_tick << " polls against " << on_change;
+}
+
+}  // namespace
+}  // namespace rovanta
