@@ -20,7 +20,7 @@ namespace rovanta {
 
 struct QtWorld {
   static constexpr bool kExactClock = false;
-  static constexpr Millis kUnit = 20;
+  static constexpr Millis kUnit = 25;
   QtLoop loop;
   void BlockUntil(Millis t) {
     for (Millis left = t - loop.Now(); left > 0; left = t - loop.Now())
