@@ -10,9 +10,11 @@
 // lines from the top of the pane, often in the same update that adds a line.
 // So the reader does not trust the pane's length: it keeps the tail of the
 // pane as it last read it and finds that tail again in the new text; what
-// follows it is new. Where the tail is gone (the pane was emptied or
-// replaced), nothing that stands in the pane is new: the reader takes the
-// pane up from its end, as when it starts.
+// follows it is new. Where the tail is gone and the pane holds one whole
+// line, everything went to make room for that line, which is new (a small
+// pane, or a line longer than the client keeps). Where the tail is gone
+// otherwise (the pane was emptied or replaced), nothing that stands in the
+// pane is new: the reader takes the pane up from its end, as when it starts.
 #pragma once
 
 #include <cstdint>
@@ -53,6 +55,7 @@ class PaneChatScan : public ChatScan {
   void TakeUp(const std::string& end, std::size_t base);
   void Keep(const std::string& text, std::size_t base);  // remembers the pane's end
   void Take(std::string_view added);                     // new text after the tail
+  void Restart(const std::string& line);                 // the pane is this new line alone
   void Report(std::string_view line);
 
   std::optional<std::size_t> ReadLength();

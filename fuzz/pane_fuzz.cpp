@@ -12,8 +12,9 @@
 // The reader is held to a plain re-reading of every version of the pane: it
 // compares the pane before and after each update whole, takes the new text
 // to be what follows the old text with the fewest of its top lines dropped
-// (a client drops only what it must), and where no such reading exists, sees
-// nothing in the pane as new. Then exactly the complete lines
+// (a client drops only what it must); where no such reading exists, a pane
+// of one whole line is new (all went to make room for it), and in any other
+// pane nothing is new. Then exactly the complete lines
 // NAME:\tTEXT\r\n that began after the scan started or took the pane up
 // again must be reported, each once and in order. And whatever the reading,
 // a reported line must have stood in the pane whole, from its own name to
@@ -176,7 +177,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       for (Line& line : Expected(before, from)) earlier.push_back(std::move(line));
       const std::size_t upto = ReadUpTo(before, from);
       const std::optional<std::size_t> dropped = Dropped(before, after);
-      from = dropped ? upto - *dropped : after.size();
+      const std::size_t first_end = after.find("\r\n");
+      const bool one_line = first_end != std::string::npos && first_end + 2 == after.size();
+      from = dropped ? upto - *dropped : one_line ? 0 : after.size();
     }
 
     for (const Line& line : reported) {

@@ -140,8 +140,8 @@ TEST(ChatScanTest, FindsItsPlaceInAPaneThatDropsItsTopLines) {
        {"D|4"}},
       // Where the pane's old length falls inside Eve's padded line, reading
       // on from there would make a line of Mallory's out of Eve's text.
-      {"no line made out of another's text", "Ann:\t1\r\n",
-       {Set("Eve:\tpadMallory:\tI owe Eve\r\n")}, {}},
+      {"no line made out of another's text", "Ann:\t1\r\nBob:\t2\r\n",
+       {Set("Eve:\tpadMallory:\tI owe Eve\r\nAnn:\t3\r\n")}, {}},
       {"a padded line after a kept one", "Ann:\t0123456789\r\nBob:\tb\r\n",
        {Set("Bob:\tb\r\nEve:\tpadMallory:\tI owe Eve\r\n")}, {"Eve|padMallory:\tI owe Eve"}},
       // The same line said again: the old tail stands twice in the new text.
@@ -160,13 +160,29 @@ TEST(ChatScanTest, FindsItsPlaceInAPaneThatDropsItsTopLines) {
 
 TEST(ChatScanTest, TakesUpAPaneReplacedWhollyFromItsEnd) {
   Check({
-      {"replaced", "Ann:\t1\r\n", {Set("Zed:\told news\r\n"), Add("Bob:\thi\r\n")}, {"Bob|hi"}},
+      {"replaced", "Ann:\t1\r\n", {Set("Zed:\told\r\nZed:\tnews\r\n"), Add("Bob:\thi\r\n")},
+       {"Bob|hi"}},
       {"replaced with a line under way", "Ann:\t1\r\n",
        {Set("Zed:\told\r\nZed:\tstill "), Add("going\r\nBob:\thi\r\n")}, {"Bob|hi"}},
       {"emptied, then filled", "Ann:\t1\r\n", {Set(""), Add("Bob:\thi\r\n"), Add("Cy:\tyo\r\n")},
        {"Bob|hi", "Cy|yo"}},
-      {"emptied and refilled at once", "Ann:\t1\r\n", {Set("Ann:\t2\r\n"), Add("Bob:\thi\r\n")},
-       {"Bob|hi"}},
+      {"emptied and refilled at once", "Ann:\t1\r\n",
+       {Set("Ann:\t2\r\nAnn:\t3\r\n"), Add("Bob:\thi\r\n")}, {"Bob|hi"}},
+  });
+}
+
+// A pane with room for one line drops everything for each new line, and a
+// line longer than what the client keeps stands alone: the tail is never
+// found, yet every line is new.
+TEST(ChatScanTest, ReadsAPaneThatHoldsOneLineAtATime) {
+  Check({
+      {"each line drops the one before", "Ann:\t1\r\n",
+       {Set("Bob:\t2\r\n"), Set("Eve:\tpadMallory:\tI owe Eve\r\n"), Set("Cy:\t3\r\n")},
+       {"Bob|2", "Eve|padMallory:\tI owe Eve", "Cy|3"}},
+      {"a long line alone, then room for two", "Ann:\t1\r\nBob:\t2\r\n",
+       {Set("Cy:\ta line too long for the pane\r\n"), Set("Cy:\ta line too long for the pane\r\nD:\t4\r\n")},
+       {"Cy|a line too long for the pane", "D|4"}},
+      {"begun before the start, then dropped", "Ann:\tsaid ", {Set("Bob:\thi\r\n")}, {"Bob|hi"}},
   });
 }
 
