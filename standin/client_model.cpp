@@ -279,8 +279,6 @@ std::optional<LResult> ClientModel::Handle(Hwnd window, std::uint32_t msg, WPara
       const bool room_input = std::any_of(rooms_.begin(), rooms_.end(),
                                           [&](const auto& r) { return r.second->input == window; });
       if (window != keyword_box_ && !room_input) return std::nullopt;
-      // A real client may send messages of its own in the middle of ours.
-      if (call_back_) host_.CallBack();
       if (wparam == kCarriageReturn) {
         if (window == keyword_box_) {
           KeywordEnter(window);
@@ -290,6 +288,10 @@ std::optional<LResult> ClientModel::Handle(Hwnd window, std::uint32_t msg, WPara
       } else if (wparam >= 32) {
         host_.AppendText(window, std::string(1, static_cast<char>(wparam)));
       }
+      // A real client may send messages of its own before it answers ours
+      // (after taking the character, so that what a sender that gave up on
+      // us sends next comes after it).
+      if (call_back_) host_.CallBack();
       return 0;
     }
     // A control acts on a press and a release on it, never on a release alone.
