@@ -11,36 +11,39 @@ namespace rovanta {
 using win32::ToHWND;
 using win32::ToHwnd;
 
-// One process-wide hook set: a WinEvent callback carries no context pointer.
+// One hook set at a time: a WinEvent callback carries no context pointer.
+// The hooks are on the client's process alone, and only while someone
+// listens, so that what other programs do costs nothing.
 struct User32WindowSystem::Hooks {
-  ChangeListener listener;
+  User32WindowSystem* owner = nullptr;
   std::vector<HWINEVENTHOOK> handles;
+  DWORD hooked = 0;  // the process hooked, 0 for none
+  DWORD wanted = 0;  // the process whose windows the listeners want to hear of
+  bool refused = false;
   static Hooks* active;
 
   static void CALLBACK OnEvent(HWINEVENTHOOK, DWORD event, HWND hwnd, LONG object,
                                LONG child, DWORD, DWORD) {
     // The window itself; a text box reports a new value on its client area.
-    if (!active || !active->listener || !hwnd || child != CHILDID_SELF ||
+    if (!active || !active->owner || !hwnd || child != CHILDID_SELF ||
         (object != OBJID_WINDOW && object != OBJID_CLIENT)) {
       return;
     }
     WindowChange change;
     switch (event) {
-      case EVENT_OBJECT_CREATE:
-        if (object != OBJID_WINDOW) return;
-        change = WindowChange::Created;
-        break;
-      case EVENT_OBJECT_DESTROY:
-        if (object != OBJID_WINDOW) return;
-        change = WindowChange::Destroyed;
-        break;
+      case EVENT_OBJECT_CREATE: change = WindowChange::Created; break;
+      case EVENT_OBJECT_DESTROY: change = WindowChange::Destroyed; break;
+      case EVENT_OBJECT_SHOW: change = WindowChange::Shown; break;
+      case EVENT_OBJECT_HIDE: change = WindowChange::Hidden; break;
+      case EVENT_OBJECT_REORDER: change = WindowChange::Reordered; break;
       case EVENT_OBJECT_NAMECHANGE:
       case EVENT_OBJECT_VALUECHANGE: change = WindowChange::TextChanged; break;
       default: return;
     }
+    if (object != OBJID_WINDOW && change != WindowChange::TextChanged) return;
     // A listener that ends the program must not unwind through user32.
     try {
-      active->listener(ToHwnd(hwnd), change);
+      active->owner->NotifyChange(ToHwnd(hwnd), change);
     } catch (const ProgramEnded&) {
     }
   }
@@ -48,15 +51,70 @@ struct User32WindowSystem::Hooks {
   void Unhook() {
     for (HWINEVENTHOOK h : handles) UnhookWinEvent(h);
     handles.clear();
+    hooked = 0;
     if (active == this) active = nullptr;
+  }
+
+  // Hooks `process`, or nothing where it is 0, hooks are refused or another
+  // window system holds them.
+  void Hook(DWORD process) {
+    if (process == hooked && !handles.empty()) return;
+    Unhook();
+    if (process == 0 || refused || (active && active != this)) return;
+    const DWORD ranges[][2] = {{EVENT_OBJECT_CREATE, EVENT_OBJECT_REORDER},
+                               {EVENT_OBJECT_NAMECHANGE, EVENT_OBJECT_NAMECHANGE},
+                               {EVENT_OBJECT_VALUECHANGE, EVENT_OBJECT_VALUECHANGE}};
+    for (const auto& range : ranges) {
+      HWINEVENTHOOK h = SetWinEventHook(range[0], range[1], nullptr, &OnEvent, process, 0,
+                                        WINEVENT_OUTOFCONTEXT);
+      if (!h) {
+        Unhook();
+        return;
+      }
+      handles.push_back(h);
+    }
+    hooked = process;
+    active = this;
   }
 };
 
 User32WindowSystem::Hooks* User32WindowSystem::Hooks::active = nullptr;
 
-User32WindowSystem::User32WindowSystem() : hooks_(std::make_unique<Hooks>()) {}
+User32WindowSystem::User32WindowSystem() : hooks_(std::make_unique<Hooks>()) {
+  hooks_->owner = this;
+}
 
 User32WindowSystem::~User32WindowSystem() { hooks_->Unhook(); }
+
+ChangeNotices User32WindowSystem::Notices() const {
+  // Hooked out of context, the notices come as this thread takes its
+  // messages: after the change, so a slow poll backs them up.
+  return hooks_->handles.empty() ? ChangeNotices::None : ChangeNotices::Late;
+}
+
+void User32WindowSystem::WatchOwnerOf(Hwnd window) {
+  DWORD process = 0;
+  if (window != 0) GetWindowThreadProcessId(ToHWND(window), &process);
+  // A window of our own is no client's.
+  if (process == GetCurrentProcessId()) process = 0;
+  hooks_->wanted = process;
+  if (HasChangeListeners()) hooks_->Hook(process);
+}
+
+void User32WindowSystem::ListeningChanged(bool listening) {
+  if (listening) {
+    hooks_->Hook(hooks_->wanted);
+  } else {
+    hooks_->Unhook();
+  }
+}
+
+void User32WindowSystem::RefuseHooks(bool refuse) {
+  hooks_->refused = refuse;
+  if (refuse) hooks_->Unhook();
+}
+
+bool User32WindowSystem::Hooked() const { return !hooks_->handles.empty(); }
 
 Hwnd User32WindowSystem::FindWindow(const char* cls, const char* caption) {
   return ToHwnd(FindWindowA(cls, caption));
@@ -96,27 +154,6 @@ int User32WindowSystem::GetWindowText(Hwnd window, char* buffer, int max) {
   if (max > 0) buffer[0] = '\0';
   if (window == 0 || max <= 0) return 0;
   return GetWindowTextA(ToHWND(window), buffer, max);
-}
-
-bool User32WindowSystem::SetChangeListener(ChangeListener listener) {
-  hooks_->Unhook();
-  hooks_->listener = std::move(listener);
-  if (!hooks_->listener || Hooks::active) return false;
-  const DWORD flags = WINEVENT_OUTOFCONTEXT | WINEVENT_SKIPOWNPROCESS;
-  const DWORD ranges[][2] = {{EVENT_OBJECT_CREATE, EVENT_OBJECT_DESTROY},
-                             {EVENT_OBJECT_NAMECHANGE, EVENT_OBJECT_NAMECHANGE},
-                             {EVENT_OBJECT_VALUECHANGE, EVENT_OBJECT_VALUECHANGE}};
-  for (const auto& range : ranges) {
-    HWINEVENTHOOK h =
-        SetWinEventHook(range[0], range[1], nullptr, &Hooks::OnEvent, 0, 0, flags);
-    if (!h) {
-      hooks_->Unhook();
-      return false;
-    }
-    hooks_->handles.push_back(h);
-  }
-  Hooks::active = hooks_.get();
-  return true;
 }
 
 unsigned User32WindowSystem::AnsiCodePage() { return GetACP(); }

@@ -1,9 +1,11 @@
 // The window-system port on the real user32: the client's windows belong to
 // another process. Sends are bounded as SendMessageTimeoutA with
 // SMTO_ABORTIFHUNG | SMTO_BLOCK and 5 seconds. Change notifications come from
-// SetWinEventHook (out of context, so they arrive while this thread handles
-// its messages); where no hook can be set, SetChangeListener gives false and
-// the caller polls.
+// SetWinEventHook on the client's process alone (the owner of the window
+// given to WatchOwnerOf), set while someone listens and removed when the last
+// listener goes; out of context, they arrive while this thread handles its
+// messages, so they count as late. Where no hook can be set, there are none
+// and callers poll.
 #pragma once
 
 #include <memory>
@@ -27,12 +29,21 @@ class User32WindowSystem : public WindowSystem {
   bool PostMessage(Hwnd window, std::uint32_t msg, WParam wparam, LParam lparam) override;
   int GetWindowTextLength(Hwnd window) override;
   int GetWindowText(Hwnd window, char* buffer, int max) override;
-  bool SetChangeListener(ChangeListener listener) override;
+  ChangeNotices Notices() const override;
+  void WatchOwnerOf(Hwnd window) override;
+
+  // As on a system where SetWinEventHook fails: no notices, callers poll.
+  void RefuseHooks(bool refuse);
+  // Whether WinEvent hooks are set now (on the watched process).
+  bool Hooked() const;
 
   // The system's ANSI code page (the logic's text conversion assumes 1252).
   static unsigned AnsiCodePage();
 
   struct Hooks;
+
+ protected:
+  void ListeningChanged(bool listening) override;
 
  private:
   std::unique_ptr<Hooks> hooks_;

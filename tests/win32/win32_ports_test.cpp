@@ -9,8 +9,14 @@
 #include "client/client_ops.h"
 #include "client_world.h"
 #include "platform/win32/user32_window_system.h"
+#include "platform/virtual_loop.h"
 #include "platform/win32/win32_event_loop.h"
+#include "shell/program.h"
+#include "sim/headless_ui.h"
+#include "sim/trace.h"
 #include "tests/loop_contract.h"
+
+#include <sstream>
 
 namespace rovanta {
 
@@ -52,6 +58,7 @@ TEST(User32WindowSystemTest, ChangesInTheClientAreReported) {
   ASSERT_NE(pane, 0u);
 
   bool text_changed = false, created = false;
+  ws.WatchOwnerOf(ws.FindWindow(client_class::Frame, nullptr));  // the client's process
   ASSERT_TRUE(ws.SetChangeListener([&](Hwnd window, WindowChange change) {
     if (window == pane && change == WindowChange::TextChanged) text_changed = true;
     if (change == WindowChange::Created) created = true;
@@ -93,6 +100,77 @@ TEST(PaneChatScanTest, ReportsTheLinesOfTheClientsTopRoom) {
   world->Say("Sam", "unheard");
   loop.WaitUntil(loop.Now() + 600);
   EXPECT_EQ(lines.size(), 4u);
+}
+
+// The whole program on user32, headless, beside the stand-in in its own
+// process.
+struct ProgramOnUser32 {
+  explicit ProgramOnUser32(bool refuse_hooks) : world(MakeWin32World()) {
+    world->Start({});
+    windows().RefuseHooks(refuse_hooks);
+  }
+  User32WindowSystem& windows() { return static_cast<User32WindowSystem&>(world->windows()); }
+  EventLoop& loop() { return world->loop(); }
+  void Choose(const char* item) {
+    loop().Dispatch([&] { program.ChooseMenuItem(item); });
+  }
+  void RunFor(Millis ms) {
+    const Millis until = loop().Now() + ms;
+    loop().Dispatch([&] { loop().WaitUntil(until); });
+  }
+  // Waits for the stand-in to tell of an event holding `part`.
+  bool Seen(const std::string& part, Millis within) {
+    const Millis until = loop().Now() + within;
+    for (;;) {
+      for (const std::string& e : world->TakeEvents()) events.push_back(e);
+      for (const std::string& e : events)
+        if (e.find(part) != std::string::npos) return true;
+      if (loop().Now() >= until) return false;
+      RunFor(100);
+    }
+  }
+
+  std::unique_ptr<ClientWorld> world;
+  PaneChatScan scan{world->windows(), world->loop()};
+  VirtualLoop trace_clock;  // the trace's times are not looked at here
+  std::ostringstream out;
+  Trace trace{out, trace_clock};
+  HeadlessUi ui{trace};
+  Program program{{world->windows(), world->loop(), ui, scan}};
+  std::vector<std::string> events;
+};
+
+TEST(AnsweringMachineOnUser32Test, AnImIsAnsweredWithTheHooksAndWithoutThem) {
+  // Timer5 is the fifth timer the program adds to a loop of its own.
+  constexpr EventLoop::TimerId kTimer5 = 4;
+  for (const bool refused : {false, true}) {
+    SCOPED_TRACE(refused ? "hooks refused" : "hooked");
+    ProgramOnUser32 p(refused);
+    p.Choose("imansweron");
+    p.RunFor(300);
+    // Hooked, a poll that found nothing waits for a change (or the back-up
+    // poll); refused, every tick polls.
+    EXPECT_EQ(p.windows().Hooked(), !refused);
+    EXPECT_EQ(p.windows().Notices(), refused ? ChangeNotices::None : ChangeNotices::Late);
+    EXPECT_EQ(p.loop().TimerHeld(kTimer5), !refused);
+    p.world->Im("Ann", "are you there?");
+    EXPECT_TRUE(p.Seen("im-closed", 10000));
+    EXPECT_TRUE(p.Seen("Ann", 0));
+    p.Choose("imansweroff");
+    EXPECT_FALSE(p.windows().Hooked()) << "nobody listens now";
+  }
+}
+
+TEST(AnsweringMachineOnUser32Test, MessageIdleOnAndOffLeavesNoHook) {
+  // Hooks stay on the client's process and go when the scan stops, so
+  // another program's windows, however busy, cost nothing.
+  ProgramOnUser32 p(false);
+  p.Choose("messageidleon");
+  EXPECT_TRUE(p.windows().Hooked());
+  p.Choose("messageidleoff");
+  EXPECT_FALSE(p.windows().Hooked());
+  p.Choose("messageidleon");
+  EXPECT_TRUE(p.windows().Hooked()) << "set again for a scan started again";
 }
 
 TEST(Win32EventLoopTest, AWaitSleepsInsteadOfSpinning) {
