@@ -1,6 +1,7 @@
 // Every line the program posts is an announcement: the colour tag of the
 // moment, then the line's text, which begins with the decoration. The colour
-// tag lives here and nowhere else; the colour commands are one table.
+// tag lives here and nowhere else; the colour commands are one table, from
+// which the colour menu's rows are made too.
 #pragma once
 
 #include <string>

@@ -1,5 +1,7 @@
 // The command menu: one tree, in display order. Items with children only
-// open their submenu; every other item is a command of the program.
+// open their submenu; every other item is a command of the program, with one
+// handler in the program's command table (shell/program.cpp). The colour rows
+// are made from the colour table (idle/announcements.h).
 #pragma once
 
 #include <span>
