@@ -66,6 +66,9 @@ constexpr std::pair<std::string_view, std::string_view> kHoverTitles[] = {
 
 bool IsPanel(FormId form) { return SettingPanels::IsPanel(form); }
 
+// The menu item of the farewell, which the loop runs however deep it is.
+constexpr std::string_view kExitItem = "exit";
+
 // The program's own blocks, walked as the idle blocks are. The X and the
 // window system's close say farewell in the one-space form, "exit" in the
 // two-space form; the last line is the same.
@@ -153,7 +156,7 @@ const std::vector<Program::Impl::Command>& Program::Impl::Commands() {
         {"hidemessages", [](Impl& p) { p.log.Hide(); }},
         {"clearmessages", [](Impl& p) { p.log.Clear(); }},
         {"countmessages", [](Impl& p) { p.log.Count(); }},
-        {"exit", [](Impl& p) { p.Farewell(true); }},
+        {kExitItem, [](Impl& p) { p.Farewell(true); }},
     };
     // The idle commands and the colours are tables of their own.
     for (std::string_view item : IdleModes::CommandItems()) {
@@ -307,7 +310,7 @@ bool Program::EndsProgram(FormId form, std::string_view control) {
   return form == FormId::Form1 && control == main_window::kExit;
 }
 
-bool Program::EndsProgram(std::string_view menu_item) { return menu_item == "exit"; }
+bool Program::EndsProgram(std::string_view menu_item) { return menu_item == kExitItem; }
 
 void Program::Restored(FormId form) { impl_->forms.Restored(form); }
 
