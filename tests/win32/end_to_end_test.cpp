@@ -7,8 +7,10 @@
 //
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
 
+#include "platform/file_storage.h"
 #include "shell/menu_table.h"
 #include "shell/win32/win32_ui.h"
 #include "sim/script.h"
@@ -80,6 +82,28 @@ int MenuId(std::string_view name) {
   return 0;
 }
 
+// A private %APPDATA% for the programs this test starts, so that each run
+// starts as a first start does and keeps nothing of the user's.
+class AppDataFolder {
+ public:
+  AppDataFolder() {
+    char temp[MAX_PATH];
+    GetTempPathA(sizeof temp, temp);
+    path_ = std::filesystem::path(temp) / ("rovanta-appdata-" + std::to_string(GetCurrentProcessId()) +
+                                           "-" + std::to_string(GetTickCount()));
+    std::filesystem::create_directories(path_);
+    SetEnvironmentVariableW(L"APPDATA", path_.c_str());
+  }
+  ~AppDataFolder() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  std::filesystem::path Rovanta() const { return path_ / "Rovanta"; }
+
+ private:
+  std::filesystem::path path_;
+};
+
 class RovantaProcess {
  public:
   RovantaProcess() {
@@ -99,6 +123,11 @@ class RovantaProcess {
     CloseHandle(process_);
   }
   bool Started() const { return process_ != nullptr; }
+  // Ends it at once, as a crash or the task manager would.
+  void Kill() {
+    TerminateProcess(process_, 9);
+    WaitForSingleObject(process_, 10000);
+  }
   // The exit code once it has ended within the time, or nothing.
   std::optional<DWORD> Ended(DWORD ms) const {
     if (WaitForSingleObject(process_, ms) != WAIT_OBJECT_0) return std::nullopt;
@@ -181,6 +210,7 @@ HWND WaitForMainWindow(int seconds) {
 
 TEST(EndToEndTest, GreetingAnsweredImIdleBlockAndFarewell) {
   const auto expected = Expected();
+  const AppDataFolder appdata;
 
   StandinProcess client;
   client.Command("start \"Jo Smith\" welcome \"Welcome, Jo Smith!\" \"Lobby 12\"");
@@ -230,6 +260,53 @@ TEST(EndToEndTest, GreetingAnsweredImIdleBlockAndFarewell) {
   EXPECT_EQ(*code, 0u);
   Sleep(300);
   EXPECT_TRUE(client.TakeEvents().empty());
+}
+
+// Waits for a client event that holds `part`; gives whether it came.
+bool WaitForEvent(StandinProcess& client, const std::string& part, int seconds) {
+  const DWORD deadline = GetTickCount() + static_cast<DWORD>(seconds) * 1000;
+  while (GetTickCount() < deadline) {
+    for (const std::string& e : client.TakeEvents()) {
+      if (e.find(part) != std::string::npos) return true;
+    }
+    Sleep(20);
+  }
+  return false;
+}
+
+// rovanta.exe killed right after it answered an IM: the next start has the entry.
+TEST(EndToEndTest, AKillRightAfterAnAnswerLosesNoEntry) {
+  const AppDataFolder appdata;
+  StandinProcess client;
+  client.Command("start \"Jo Smith\" welcome \"Welcome, Jo Smith!\" \"Lobby 12\"");
+  {
+    RovantaProcess program;
+    ASSERT_TRUE(program.Started());
+    const HWND main = WaitForMainWindow(20);
+    ASSERT_NE(main, nullptr);
+    ASSERT_TRUE(WaitForEvent(client, "loaded", 20));
+    PostMessageA(main, WM_COMMAND, MAKEWPARAM(MenuId("imansweron"), 0), 0);
+    ASSERT_TRUE(WaitForEvent(client, "im answer on", 10));
+    client.Command("im \"Pat\" \"hello there\"");
+    // The first reply tells Pat the message was taken.
+    ASSERT_TRUE(WaitForEvent(client, "im-reply \"Pat\"", 15));
+    program.Kill();
+  }
+  {
+    FileStorage kept({appdata.Rovanta(), appdata.Rovanta()});
+    EXPECT_EQ(kept.ReadJournal(),
+              (std::vector<StoredEntry>{{"im answer", "\r\n", "Pat:\thello there\r\n"}}));
+    EXPECT_TRUE(kept.TakeProblems().empty());
+  }
+
+  RovantaProcess again;
+  ASSERT_TRUE(again.Started());
+  const HWND main = WaitForMainWindow(20);
+  ASSERT_NE(main, nullptr);
+  ASSERT_TRUE(WaitForEvent(client, "loaded", 20));
+  PostMessageA(main, WM_COMMAND, MAKEWPARAM(MenuId("countmessages"), 0), 0);
+  EXPECT_TRUE(WaitForEvent(client, "there are [1] messages", 10));
+  again.Kill();
 }
 
 }  // namespace
