@@ -12,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "messages/message_log.h"
 #include "platform/file_storage.h"
 #include "platform/quoted.h"
 #include "platform/storage_format.h"
@@ -463,6 +464,26 @@ TEST(Restart, AFirstStartWithAFolderIsExactlyAsWithout) {
       "21 show setting IdleReason\n22 show colour\n70 end\n";
   EXPECT_EQ(RunScript("state-dir \"" + folder.path().string() + "\"\n" + script),
             RunScript(script));
+}
+
+TEST(Restart, AJournalPastTheLogsBoundsFillsTheLogAndTakesNoMore) {
+  Folder folder;
+  const std::size_t kept = MessageLog::kCapacity + 5;
+  std::string text(kJournalHeader);
+  for (std::size_t i = 0; i < kept; ++i) {
+    text += JournalLine({JournalTime(FixedClock()), {"chatroom", "p" + std::to_string(i), "m"}});
+  }
+  Put(folder.path() / "messages.txt", text);
+  const auto run = RunScript("state-dir \"" + folder.path().string() + "\"\n"
+                             "3 type Form8 \"-1\"\n"
+                             "4 menu messageidleon\n"
+                             "10 say \"New\" \"trigger here late\"\n"
+                             "20 menu countmessages\n"
+                             "21 end\n");
+  EXPECT_TRUE(Grep(run, " log ").empty());
+  EXPECT_EQ(Grep(run, "there are [100000] messages").size(), 1u);
+  EXPECT_TRUE(Grep(run, "msgbox").empty());
+  EXPECT_EQ(Slurp(folder.path() / "messages.txt"), text);
 }
 
 TEST(Restart, WithoutAFolderNothingIsReadOrWritten) {
