@@ -296,9 +296,11 @@ bool FileStorage::OpenJournal() {
   std::error_code ec;
   fs::create_directories(folders_.data, ec);
   const fs::path path = JournalPath();
-  std::string text, reason;
+  std::string reason;
   // A journal that is not there yet, or empty, starts with its header.
-  if (ec || (ReadFile(path, text, reason) != ReadResult::Read || text.empty())) {
+  std::error_code size_error;
+  const auto size = fs::file_size(path, size_error);
+  if (ec || size_error || size == 0) {
     if (!WriteWhole(path, kJournalHeader, reason)) {
       WriteFailed(folders_.data, path, ec ? ec.message() : reason);
       return false;
