@@ -14,6 +14,8 @@
 //   signoff | signon "NAME" | hang MS | notice-next | ignore-keywords
 //   pane-limit N | im-build MS   a real client's habits, from now on and for the next start
 //   callback on|off              broadcast a settings change while handling each character
+//   announce on|off              whether text boxes tell accessibility hooks of each new
+//                                text (on at the start; a client need not)
 //   child "CAPTION" CLASS...     a bare inner window with one child per class
 //   pane | send-ims | notice-shown | ims | sync | quit
 // Every command is answered by one line "= ok [FIELDS]" or "= error "WHY"".
@@ -51,6 +53,7 @@ HANDLE out = INVALID_HANDLE_VALUE;
 bool control = false;
 WNDPROC edit_proc = nullptr;  // the system edit control's own procedure
 ClientModel* model = nullptr;
+bool announce = true;  // text boxes tell of each new text
 
 void Emit(const std::string& line) {
   if (out == INVALID_HANDLE_VALUE || out == nullptr) return;
@@ -100,13 +103,14 @@ LRESULT CALLBACK ClientProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
 
 // The client's text boxes: real edit controls whose messages the model sees
 // first. They tell accessibility hooks of each new text, as rich edit
-// controls do.
+// controls do, unless told not to: a client need not, and then only polling
+// finds its new lines.
 LRESULT CALLBACK TextBoxProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
   LRESULT result;
   if (!ByModel(hwnd, msg, wparam, lparam, result)) {
     result = CallWindowProcA(edit_proc, hwnd, msg, wparam, lparam);
   }
-  if (msg == WM_SETTEXT || msg == EM_REPLACESEL) {
+  if (announce && (msg == WM_SETTEXT || msg == EM_REPLACESEL)) {
     NotifyWinEvent(EVENT_OBJECT_VALUECHANGE, hwnd, OBJID_CLIENT, CHILDID_SELF);
   }
   return result;
@@ -199,6 +203,8 @@ void Command(ClientModel& client, const std::string& line) {
     client.SetImBuild(habits.im_build);
   } else if (verb == "callback" && need(1) && (w[1] == "on" || w[1] == "off")) {
     client.SetCallBack(w[1] == "on");
+  } else if (verb == "announce" && need(1) && (w[1] == "on" || w[1] == "off")) {
+    announce = w[1] == "on";
   } else if (verb == "child" && w.size() >= 2) {
     client.OpenBareChild(w[1], std::vector<std::string>(w.begin() + 2, w.end()));
   } else if (verb == "pane" && need(0)) {
