@@ -7,6 +7,29 @@
 #include "platform/text.h"
 
 namespace rovanta {
+namespace {
+
+// The client renders the user's lines as markup, and the sender chose the
+// name: its markup characters are written as entities, so it shows as typed.
+std::string AsPlainText(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string Capture::Acknowledgement(const std::string& name) {
+  return std::string(kDecoration) + AsPlainText(LowerLatin1(name)) + " message logged ";
+}
 
 bool Capture::Refused(const MessageLog& log, const std::string& name, double limit) {
   if (log.Full()) return true;
@@ -28,7 +51,7 @@ void Capture::OnChatLine(const std::string& name, const std::string& text) {
   // When a Pause of one second begun now would end.
   const Millis when = RoundToEvenSecond(loop_.Now()) + 1000;
   loop_.ScheduleAt(when, [this, name] {
-    announce_.Announce(std::string(kDecoration) + LowerLatin1(name) + " message logged ");
+    if (!silent_) announce_.Announce(Acknowledgement(name));
   });
 }
 

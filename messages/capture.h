@@ -26,11 +26,19 @@ class Capture {
   // The sender test alone: whether the log refuses a message from `name`.
   static bool Refused(const MessageLog& log, const std::string& name, double limit);
 
+  // The line that acknowledges a message from `name`, without the colour.
+  static std::string Acknowledgement(const std::string& name);
+
+  // From now on no acknowledgement is posted, those still to come included:
+  // the program is ending, and the handlers they stand for never resume.
+  void Silence() { silent_ = true; }
+
  private:
   LogWindow& log_;
   SettingsStore& settings_;
   Announcements& announce_;
   EventLoop& loop_;
+  bool silent_ = false;
 };
 
 }  // namespace rovanta

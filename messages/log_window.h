@@ -34,7 +34,7 @@ class LogWindow {
   // bounds, without loading the window (it shows them when it loads).
   void Restore(const std::vector<StoredEntry>& entries);
 
-  // Gives false, adding nothing, when the log is full.
+  // Gives false, adding nothing, when the log does not take the entry.
   bool Add(const std::string& name, const std::string& message, const std::string& source);
   void View() { forms_.Show(FormId::Form9); }
   void Hide() { forms_.Hide(FormId::Form9); }

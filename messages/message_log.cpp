@@ -8,7 +8,8 @@ std::size_t MessageLog::FirstPositionOf(const std::string& name) const {
 }
 
 bool MessageLog::Add(std::string name, std::string message, std::string source) {
-  if (Full()) return false;
+  if (!Takes(name, message, source)) return false;
+  text_bytes_ += EntryBytes(name, message, source);
   first_.try_emplace(name, names_.size());
   names_.push_back(std::move(name));
   messages_.push_back(std::move(message));
@@ -21,6 +22,7 @@ void MessageLog::Clear() {
   messages_.clear();
   sources_.clear();
   first_.clear();
+  text_bytes_ = 0;
 }
 
 }  // namespace rovanta

@@ -14,10 +14,24 @@ namespace rovanta {
 
 class MessageLog {
  public:
+  // Anyone in a room can fill the log, so it is bounded twice: in entries, and
+  // in the bytes of their texts (screen name, message and source together).
   static constexpr std::size_t kCapacity = 100000;
+  static constexpr std::size_t kTextBudget = std::size_t{64} << 20;
 
   std::size_t Count() const { return names_.size(); }
   bool Full() const { return Count() >= kCapacity; }
+  // The bytes of text the entries hold, counted against kTextBudget.
+  std::size_t TextBytes() const { return text_bytes_; }
+  static std::size_t EntryBytes(std::string_view name, std::string_view message,
+                                std::string_view source) {
+    return name.size() + message.size() + source.size();
+  }
+  // Whether an entry of these texts would be added: the log is not full and
+  // the entry keeps the log within its budget.
+  bool Takes(std::string_view name, std::string_view message, std::string_view source) const {
+    return !Full() && EntryBytes(name, message, source) <= kTextBudget - text_bytes_;
+  }
   const std::string& Source(std::size_t i) const { return sources_[i]; }
   const std::string& Name(std::size_t i) const { return names_[i]; }
   const std::string& Message(std::size_t i) const { return messages_[i]; }
@@ -26,7 +40,7 @@ class MessageLog {
   std::size_t FirstPositionOf(const std::string& name) const;
 
   // Appends screen name, message and source, in that order. Gives false, and
-  // adds nothing, when the log is full.
+  // adds nothing, when the log does not take the entry (see Takes).
   bool Add(std::string name, std::string message, std::string source);
   void Clear();
 
@@ -35,6 +49,7 @@ class MessageLog {
   std::vector<std::string> messages_;  // List2
   std::vector<std::string> sources_;   // List3
   std::unordered_map<std::string, std::size_t> first_;
+  std::size_t text_bytes_ = 0;
 };
 
 }  // namespace rovanta

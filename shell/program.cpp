@@ -236,6 +236,7 @@ void Program::Impl::Load() {
 }
 
 void Program::Impl::Farewell(bool two_spaces) {
+  capture.Silence();  // the program is ending: no acknowledgement comes between or after
   blocks.PostBlock(two_spaces ? std::span<const Step>(kFarewellFromMenu) : kFarewell);
   End();
 }

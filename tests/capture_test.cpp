@@ -1,9 +1,15 @@
-// Message capture: the sender test against logs of both sources, and lines
-// that are hostile or merely odd, through the whole program.
+// Message capture: the sender test against logs of both sources and against a
+// log at its bounds, lines that are hostile or merely odd, names that hold
+// markup, and acknowledgements that a farewell overtakes, through the whole
+// program.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "idle/announcements.h"
 #include "messages/capture.h"
 #include "messages/limit.h"
+#include "sim/trace.h"
 #include "sim_run.h"
 
 namespace rovanta {
@@ -11,6 +17,8 @@ namespace {
 
 using testing::Grep;
 using testing::RunScript;
+using testing::TraceEvent;
+using testing::TraceMillis;
 
 MessageLog LogOf(std::initializer_list<const char*> names) {
   MessageLog log;
@@ -72,6 +80,55 @@ TEST(SenderTest, AFullLogTakesNoMore) {
   EXPECT_FALSE(Capture::Refused(log, "p0", 1));
 }
 
+TEST(SenderTest, TheLogBoundsItsTextAsWellAsItsEntries) {
+  const std::string megabyte(1 << 20, 'x');
+  MessageLog log;
+  std::size_t taken = 0;
+  // (A log without the budget would take them all: stop well past it.)
+  while (taken < 100 && log.Add("s" + std::to_string(taken), megabyte, kChatroomSource)) ++taken;
+  // As many whole entries as the budget holds, and not one byte more.
+  const std::size_t entry = MessageLog::EntryBytes("s10", megabyte, kChatroomSource);
+  EXPECT_EQ(taken, MessageLog::kTextBudget / entry);
+  EXPECT_LE(log.TextBytes(), MessageLog::kTextBudget);
+  EXPECT_EQ(log.Count(), taken);
+  EXPECT_FALSE(log.Full());
+  // What still fits is taken, to the last byte; a byte more is not.
+  const std::size_t room = MessageLog::kTextBudget - log.TextBytes();
+  const std::string source = kImAnswerSource;
+  EXPECT_FALSE(log.Takes("\r\n", std::string(room - 2 - source.size() + 1, 'y'), source));
+  EXPECT_TRUE(log.Add("\r\n", std::string(room - 2 - source.size(), 'y'), source));
+  EXPECT_EQ(log.TextBytes(), MessageLog::kTextBudget);
+  EXPECT_FALSE(log.Add("", "z", ""));
+  log.Clear();
+  EXPECT_EQ(log.TextBytes(), 0u);
+  EXPECT_TRUE(log.Add("again", megabyte, kChatroomSource));
+}
+
+TEST(CaptureTest, APassingLogRefusesTheMessageAndOnlyLogsNoIm) {
+  // Sixty-four members leave a message of a megabyte each, and the log's text
+  // would pass its budget with the last one: that one is neither logged nor
+  // acknowledged, and a later IM is answered and closed but not logged.
+  const std::string megabyte(1 << 20, 'm');
+  std::string script = "3 type Form8 \"1\"\n4 menu messageidleon\n4 menu imansweron\n";
+  constexpr int kMembers = 64;
+  for (int i = 0; i < kMembers; ++i) {
+    script += std::to_string(10 + i) + " say \"p" + std::to_string(100 + i) +
+              "\" \"trigger here " + megabyte + "\"\n";
+  }
+  script += "80 im \"Bob\" " + Quote(megabyte) + "\n90 say \"Cy\" \"trigger here hi\"\n"
+            "95 end\n";
+  const std::vector<std::string> trace = RunScript(script);
+  ASSERT_EQ(TraceEvent(trace.back()), "end");
+  EXPECT_EQ(Grep(trace, " log \"chatroom\" \"p1").size(), kMembers - 1u);
+  EXPECT_EQ(Grep(trace, "p163 message logged ").size(), 0u);
+  EXPECT_EQ(Grep(trace, "p162 message logged ").size(), 1u);
+  EXPECT_EQ(Grep(trace, " log \"im answer\" ").size(), 0u);
+  EXPECT_EQ(Grep(trace, " im-reply \"Bob\" ").size(), 2u);
+  EXPECT_EQ(Grep(trace, " im-closed \"Bob\"").size(), 1u);
+  // A short message still fits.
+  EXPECT_EQ(Grep(trace, " log \"chatroom\" \"Cy\" ").size(), 1u);
+}
+
 // Runs message idle with a limit of -1 (nothing refused but an empty name)
 // and the given trigger, sends one line from NAME, and gives the log lines.
 std::vector<std::string> Leave(const std::string& trigger, const std::string& name,
@@ -108,6 +165,92 @@ TEST(CaptureTest, HostileAndOddLines) {
     SCOPED_TRACE(c.trigger.substr(0, 40) + " / " + c.text.substr(0, 40));
     const auto entries = Leave(c.trigger, c.name, c.text);
     EXPECT_EQ(entries.size(), c.taken ? 1u : 0u);
+  }
+}
+
+TEST(CaptureTest, MarkupInANameIsWrittenAsTextInTheAcknowledgement) {
+  struct Case {
+    std::string name, shown;
+  };
+  const Case cases[] = {
+      {"<a href=http://x.example/>free</a>", "&lt;a href=http://x.example/&gt;free&lt;/a&gt;"},
+      {"Tom & Jerry", "tom &amp; jerry"},
+      {"&LT;b&GT;", "&amp;lt;b&amp;gt;"},
+      {"<<>>&&", "&lt;&lt;&gt;&gt;&amp;&amp;"},
+      {"<font color=#ff0000>Red", "&lt;font color=#ff0000&gt;red"},
+      {"plain", "plain"},
+  };
+  std::string script = "3 type Form8 \"-1\"\n4 menu messageidleon\n";
+  int at = 10;
+  for (const Case& c : cases) {
+    script += std::to_string(at++) + " say " + Quote(c.name) + " \"trigger here hi\"\n";
+  }
+  script += std::to_string(at + 2) + " end\n";
+  const std::vector<std::string> trace = RunScript(script);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Logged as the sender gave it, acknowledged with its markup as text.
+    EXPECT_EQ(Grep(trace, " log \"chatroom\" " + Quote(c.name) + " ").size(), 1u);
+    const std::string ack = std::string(kBlackTag) + std::string(kDecoration) + c.shown +
+                            " message logged ";
+    EXPECT_EQ(Grep(trace, " chat " + Quote(ack)).size(), 1u);
+    EXPECT_EQ(Capture::Acknowledgement(c.name), ack.substr(kBlackTag.size()));
+  }
+  // Nothing of any name reaches the room as markup.
+  for (const std::string& line : Grep(trace, " message logged \"")) {
+    EXPECT_EQ(line.find("<a"), std::string::npos) << line;
+    EXPECT_EQ(line.find("<font color=#ff0000>"), std::string::npos) << line;
+  }
+}
+
+TEST(CaptureTest, AFarewellDropsTheAcknowledgementsStillToCome) {
+  struct Case {
+    const char* farewell;       // the script action
+    const char* messages[2];    // times of two messages; 0 for none
+  };
+  // Messages a moment before the farewell, at its very time, and during its
+  // pauses.
+  const Case cases[] = {
+      {"click Label4", {"10", nullptr}},    {"click Label4", {"9.6", "10"}},
+      {"click Label4", {"9.1", "10.4"}},    {"click Label4", {"10.2", "11.5"}},
+      {"menu exit", {"10", nullptr}},       {"menu exit", {"9.6", "10"}},
+      {"menu exit", {"9.1", "10.4"}},       {"menu exit", {"10.2", "11.5"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.farewell << " at 10, messages at " << c.messages[0]
+                                      << " " << (c.messages[1] ? c.messages[1] : ""));
+    std::string script = "3 type Form8 \"-1\"\n4 menu messageidleon\n";
+    std::vector<std::string> lines;
+    for (const char* at : c.messages) {
+      if (at != nullptr) lines.push_back(std::string(at) + " say \"Ann" + at + "\" \"trigger here hi\"\n");
+    }
+    // The message at the farewell's time comes first, so it is logged.
+    std::sort(lines.begin(), lines.end(), [](const std::string& a, const std::string& b) {
+      return std::stod(a) < std::stod(b);
+    });
+    for (const std::string& line : lines) {
+      if (std::stod(line) <= 10) script += line;
+    }
+    script += std::string("10 ") + c.farewell + "\n";
+    for (const std::string& line : lines) {
+      if (std::stod(line) > 10) script += line;
+    }
+    const std::vector<std::string> trace = RunScript(script + "20 end\n");
+    ASSERT_FALSE(trace.empty());
+    ASSERT_EQ(TraceEvent(trace.back()), "exit");
+    // The farewell's three lines, and no acknowledgement from its first line on.
+    std::size_t first = trace.size();
+    for (std::size_t i = 0; i < trace.size(); ++i) {
+      if (trace[i].find("Rovanta ²·º\"") != std::string::npos && TraceMillis(trace[i]) >= 10000) {
+        first = std::min(first, i);
+      }
+    }
+    ASSERT_LT(first, trace.size());
+    for (std::size_t i = first; i < trace.size(); ++i) {
+      EXPECT_EQ(trace[i].find("message logged"), std::string::npos) << trace[i];
+    }
+    EXPECT_EQ(Grep(trace, "unloaded · jo smith\"").size(), 1u);
+    EXPECT_GE(Grep(trace, " log \"chatroom\" ").size(), 1u);
   }
 }
 
