@@ -39,17 +39,19 @@ Hwnd ClientOps::FindMdiArea() {
   return ws_.FindWindowEx(frame, 0, cls::MdiClient, nullptr);
 }
 
+bool ClientOps::IsChatRoom(Hwnd window) {
+  return window != 0 && ws_.FindWindowEx(window, 0, cls::RichText, nullptr) != 0 &&
+         ws_.FindWindowEx(window, 0, cls::Listbox, nullptr) != 0 &&
+         ws_.FindWindowEx(window, 0, cls::Icon, nullptr) != 0 &&
+         ws_.FindWindowEx(window, 0, cls::Static, nullptr) != 0;
+}
+
 Hwnd ClientOps::FindChatRoom() {
   const Hwnd mdi = FindMdiArea();
   if (mdi == 0) return 0;
   for (Hwnd child = ws_.FindWindowEx(mdi, 0, cls::Child, nullptr); child != 0;
        child = ws_.FindWindowEx(mdi, child, cls::Child, nullptr)) {
-    if (ws_.FindWindowEx(child, 0, cls::RichText, nullptr) != 0 &&
-        ws_.FindWindowEx(child, 0, cls::Listbox, nullptr) != 0 &&
-        ws_.FindWindowEx(child, 0, cls::Icon, nullptr) != 0 &&
-        ws_.FindWindowEx(child, 0, cls::Static, nullptr) != 0) {
-      return child;
-    }
+    if (IsChatRoom(child)) return child;
   }
   return 0;
 }
@@ -70,7 +72,8 @@ void ClientOps::Pause(int seconds) {
 std::string ClientOps::GetWindowCaption(Hwnd window) {
   if (window == 0) return {};
   const int length = ws_.GetWindowTextLength(window);
-  if (length <= 0) return {};
+  // Another program answers for the length: past the bound it reads as none.
+  if (length <= 0 || static_cast<std::size_t>(length) > kMaxWindowText) return {};
   std::vector<char> buffer(static_cast<std::size_t>(length) + 1, '\0');
   const int got = ws_.GetWindowText(window, buffer.data(), length + 1);
   // Only what was copied: a caption that shrank in between leaves no NULs.
@@ -80,7 +83,9 @@ std::string ClientOps::GetWindowCaption(Hwnd window) {
 std::string ClientOps::GetControlText(Hwnd window) {
   if (window == 0) return {};
   const LResult length = ws_.SendMessage(window, wm::GetTextLength, 0, 0);
-  if (length <= 0) return {};
+  // The control answers for its own length; a failed answer or one past the
+  // bound reads as the empty text rather than as a buffer of that size.
+  if (length <= 0 || static_cast<std::uint64_t>(length) > kMaxWindowText) return {};
   std::vector<char> buffer(static_cast<std::size_t>(length) + 1, '\0');
   const LResult got = ws_.SendMessage(window, wm::GetText, buffer.size(),
                                       reinterpret_cast<LParam>(buffer.data()));
@@ -101,6 +106,8 @@ std::string ClientOps::GetScreenName() {
        child = ws_.FindWindowEx(mdi, child, cls::Child, nullptr)) {
     const std::string caption = GetWindowCaption(child);
     if (caption.compare(0, prefix.size(), prefix) != 0) continue;
+    // Anyone may name a room; a room is never the welcome window.
+    if (IsChatRoom(child)) continue;
     // Everything after "Welcome, " up to the first "!"; all of it when there
     // is no "!".
     const std::size_t bang = caption.find('!', prefix.size());
@@ -171,15 +178,22 @@ Hwnd ClientOps::FindInstantMessage() {
        child = ws_.FindWindowEx(mdi, child, cls::Child, nullptr)) {
     const int got = ws_.GetWindowText(child, buffer, static_cast<int>(sizeof buffer));
     const std::string_view head(buffer, got > 0 ? static_cast<std::size_t>(got) : 0);
-    for (std::size_t at = 0; at + kWords.size() <= head.size(); ++at) {
-      if (head[at] == kWords[0] && head.substr(at, kWords.size()) == kWords) return child;
+    bool words = false;
+    for (std::size_t at = 0; at + kWords.size() <= head.size() && !words; ++at) {
+      words = head[at] == kWords[0] && head.substr(at, kWords.size()) == kWords;
     }
+    // Anyone may name a room, so a room is never taken for an IM window; the
+    // room test runs only on a caption that fits, to keep the poll cheap.
+    if (words && !IsChatRoom(child)) return child;
   }
   return 0;
 }
 
 void ClientOps::ReplyInstantMessage(const std::string& text) {
-  const Hwnd im = FindInstantMessage();
+  ReplyInstantMessage(FindInstantMessage(), text);
+}
+
+void ClientOps::ReplyInstantMessage(Hwnd im, const std::string& text) {
   if (im == 0) return;
   const Hwnd reply = NthChild(im, cls::RichText, 2);
   const Hwnd send = NthChild(im, cls::Icon, 9);

@@ -41,6 +41,8 @@ class ClientOps {
   ClientOps(WindowSystem& windows, EventLoop& loop) : ws_(windows), loop_(loop) {}
 
   Hwnd FindChatRoom();
+  // The chat-room test: at least one direct child of each of the four classes.
+  bool IsChatRoom(Hwnd window);
   void ChatSend(const std::string& text);
   void Pause(int seconds);
   std::string GetWindowCaption(Hwnd window);
@@ -52,6 +54,9 @@ class ClientOps {
   void SendInstantMessage(const std::string& screen_name, const std::string& message);
   Hwnd FindInstantMessage();
   void ReplyInstantMessage(const std::string& text);
+  // The reply typed into the given IM window; nothing when it has gone (a
+  // window that no longer exists has no reply box).
+  void ReplyInstantMessage(Hwnd im, const std::string& text);
 
   // The n-th (from 1) direct child of a class, in stacking order; 0 if fewer.
   Hwnd NthChild(Hwnd parent, const char* cls, int n);

@@ -43,10 +43,12 @@ void AnsweringMachine::Poll() {
   unfinished_ = 0;
   // A full log takes no more entries; the IM is answered all the same.
   log_.Add("\r\n", conversation, kImAnswerSource);
+  // The replies go to the window that was logged, not to whichever IM window
+  // is first by then: another one may have opened during the pauses.
   client_.Pause(1);
-  client_.ReplyInstantMessage(settings_.Read(Setting::ImAnswerReason));
+  client_.ReplyInstantMessage(im, settings_.Read(Setting::ImAnswerReason));
   client_.Pause(1);
-  client_.ReplyInstantMessage(Advertisement());
+  client_.ReplyInstantMessage(im, Advertisement());
   client_.Pause(1);
   client_.CloseWindow(im);
   closing_.push_back(im);

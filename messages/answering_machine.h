@@ -1,6 +1,7 @@
 // The IM answering machine and the IM switch. While Timer5 runs, each poll
 // that finds an incoming IM window logs its conversation, answers it with the
-// away text and the advertisement, and closes it. A poll that falls due while
+// away text and the advertisement, and closes it; both replies go to that
+// window, whatever IM window opens meanwhile. A poll that falls due while
 // an answer is still under way is skipped, and so is a window whose close is
 // still on its way to the client (one that hangs takes it up only when it
 // answers again), so every IM window is logged, answered and closed once.

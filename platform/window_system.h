@@ -7,6 +7,7 @@
 // and the user32 adapter of the Windows build.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -34,6 +35,10 @@ inline constexpr std::uint32_t LButtonUp = 0x0202;
 }  // namespace wm
 
 inline constexpr WParam kVkSpace = 0x20;
+
+// The most text read from a window: another program's window answers for its
+// own length, and an answer past this (or a failed one) reads as no text.
+inline constexpr std::size_t kMaxWindowText = std::size_t{16} << 20;
 
 // What a change notification is about.
 enum class WindowChange { Created, Destroyed, TextChanged, Reordered, Shown, Hidden };
