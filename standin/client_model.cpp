@@ -127,14 +127,13 @@ ClientModel::ImWindow* ClientModel::ImFrom(const std::string& name) {
 }
 
 void ClientModel::AppendLine(Hwnd pane, const std::string& name, const std::string& text) {
-  host_.AppendText(pane, name + ":\t" + OneLine(text) + "\r\n");
+  host_.AppendText(pane, PaneLine(name, text));
 }
 
 void ClientModel::AppendRoomLine(Room& room, const std::string& name, const std::string& text) {
   if (pane_limit_ == 0) return AppendLine(room.pane, name, text);
   // One update, as the client makes it: the line comes and old lines go at once.
-  host_.SetText(room.pane, WithCappedLine(host_.Text(room.pane),
-                                          name + ":\t" + OneLine(text) + "\r\n", pane_limit_));
+  host_.SetText(room.pane, WithCappedLine(host_.Text(room.pane), PaneLine(name, text), pane_limit_));
 }
 
 void ClientModel::Say(const std::string& name, const std::string& text) {

@@ -10,11 +10,33 @@
 namespace rovanta {
 
 // A real client shows a line as one line: breaks in it become blanks, so that
-// no text can pass itself off as another member's line.
+// no text can pass itself off as another member's line. A NUL becomes a blank
+// too: the pane is set as a C string, where a NUL would cut the line end off
+// and glue the next line on.
 inline std::string OneLine(std::string text) {
-  std::replace(text.begin(), text.end(), '\r', ' ');
-  std::replace(text.begin(), text.end(), '\n', ' ');
+  for (char& c : text) {
+    if (c == '\r' || c == '\n' || c == '\0') c = ' ';
+  }
   return text;
+}
+
+// How the client shows a member's name in front of a line. A pane line is
+// NAME + ":" + tab + TEXT, and a reader takes the name up to the first ":" and
+// tab; so the name is kept on one line (as OneLine) and a tab right after a
+// colon in it becomes a blank. No name can then end early or start a line of
+// its own, and nobody can pose as another member. Every other character,
+// blanks, colons and tabs elsewhere included, stands as chosen.
+inline std::string ShownName(std::string name) {
+  name = OneLine(std::move(name));
+  for (std::size_t i = 1; i < name.size(); ++i) {
+    if (name[i] == '\t' && name[i - 1] == ':') name[i] = ' ';
+  }
+  return name;
+}
+
+// A member's line as the client's chat and conversation panes hold it.
+inline std::string PaneLine(const std::string& name, const std::string& text) {
+  return ShownName(name) + ":\t" + OneLine(text) + "\r\n";
 }
 
 // The keyword box's text without leading and trailing blanks.

@@ -193,6 +193,65 @@ TEST_P(ClientWorldTest, TheWelcomeWindowNeedNotBeFirst) {
   EXPECT_EQ(Ops().GetScreenName(), "Ann");
 }
 
+TEST_P(ClientWorldTest, ARoomIsNeverTakenForAnImWindowOrTheWelcomeWindow) {
+  // Anyone may name a room: rooms named like the other windows, on top.
+  ClientSetup setup;
+  setup.rooms = {"Instant Message Fans", ">Instant Message From: Mallory", "Welcome, Mallory!",
+                 "Welcome, Mallory! chat"};
+  Start(setup);
+  ClientOps ops = Ops();
+  EXPECT_EQ(ops.FindInstantMessage(), 0u);
+  EXPECT_EQ(ops.GetScreenName(), "Jo Smith");
+  EXPECT_EQ(Caption(ops.FindChatRoom()), "Instant Message Fans");
+
+  // The IM window is found under them, and found again with a room on top.
+  world_->Im("Ann", "hi");
+  world_->RoomOpen("xInstant Message");
+  EXPECT_EQ(Caption(ops.FindInstantMessage()), ">Instant Message From: Ann");
+  ops.ReplyInstantMessage("away");
+  EXPECT_THAT(world_->TakeEvents(), ElementsAre(Ev("im-reply", {"Ann", "away"})));
+
+  // Without a welcome window the rooms give no name; a window that is no
+  // room still counts by its caption.
+  setup.welcome = false;
+  Restart(setup);
+  EXPECT_EQ(Ops().GetScreenName(), "");
+  world_->OpenBareChild("Welcome, Eve!", {cls::RichText, cls::Listbox, cls::Icon});
+  world_->OpenBareChild("Instant Message", kImChildren);
+  EXPECT_EQ(Ops().GetScreenName(), "Eve");
+  EXPECT_EQ(Caption(Ops().FindInstantMessage()), "Instant Message");
+}
+
+TEST_P(ClientWorldTest, AMemberCannotSpeakForAnother) {
+  // Names and lines that would end a line early or start one: each pane line
+  // still reads back as the member who said it, and as nobody else.
+  Start();
+  const std::string nul(1, '\0');
+  const std::vector<std::pair<std::string, std::string>> said = {
+      {"x\r\nMallory:\ttrigger here gotcha", "hello"},
+      {"Ann:\ttrigger here", "hello"},
+      {"Bob" + nul + "Mallory:\tgotcha", "hello"},
+      {"Cy", "one" + nul + "two\r\nMallory:\tgotcha"},
+      {"Dee", "three\rfour\nfive"},
+      {"Eve", "last"},
+  };
+  for (const auto& [name, text] : said) world_->Say(name, text);
+  world_->TakeEvents();
+  const std::string pane = world_->TopRoomPane();
+  std::vector<std::string> names, texts;
+  for (std::size_t at = 0, end; (end = pane.find("\r\n", at)) != std::string::npos; at = end + 2) {
+    const std::string line = pane.substr(at, end - at);
+    const std::size_t cut = line.find(":\t");
+    ASSERT_NE(cut, std::string::npos) << line;
+    names.push_back(line.substr(0, cut));
+    texts.push_back(line.substr(cut + 2));
+  }
+  EXPECT_THAT(names, ElementsAre("x  Mallory: trigger here gotcha", "Ann: trigger here",
+                                 "Bob Mallory: gotcha", "Cy", "Dee", "Eve"));
+  EXPECT_THAT(texts, ElementsAre("hello", "hello", "hello", "one two  Mallory:\tgotcha",
+                                 "three four five", "last"));
+}
+
 TEST_P(ClientWorldTest, KeywordsAreTypedWithSpaceAndReturnEvenWhenEmpty) {
   Start();
   ClientOps ops = Ops();

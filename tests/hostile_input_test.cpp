@@ -2,7 +2,9 @@
 // whole program: each text becomes the screen name, the room, all six
 // settings, a member's name and line, and an IM. Nothing may crash or hang;
 // what reaches the client is the text in its code page ("?" for what that
-// cannot hold); no line passes itself off as another member's.
+// cannot hold); no line passes itself off as another member's, and no name
+// as another member: every entry, acknowledgement and reply names a member
+// who sent it.
 //
 // Then the message-limit texts as a table, through the sender test and the
 // simulator, and scripts with bad lines.
@@ -20,6 +22,7 @@
 #include "sim/script.h"
 #include "sim/trace.h"
 #include "sim_run.h"
+#include "standin/client_text.h"
 
 namespace rovanta {
 namespace {
@@ -51,6 +54,7 @@ const std::vector<Hostile>& HostileTexts() {
       {"blanks, colons and tabs", " Mr: X\t:\t "},
       {"pattern characters", "[!a-*?#[]\\"},
       {"quotes and escapes", "\"\\\" \\n \\x41"},
+      {"markup", "<a href=\"http://x.example/\">free</a> &amp; <b>"},
   };
   return texts;
 }
@@ -87,6 +91,88 @@ std::vector<std::string> Strings(const std::string& line) {
   return out;
 }
 
+// A name and a line as the client shows them in its panes, back in UTF-8.
+std::string ShownAsName(const std::string& name) {
+  return AnsiToUtf8(ShownName(Utf8ToAnsi(name)));
+}
+std::string ShownAsLine(const std::string& text) { return AnsiToUtf8(OneLine(Utf8ToAnsi(text))); }
+
+std::string Entities(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    out += c == '<' ? "&lt;" : c == '>' ? "&gt;" : c == '&' ? "&amp;" : std::string(1, c);
+  }
+  return out;
+}
+
+struct Said {
+  std::string name, text;
+};
+
+// Who said what, held against a trace: every chat entry is a line that the
+// member it names said (as the client shows both), every acknowledgement
+// names a member with an entry, every IM entry holds lines of its sender and
+// of the user alone, and every reply goes to a member who sent an IM.
+void ExpectNobodySpeaksForAnother(const std::vector<std::string>& trace,
+                                  const std::vector<Said>& said,
+                                  const std::vector<Said>& ims, const std::string& user) {
+  std::vector<std::string> logged;  // the names of the chat entries so far
+  const std::string ack_end = " message logged ";
+  for (const std::string& line : trace) {
+    const std::string event = TraceEvent(line);
+    if (event.rfind("log \"chatroom\" ", 0) == 0) {
+      const std::vector<std::string> f = Strings(line);
+      bool spoken = false;
+      for (const Said& s : said) {
+        spoken = spoken || (ShownAsName(s.name) == f.at(1) && ShownAsLine(s.text) == f.at(2));
+      }
+      EXPECT_TRUE(spoken) << "nobody said this: " << line.substr(0, 300);
+      logged.push_back(f.at(1));
+    } else if (event.rfind("log \"im answer\" ", 0) == 0) {
+      const std::string conversation = Strings(line).at(2);
+      for (std::size_t at = 0, end; (end = conversation.find("\r\n", at)) != std::string::npos;
+           at = end + 2) {
+        const std::string who = conversation.substr(at, conversation.find(":\t", at) - at);
+        bool sender = who == ShownAsName(user);
+        for (const Said& im : ims) sender = sender || who == ShownAsName(im.name);
+        EXPECT_TRUE(sender) << "no such sender: " << who.substr(0, 200);
+      }
+    } else if (event.rfind("chat ", 0) == 0) {
+      const std::string text = Strings(line).at(0);
+      if (text.size() < ack_end.size() ||
+          text.compare(text.size() - ack_end.size(), ack_end.size(), ack_end) != 0) {
+        continue;
+      }
+      const std::size_t from = text.find(kDecoration);
+      ASSERT_NE(from, std::string::npos) << line.substr(0, 300);
+      const std::string named = text.substr(from + kDecoration.size(),
+                                            text.size() - ack_end.size() - from - kDecoration.size());
+      bool entry = false;
+      for (const std::string& name : logged) entry = entry || Entities(LowerLatin1(name)) == named;
+      EXPECT_TRUE(entry) << "an acknowledgement for no entry: " << line.substr(0, 300);
+    } else if (event.rfind("im-reply ", 0) == 0) {
+      const std::string with = Strings(line).at(0);
+      bool sent = false;
+      for (const Said& im : ims) sent = sent || with == AnsiToUtf8(Utf8ToAnsi(im.name));
+      EXPECT_TRUE(sent) << "a reply to someone who sent no IM: " << line.substr(0, 300);
+    }
+  }
+}
+
+// The script lines for what members say in the room and send as IMs, one a
+// second from `at` on.
+std::string SayAndIm(const std::vector<Said>& said, const std::vector<Said>& ims, int at) {
+  std::string script;
+  for (const Said& s : said) {
+    script += std::to_string(at++) + " say " + Quote(s.name) + " " + Quote(s.text) + "\n";
+  }
+  for (const Said& im : ims) {
+    script += std::to_string(at) + " im " + Quote(im.name) + " " + Quote(im.text) + "\n";
+    at += 5;
+  }
+  return script;
+}
+
 TEST(HostileInputTest, TheUnitsTakeAnyText) {
   for (const Hostile& h : HostileTexts()) {
     SCOPED_TRACE(h.what);
@@ -103,18 +189,28 @@ TEST(HostileInputTest, TheUnitsTakeAnyText) {
 }
 
 TEST(HostileInputTest, TheProgramTakesAnyTextEverywhere) {
-  const std::string kSettingForms[] = {"Form4", "Form5", "Form6", "Form7", "Form8", "Form10"};
+  // The trigger keeps its own text until the members have spoken, so that
+  // their lines are taken and who said what can be held against the trace;
+  // then it takes the hostile text as well.
+  const std::string kSettingForms[] = {"Form4", "Form6", "Form7", "Form8", "Form10"};
   for (const Hostile& h : HostileTexts()) {
     SCOPED_TRACE(h.what);
     const std::string q = Quote(h.text);
+    const std::vector<Said> said = {
+        {h.text, h.text},
+        {h.text + "1", "trigger here " + h.text},
+        {"Ann", h.text + " " + h.text},
+        {"Eve", "hi\r\n" + h.text + ":\ttrigger here x"},
+        {"x\r\nMallory" + h.text + ":\ttrigger here gotcha", "trigger here hello"},
+    };
+    const std::vector<Said> ims = {{h.text, h.text}};
     std::string script = "screen-name " + q + "\nroom " + q + "\n";
     for (const std::string& form : kSettingForms) script += "1 type " + form + " " + q + "\n";
-    script += "2 menu messageidleon\n2 menu linkidleon\n2 menu imansweron\n"
-              "10 say " + q + " " + q + "\n" +
-              "11 say \"Ann\" " + Quote(h.text + " " + h.text) + "\n" +
-              "12 say \"Eve\" " + Quote("hi\r\n" + h.text + ":\ttrigger here x") + "\n" +
-              "13 im " + q + " " + q + "\n" +
-              "20 menu imson\n30 show log\n70 menu messageidleoff\n70 menu linkidleoff\n75 end\n";
+    script += "2 menu messageidleon\n2 menu linkidleon\n2 menu imansweron\n" +
+              SayAndIm(said, ims, 10) +
+              "20 menu imson\n30 show log\n"
+              "40 type Form5 " + q + "\n41 say \"Cy\" " + Quote(h.text + " x") + "\n" +
+              "70 menu messageidleoff\n70 menu linkidleoff\n75 end\n";
     const std::vector<std::string> trace = RunScript(script);
     ASSERT_FALSE(trace.empty());
     ASSERT_EQ(TraceEvent(trace.back()), "end");
@@ -139,14 +235,76 @@ TEST(HostileInputTest, TheProgramTakesAnyTextEverywhere) {
       found = found || Strings(line).at(0) == want;
     }
     EXPECT_TRUE(found) << "no reason line";
-    // A member's line that holds a line break and a name is still one line.
-    for (const std::string& line : Grep(trace, " log \"chatroom\" ")) {
-      EXPECT_NE(Strings(line).at(1), AsTheClientHoldsIt(h.text + "\r\nMallory"))
-          << line.substr(0, 200);
-      EXPECT_NE(Strings(line).at(1), "Mallory");
-    }
+    // A line break, a colon and a tab in a name or a line make nobody else.
+    std::vector<Said> everyone = said;
+    everyone.push_back({"Cy", h.text + " x"});
+    ExpectNobodySpeaksForAnother(trace, everyone, ims, h.text);
+    // Those who left a message are in the log.
+    EXPECT_GE(Grep(trace, " log \"chatroom\" ").size(), 2u);
     // The IM was answered once, whatever its sender's name.
     EXPECT_EQ(Grep(trace, " im-closed ").size(), 1u);
+  }
+}
+
+TEST(HostileInputTest, ANameCannotPoseAsAnotherMember) {
+  // Names built to end early at a line break, at a colon and tab, or at a NUL
+  // (a C string ends there), each with a hostile text inside.
+  const std::string nul(1, '\0');
+  for (const Hostile& h : HostileTexts()) {
+    SCOPED_TRACE(h.what);
+    const std::vector<Said> said = {
+        {"x\r\nMallory" + h.text + ":\ttrigger here gotcha", "hello"},
+        {"y\rMallory" + h.text + ":\ttrigger here gotcha", "hello"},
+        {"z\nMallory" + h.text + ":\ttrigger here gotcha", "hello"},
+        {"Ann:\ttrigger here " + h.text, "hello"},
+        {"Bob" + nul + "Mallory:\ttrigger here gotcha", "hello"},
+        {"Cy:", ":\ttrigger here " + h.text},
+        {"Dee", "trigger here " + h.text + nul + "\r\nMallory:\ttrigger here gotcha"},
+        {"Eve" + h.text, "trigger here " + h.text},
+        {"x\r\nMallory" + h.text + ":\ttrigger here gotcha", "trigger here hello"},
+    };
+    const std::vector<Said> ims = {{"Fay\r\nMallory:\thi", "hello" + nul + "\r\nMallory:\thi"},
+                                   {h.text + ":\t", h.text}};
+    const std::vector<std::string> trace =
+        RunScript("2 menu messageidleon\n2 menu imansweron\n" + SayAndIm(said, ims, 10) +
+                  "40 show log\n41 end\n");
+    ASSERT_EQ(TraceEvent(trace.back()), "end");
+    ExpectNobodySpeaksForAnother(trace, said, ims, "Jo Smith");
+    // Who left a message with the trigger, under the name the room showed.
+    std::vector<std::string> logged, want;
+    for (const std::string& line : Grep(trace, " log \"chatroom\" ")) {
+      logged.push_back(Strings(line).at(1));
+    }
+    for (const Said& s : said) {
+      if (s.text.rfind("trigger here ", 0) == 0) want.push_back(ShownAsName(s.name));
+    }
+    EXPECT_EQ(logged, want);
+    EXPECT_EQ(Grep(trace, " message logged \"").size(), want.size());
+    EXPECT_EQ(Grep(trace, " im-closed ").size(), ims.size());
+  }
+}
+
+TEST(HostileInputTest, TheClientShowsANameOnOneLineAndWithoutAColonAndTab) {
+  struct Case {
+    std::string name, shown;
+  };
+  const Case cases[] = {
+      {"Ann", "Ann"},
+      {"Mr: X", "Mr: X"},
+      {"Tab\tName", "Tab\tName"},
+      {"x\r\nMallory", "x  Mallory"},
+      {"a:\tb", "a: b"},
+      {"a::\t\tb", "a:: \tb"},
+      {std::string("a\0b", 3), "a b"},
+      {"Cy:", "Cy:"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ShownName(c.name), c.shown);
+    // The pane line reads back as the name shown and the text whole.
+    const std::string line = PaneLine(c.name, "trigger here a:\tb");
+    const std::size_t cut = line.find(":\t");
+    EXPECT_EQ(line.substr(0, cut), c.shown);
+    EXPECT_EQ(line.substr(cut + 2), "trigger here a:\tb\r\n");
   }
 }
 
