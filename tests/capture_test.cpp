@@ -5,12 +5,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <sstream>
 
 #include "idle/announcements.h"
 #include "messages/capture.h"
 #include "messages/limit.h"
+#include "platform/chat_scan.h"
+#include "platform/sim_desktop.h"
+#include "platform/virtual_loop.h"
+#include "shell/program.h"
+#include "sim/headless_ui.h"
 #include "sim/trace.h"
 #include "sim_run.h"
+#include "standin/standin_client.h"
 
 namespace rovanta {
 namespace {
@@ -104,29 +112,102 @@ TEST(SenderTest, TheLogBoundsItsTextAsWellAsItsEntries) {
   EXPECT_TRUE(log.Add("again", megabyte, kChatroomSource));
 }
 
+// The whole program with a chat scan that hands it lines directly, and a log
+// window that shows nothing: for logs too large to pass through a pane and a
+// trace.
+struct DirectScan : ChatScan {
+  void StartScan() override { scanning = true; }
+  void StopScan() override { scanning = false; }
+  bool Scanning() const override { return scanning; }
+  void SetChatLineHandler(ChatLineHandler h) override { handler = std::move(h); }
+  bool scanning = false;
+  ChatLineHandler handler;
+};
+
+struct UnseenLog : HeadlessUi {
+  using HeadlessUi::HeadlessUi;
+  void LogEntryAdded(const std::string&, const std::string&, const std::string&) override {}
+};
+
+struct Room : ClientObserver {
+  std::vector<std::string> chat, replies, closed;
+  void Chat(const std::string& t) override { chat.push_back(t); }
+  void ChatOther(const std::string&, const std::string&) override {}
+  void Keyword(const std::string&) override {}
+  void ImSent(const std::string&, const std::string&) override {}
+  void Notice(const std::string&) override {}
+  void NoticeDismissed() override {}
+  void ImReply(const std::string& w, const std::string&) override { replies.push_back(w); }
+  void ImClosed(const std::string& w) override { closed.push_back(w); }
+  void ImsSwitched(bool) override {}
+  void ImHeld(const std::string&) override {}
+};
+
+struct DirectWorld {
+  DirectWorld() {
+    client.Start({});
+    loop.RunNow([&] { program.Load(); });
+    RunFor(3000);
+  }
+  void RunFor(Millis ms) {
+    const Millis until = loop.Now() + ms;
+    loop.ScheduleAction(until, [] {});
+    loop.Run([&] { return loop.Now() >= until; });
+  }
+  void Do(const std::function<void()>& f) { loop.RunNow(f); }
+  void Line(const std::string& name, const std::string& text) {
+    Do([&] { scan.handler(name, text); });
+  }
+
+  VirtualLoop loop;
+  SimDesktop desktop{loop, [this](Millis t) { loop.BlockUntil(t); }};
+  Room room;
+  StandinClient client{desktop, &room};
+  DirectScan scan;
+  std::ostringstream out;
+  Trace trace{out, loop};
+  UnseenLog ui{trace};
+  Program program{{desktop, loop, ui, scan}};
+};
+
 TEST(CaptureTest, APassingLogRefusesTheMessageAndOnlyLogsNoIm) {
   // Sixty-four members leave a message of a megabyte each, and the log's text
   // would pass its budget with the last one: that one is neither logged nor
   // acknowledged, and a later IM is answered and closed but not logged.
   const std::string megabyte(1 << 20, 'm');
-  std::string script = "3 type Form8 \"1\"\n4 menu messageidleon\n4 menu imansweron\n";
+  DirectWorld w;
+  w.Do([&] { w.program.TypeText(FormId::Form8, "1"); });
+  w.Do([&] { w.program.ChooseMenuItem("messageidleon"); });
+  w.RunFor(3000);
   constexpr int kMembers = 64;
   for (int i = 0; i < kMembers; ++i) {
-    script += std::to_string(10 + i) + " say \"p" + std::to_string(100 + i) +
-              "\" \"trigger here " + megabyte + "\"\n";
+    w.Line("p" + std::to_string(100 + i), "trigger here " + megabyte);
+    w.RunFor(10);
   }
-  script += "80 im \"Bob\" " + Quote(megabyte) + "\n90 say \"Cy\" \"trigger here hi\"\n"
-            "95 end\n";
-  const std::vector<std::string> trace = RunScript(script);
-  ASSERT_EQ(TraceEvent(trace.back()), "end");
-  EXPECT_EQ(Grep(trace, " log \"chatroom\" \"p1").size(), kMembers - 1u);
-  EXPECT_EQ(Grep(trace, "p163 message logged ").size(), 0u);
-  EXPECT_EQ(Grep(trace, "p162 message logged ").size(), 1u);
-  EXPECT_EQ(Grep(trace, " log \"im answer\" ").size(), 0u);
-  EXPECT_EQ(Grep(trace, " im-reply \"Bob\" ").size(), 2u);
-  EXPECT_EQ(Grep(trace, " im-closed \"Bob\"").size(), 1u);
-  // A short message still fits.
-  EXPECT_EQ(Grep(trace, " log \"chatroom\" \"Cy\" ").size(), 1u);
+  w.RunFor(2000);
+  const MessageLog& log = w.program.Log();
+  EXPECT_EQ(log.Count(), kMembers - 1u);
+  EXPECT_LE(log.TextBytes(), MessageLog::kTextBudget);
+  const auto acks = [&](const std::string& name) {
+    return std::count(w.room.chat.begin(), w.room.chat.end(),
+                      std::string(kBlackTag) + Capture::Acknowledgement(name));
+  };
+  EXPECT_EQ(acks("p162"), 1);
+  EXPECT_EQ(acks("p163"), 0);
+
+  w.Do([&] { w.program.ChooseMenuItem("imansweron"); });
+  w.client.Im("Bob", megabyte);
+  w.RunFor(4000);
+  EXPECT_EQ(log.Count(), kMembers - 1u);
+  EXPECT_EQ(w.room.replies, (std::vector<std::string>{"Bob", "Bob"}));
+  EXPECT_EQ(w.room.closed, std::vector<std::string>{"Bob"});
+
+  // A short message still fits, and is acknowledged.
+  w.Line("Cy", "trigger here hi");
+  w.RunFor(2000);
+  ASSERT_EQ(log.Count(), static_cast<std::size_t>(kMembers));
+  EXPECT_EQ(log.Name(kMembers - 1), "Cy");
+  EXPECT_EQ(acks("Cy"), 1);
 }
 
 // Runs message idle with a limit of -1 (nothing refused but an empty name)

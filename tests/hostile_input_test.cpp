@@ -10,6 +10,7 @@
 // simulator, and scripts with bad lines.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -116,26 +117,33 @@ struct Said {
 void ExpectNobodySpeaksForAnother(const std::vector<std::string>& trace,
                                   const std::vector<Said>& said,
                                   const std::vector<Said>& ims, const std::string& user) {
-  std::vector<std::string> logged;  // the names of the chat entries so far
+  // What the client showed, worked out once: the texts may be megabytes.
+  std::vector<std::pair<std::string, std::string>> shown;
+  for (const Said& s : said) shown.emplace_back(ShownAsName(s.name), ShownAsLine(s.text));
+  std::vector<std::string> senders = {ShownAsName(user)}, windows;
+  for (const Said& im : ims) {
+    senders.push_back(ShownAsName(im.name));
+    windows.push_back(AnsiToUtf8(Utf8ToAnsi(im.name)));
+  }
+  std::vector<std::string> acknowledgeable;  // the names of the chat entries so far, as acked
   const std::string ack_end = " message logged ";
+  const auto among = [](const std::vector<std::string>& names, const std::string& name) {
+    return std::find(names.begin(), names.end(), name) != names.end();
+  };
   for (const std::string& line : trace) {
     const std::string event = TraceEvent(line);
     if (event.rfind("log \"chatroom\" ", 0) == 0) {
       const std::vector<std::string> f = Strings(line);
-      bool spoken = false;
-      for (const Said& s : said) {
-        spoken = spoken || (ShownAsName(s.name) == f.at(1) && ShownAsLine(s.text) == f.at(2));
-      }
+      const bool spoken =
+          std::find(shown.begin(), shown.end(), std::make_pair(f.at(1), f.at(2))) != shown.end();
       EXPECT_TRUE(spoken) << "nobody said this: " << line.substr(0, 300);
-      logged.push_back(f.at(1));
+      acknowledgeable.push_back(Entities(LowerLatin1(f.at(1))));
     } else if (event.rfind("log \"im answer\" ", 0) == 0) {
       const std::string conversation = Strings(line).at(2);
       for (std::size_t at = 0, end; (end = conversation.find("\r\n", at)) != std::string::npos;
            at = end + 2) {
         const std::string who = conversation.substr(at, conversation.find(":\t", at) - at);
-        bool sender = who == ShownAsName(user);
-        for (const Said& im : ims) sender = sender || who == ShownAsName(im.name);
-        EXPECT_TRUE(sender) << "no such sender: " << who.substr(0, 200);
+        EXPECT_TRUE(among(senders, who)) << "no such sender: " << who.substr(0, 200);
       }
     } else if (event.rfind("chat ", 0) == 0) {
       const std::string text = Strings(line).at(0);
@@ -147,14 +155,11 @@ void ExpectNobodySpeaksForAnother(const std::vector<std::string>& trace,
       ASSERT_NE(from, std::string::npos) << line.substr(0, 300);
       const std::string named = text.substr(from + kDecoration.size(),
                                             text.size() - ack_end.size() - from - kDecoration.size());
-      bool entry = false;
-      for (const std::string& name : logged) entry = entry || Entities(LowerLatin1(name)) == named;
-      EXPECT_TRUE(entry) << "an acknowledgement for no entry: " << line.substr(0, 300);
+      EXPECT_TRUE(among(acknowledgeable, named))
+          << "an acknowledgement for no entry: " << line.substr(0, 300);
     } else if (event.rfind("im-reply ", 0) == 0) {
-      const std::string with = Strings(line).at(0);
-      bool sent = false;
-      for (const Said& im : ims) sent = sent || with == AnsiToUtf8(Utf8ToAnsi(im.name));
-      EXPECT_TRUE(sent) << "a reply to someone who sent no IM: " << line.substr(0, 300);
+      EXPECT_TRUE(among(windows, Strings(line).at(0)))
+          << "a reply to someone who sent no IM: " << line.substr(0, 300);
     }
   }
 }
