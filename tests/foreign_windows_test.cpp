@@ -15,6 +15,7 @@
 
 #include "client/chat_scan_control.h"
 #include "client/client_ops.h"
+#include "messages/answering_machine.h"
 #include "messages/message_log.h"
 #include "platform/sim_desktop.h"
 #include "platform/virtual_loop.h"
@@ -200,7 +201,9 @@ TEST(AnsweringMachineTest, AnImWindowThatLiesAboutItsLengthIsAnsweredAndTheProgr
     w.loop.RunNow([&] { w.program.ChooseMenuItem("imansweron"); });
     w.client.Im("Bob", "hello");
     w.windows.Tell(w.TopImPane(), c.lie);
-    w.RunFor(4000);
+    // (A window that reads as empty is waited for a while, as one the client
+    // is still building.)
+    w.RunFor(AnsweringMachine::kImBuildWait + 4000);
     ASSERT_FALSE(w.loop.Ended());
     ASSERT_EQ(w.program.Log().Count(), 1u);
     const std::size_t whole = std::strlen("Bob:\thello\r\n");
