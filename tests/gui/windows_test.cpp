@@ -41,9 +41,10 @@ struct Desktop {
   StandinClient client{desktop, &standin_window};
   PaneChatScan scan{desktop, loop};
   QtUi ui{loop};
-  Program program{{desktop, loop, ui, scan}};
+  Program program;
 
-  Desktop() {
+  // `kept`: what an earlier run left, or nothing.
+  explicit Desktop(Storage* kept = nullptr) : program({desktop, loop, ui, scan}, kept) {
     standin_window.Attach(client);
     client.Start(ClientSetup{});
     ui.Attach(program);
@@ -306,6 +307,23 @@ TEST(LogWindow, ShowsEntriesAddedWhileHidden) {
   EXPECT_EQ(log->List("List1")->count(), 0);
   EXPECT_EQ(log->List("List2")->count(), 0);
   EXPECT_EQ(log->List("List3")->count(), 0);
+}
+
+TEST(LogWindow, ShowsTheEntriesKeptFromAnEarlierRun) {
+  MemoryStorage kept;
+  kept.Append({"chatroom", "Ann", "trigger here left while away"});
+  kept.Append({"im answer", "\r\n", "Bob:\thi\r\n"});
+  Desktop d(&kept);
+  d.Load();
+  EXPECT_EQ(d.ui.Log(), nullptr);  // not loaded before its first use
+  d.loop.Dispatch([&] { d.program.ChooseMenuItem("viewmessages"); });
+  LogView* log = d.ui.Log();
+  ASSERT_NE(log, nullptr);
+  ASSERT_EQ(log->List("List1")->count(), 2);
+  EXPECT_EQ(log->List("List1")->item(0)->text(), QStringLiteral("Ann"));
+  EXPECT_EQ(log->List("List2")->item(0)->text(), QStringLiteral("trigger here left while away"));
+  EXPECT_EQ(log->List("List3")->item(1)->text(), QStringLiteral("im answer"));
+  EXPECT_EQ(log->List("List3")->count(), 2);
 }
 
 TEST(MessageBoxes, HaveTheTitleOneOkAndNoIcon) {
