@@ -3,8 +3,10 @@
 namespace rovanta {
 
 void LogWindow::Restore(const std::vector<StoredEntry>& entries) {
+  // Each as if it were added now: what the log does not take is left out.
   for (const StoredEntry& e : entries) {
-    if (!log_.Add(e.name, e.message, e.source)) break;
+    if (log_.Full()) break;
+    log_.Add(e.name, e.message, e.source);
   }
 }
 
