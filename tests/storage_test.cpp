@@ -12,7 +12,14 @@
 #include <fstream>
 #include <sstream>
 
+#include "client/chat_scan_control.h"
+#include "messages/capture.h"
 #include "messages/message_log.h"
+#include "platform/sim_desktop.h"
+#include "platform/virtual_loop.h"
+#include "shell/program.h"
+#include "sim/headless_ui.h"
+#include "standin/standin_client.h"
 #include "platform/file_storage.h"
 #include "platform/quoted.h"
 #include "platform/storage_format.h"
@@ -368,6 +375,73 @@ TEST(FileStorage, UserFoldersFollowTheEnvironment) {
 }
 
 // The program started again on the store an earlier run wrote.
+// What the client has seen, in order: chat lines and IM replies.
+struct Seen : ClientObserver {
+  void Chat(const std::string& text) override { events.push_back(text); }
+  void ChatOther(const std::string&, const std::string&) override {}
+  void Keyword(const std::string&) override {}
+  void ImSent(const std::string&, const std::string&) override {}
+  void Notice(const std::string&) override {}
+  void NoticeDismissed() override {}
+  void ImReply(const std::string& with, const std::string& text) override {
+    events.push_back("reply to " + with + ": " + text);
+  }
+  void ImClosed(const std::string&) override {}
+  void ImsSwitched(bool) override {}
+  void ImHeld(const std::string&) override {}
+  std::vector<std::string> events;
+};
+
+// Notes how much the client had seen when each entry was kept.
+class WatchingStorage : public MemoryStorage {
+ public:
+  explicit WatchingStorage(const Seen& seen) : seen_(seen) {}
+  bool Append(const StoredEntry& entry) override {
+    seen_at_append.push_back(seen_.events.size());
+    return MemoryStorage::Append(entry);
+  }
+  std::vector<std::size_t> seen_at_append;
+
+ private:
+  const Seen& seen_;
+};
+
+TEST(Journal, EachEntryIsKeptBeforeAnyoneIsToldItWasTaken) {
+  VirtualLoop loop;
+  SimDesktop desktop{loop, [&loop](Millis t) { loop.BlockUntil(t); }};
+  Seen seen;
+  StandinClient client{desktop, &seen};
+  PaneChatScan scan{desktop, loop};
+  std::ostringstream out;
+  Trace trace{out, loop};
+  HeadlessUi ui{trace};
+  WatchingStorage storage{seen};
+  Program program({desktop, loop, ui, scan}, &storage);
+  client.Start({});
+  const auto at = [&](Millis t, std::function<void()> f) {
+    loop.ScheduleAction(loop.Now() + t, [f = std::move(f)] { f(); });
+  };
+  at(3000, [&] { program.TypeText(FormId::Form8, "-1"); });
+  at(4000, [&] { program.ChooseMenuItem("messageidleon"); });
+  at(5000, [&] { program.ChooseMenuItem("imansweron"); });
+  at(10000, [&] { client.Say("Ann", "trigger here one"); });
+  at(20000, [&] { client.Im("Bob", "two"); });
+  at(40000, [] {});
+  loop.RunNow([&] { program.Load(); });
+  loop.Run([&] { return !loop.ActionsLeft() && !loop.PostedLeft() && !loop.ScheduledLeft(); });
+
+  const auto first = [&](const std::string& part) {
+    for (std::size_t i = 0; i < seen.events.size(); ++i)
+      if (seen.events[i].find(part) != std::string::npos) return i;
+    return seen.events.size();
+  };
+  ASSERT_EQ(storage.seen_at_append.size(), 2u);
+  ASSERT_LT(first(Capture::Acknowledgement("Ann")), seen.events.size());
+  EXPECT_LE(storage.seen_at_append[0], first(Capture::Acknowledgement("Ann")));
+  ASSERT_LT(first("reply to Bob"), seen.events.size());
+  EXPECT_LE(storage.seen_at_append[1], first("reply to Bob"));
+}
+
 TEST(Restart, TheLogComesBackAndCountsForTheSenderTest) {
   Folder folder;
   const std::string setup = "state-dir \"" + folder.path().string() + "\"\n";
