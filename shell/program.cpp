@@ -50,10 +50,22 @@ const layout::Control* FindControl(FormId form, std::string_view name) {
   return nullptr;
 }
 
+// The title label's designed caption: the title at start, and again whenever
+// the mouse moves over the window's bare area.
+constexpr std::string_view DesignedCaption(std::span<const layout::Control> controls,
+                                           std::string_view name) {
+  for (const layout::Control& control : controls) {
+    if (control.name == name) return control.caption;
+  }
+  return {};
+}
+constexpr std::string_view kTitleCaption =
+    DesignedCaption(layout::kForm1Controls, main_window::kTitle);
+
 // What moving the mouse over a label of the main window puts in the title;
 // an empty control is the window's bare area.
 constexpr std::pair<std::string_view, std::string_view> kHoverTitles[] = {
-    {"", "Rovanta"},
+    {"", kTitleCaption},
     {main_window::kOptions, "options"},
     {main_window::kMinimise, "minimizes"},
     {main_window::kExit, "exits"},
@@ -124,7 +136,7 @@ struct Program::Impl {
   IdleModes modes;
   AnsweringMachine machine;
   SettingsKeeper keeper;
-  std::string title = "Rovanta";
+  std::string title{kTitleCaption};
 };
 
 std::array<EventLoop::TimerId, 5> Program::Impl::MakeTimers(EventLoop& loop, Impl& impl) {
