@@ -25,6 +25,11 @@ add_executable(rovanta WIN32 shell/win32/main.cpp ${CMAKE_BINARY_DIR}/generated/
 target_include_directories(rovanta PRIVATE ${CMAKE_SOURCE_DIR})
 target_link_libraries(rovanta PRIVATE rovanta_win32_ui rovanta_files)
 
+# Chooses menu items of a running rovanta.exe, for bench/wine_idle.sh.
+add_executable(rovanta-menu bench/win32/post_menu.cpp)
+target_include_directories(rovanta-menu PRIVATE ${CMAKE_SOURCE_DIR})
+target_link_libraries(rovanta-menu PRIVATE rovanta_win32_ui)
+
 add_executable(rovanta-standin WIN32
   standin/win32/standin_main.cpp
   standin/win32/user32_client_host.cpp

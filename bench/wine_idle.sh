@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# rovanta.exe under Wine, waiting with message idle and the answering machine
+# on beside rovanta-standin.exe, side by side with a bare C loop that wakes
+# every 9 ms, in the same run: the share of one core that rovanta.exe and
+# wineserver take, and how often rovanta.exe wakes.
+#
+#   bench/wine_idle.sh [SECONDS]     (needs build/windows, as tools/test-windows.sh makes it)
+set -eu
+cd "$(dirname "$0")/.."
+seconds=${1:-60}
+dir=$PWD/build/windows
+for exe in rovanta.exe rovanta-standin.exe rovanta-menu.exe; do
+  [ -f "$dir/$exe" ] || { echo "no $dir/$exe: build build/windows first" >&2; exit 1; }
+done
+. tools/wine-env.sh
+wine_prefix "$dir/wine-prefix"
+tmp=$(mktemp -d)
+cleanup() { kill $bare 2>/dev/null || true; wine_down >/dev/null 2>&1 || true; rm -rf "$tmp"; }
+bare=
+trap cleanup EXIT
+wine_up
+cat >"$tmp/bare.c" <<'C'
+#include <poll.h>
+int main(void) { for (;;) poll(0, 0, 9); }
+C
+cc -O2 -o "$tmp/bare" "$tmp/bare.c"
+
+(cd "$dir" && wine "$dir/rovanta-standin.exe" </dev/null >/dev/null 2>&1 &)
+sleep 3
+(cd "$dir" && wine "$dir/rovanta.exe" </dev/null >/dev/null 2>&1 &)
+(cd "$dir" && wine "$dir/rovanta-menu.exe" messageidleon imansweron </dev/null)
+sleep 8  # the first idle block's pauses
+program=$(pgrep -f "$dir/rovanta\\.exe" | head -1)
+# The wineserver of this prefix works in a folder named after the prefix's
+# device and inode.
+server= want=$(printf 'server-%x-%x' $(stat -c '%d %i' "$WINEPREFIX"))
+for pid in $(pgrep -f wineserver); do
+  case "$(readlink /proc/"$pid"/cwd 2>/dev/null)" in */"$want") server=$pid ;; esac
+done
+[ -n "$program" ] && [ -n "$server" ] || { echo "rovanta.exe or its wineserver is not running" >&2; exit 1; }
+"$tmp/bare" &
+bare=$!
+
+ns() { cat /proc/"$1"/task/*/schedstat | awk '{ s += $1 } END { printf "%d\n", s }'; }
+switches() { cat /proc/"$1"/task/*/status | awk '/ctxt_switches/ { s += $2 } END { print s }'; }
+t0=$(date +%s.%N); p0=$(ns $program); s0=$(ns $server); b0=$(ns $bare); w0=$(switches $program)
+sleep "$seconds"
+t1=$(date +%s.%N); p1=$(ns $program); s1=$(ns $server); b1=$(ns $bare); w1=$(switches $program)
+awk -v t="$(echo "$t1 - $t0" | bc)" -v p="$((p1 - p0))" -v s="$((s1 - s0))" -v b="$((b1 - b0))" \
+    -v w="$((w1 - w0))" 'BEGIN {
+  printf "over %.1f s: rovanta.exe %.3f %% of a core and wineserver %.3f %%, rovanta.exe %.2f wake-ups a second; bare 9 ms loop %.3f %%\n",
+         t, 100 * p / 1e9 / t, 100 * s / 1e9 / t, w / t, 100 * b / 1e9 / t }'
