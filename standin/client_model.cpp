@@ -234,7 +234,8 @@ void ClientModel::RoomClose() {
 void ClientModel::SignOff() {
   if (!Running()) return;
   for (Hwnd child : host_.Children(mdi_)) {
-    if (host_.Text(child).rfind(kWelcomePrefix, 0) == 0) {
+    // A room may be named like the welcome window; signing off closes no room.
+    if (!rooms_.count(child) && host_.Text(child).rfind(kWelcomePrefix, 0) == 0) {
       host_.Destroy(child);
       break;
     }

@@ -211,6 +211,14 @@ TEST_P(ClientWorldTest, ARoomIsNeverTakenForAnImWindowOrTheWelcomeWindow) {
   ops.ReplyInstantMessage("away");
   EXPECT_THAT(world_->TakeEvents(), ElementsAre(Ev("im-reply", {"Ann", "away"})));
 
+  // Signing off closes the welcome window and no room.
+  world_->SignOff();
+  EXPECT_EQ(ops.GetScreenName(), "");
+  world_->RoomClose();
+  world_->RoomClose();
+  world_->RoomClose();
+  EXPECT_EQ(Caption(ops.FindChatRoom()), "Welcome, Mallory!");
+
   // Without a welcome window the rooms give no name; a window that is no
   // room still counts by its caption.
   setup.welcome = false;
