@@ -25,28 +25,38 @@ int main(void) { for (;;) poll(0, 0, 9); }
 C
 cc -O2 -o "$tmp/bare" "$tmp/bare.c"
 
+ns() { cat /proc/"$1"/task/*/schedstat | awk '{ s += $1 } END { printf "%d\n", s }'; }
+switches() { cat /proc/"$1"/task/*/status | awk '/ctxt_switches/ { s += $2 } END { print s }'; }
+# The wineserver of this prefix works in a folder named after the prefix's
+# device and inode.
+find_server() {
+  local want pid
+  want=$(printf 'server-%x-%x' $(stat -c '%d %i' "$WINEPREFIX"))
+  for pid in $(pgrep -f wineserver); do
+    case "$(readlink /proc/"$pid"/cwd 2>/dev/null)" in */"$want") echo "$pid" ;; esac
+  done | head -1
+}
+
 (cd "$dir" && wine "$dir/rovanta-standin.exe" </dev/null >/dev/null 2>&1 &)
 sleep 3
+# What wineserver does for Wine's own processes and the stand-in alone.
+server=$(find_server)
+[ -n "$server" ] || { echo "no wineserver for $WINEPREFIX" >&2; exit 1; }
+q0=$(date +%s.%N); r0=$(ns $server)
+sleep "$seconds"
+q1=$(date +%s.%N); r1=$(ns $server)
 (cd "$dir" && wine "$dir/rovanta.exe" </dev/null >/dev/null 2>&1 &)
 (cd "$dir" && wine "$dir/rovanta-menu.exe" messageidleon imansweron </dev/null)
 sleep 8  # the first idle block's pauses
 program=$(pgrep -f "$dir/rovanta\\.exe" | head -1)
-# The wineserver of this prefix works in a folder named after the prefix's
-# device and inode.
-server= want=$(printf 'server-%x-%x' $(stat -c '%d %i' "$WINEPREFIX"))
-for pid in $(pgrep -f wineserver); do
-  case "$(readlink /proc/"$pid"/cwd 2>/dev/null)" in */"$want") server=$pid ;; esac
-done
-[ -n "$program" ] && [ -n "$server" ] || { echo "rovanta.exe or its wineserver is not running" >&2; exit 1; }
+[ -n "$program" ] || { echo "rovanta.exe is not running" >&2; exit 1; }
 "$tmp/bare" &
 bare=$!
 
-ns() { cat /proc/"$1"/task/*/schedstat | awk '{ s += $1 } END { printf "%d\n", s }'; }
-switches() { cat /proc/"$1"/task/*/status | awk '/ctxt_switches/ { s += $2 } END { print s }'; }
 t0=$(date +%s.%N); p0=$(ns $program); s0=$(ns $server); b0=$(ns $bare); w0=$(switches $program)
 sleep "$seconds"
 t1=$(date +%s.%N); p1=$(ns $program); s1=$(ns $server); b1=$(ns $bare); w1=$(switches $program)
 awk -v t="$(echo "$t1 - $t0" | bc)" -v p="$((p1 - p0))" -v s="$((s1 - s0))" -v b="$((b1 - b0))" \
-    -v w="$((w1 - w0))" 'BEGIN {
-  printf "over %.1f s: rovanta.exe %.3f %% of a core and wineserver %.3f %%, rovanta.exe %.2f wake-ups a second; bare 9 ms loop %.3f %%\n",
-         t, 100 * p / 1e9 / t, 100 * s / 1e9 / t, w / t, 100 * b / 1e9 / t }'
+    -v w="$((w1 - w0))" -v q="$(echo "$q1 - $q0" | bc)" -v r="$((r1 - r0))" 'BEGIN {
+  printf "over %.1f s: rovanta.exe %.3f %% of a core and wineserver %.3f %% (%.3f %% over %.1f s before rovanta.exe started), rovanta.exe %.2f context switches a second; bare 9 ms loop %.3f %%\n",
+         t, 100 * p / 1e9 / t, 100 * s / 1e9 / t, 100 * r / 1e9 / q, q, w / t, 100 * b / 1e9 / t }'
