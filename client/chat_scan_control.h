@@ -31,6 +31,10 @@ class PaneChatScan : public ChatScan {
  public:
   static constexpr Millis kPollInterval = 250;
   static constexpr Millis kSlowPollInterval = 1000;
+  // How long a read waits for the client. Nobody waits on the scan, so it
+  // does not hold the program up for a client that is slow or hangs: it
+  // reads again at the next change or poll.
+  static constexpr Millis kReadBound = 100;
   // How much of the pane's end the reader keeps to find its place again.
   static constexpr std::size_t kKeptTail = 4096;
 

@@ -276,9 +276,10 @@ int SimDesktop::GetWindowText(Hwnd window, char* buffer, int max) {
   return static_cast<int>(n);
 }
 
-std::string SimDesktop::GetControlTextFrom(Hwnd window, std::size_t offset) {
+std::optional<std::string> SimDesktop::GetControlTextFrom(Hwnd window, std::size_t offset,
+                                                          Millis) {
   const Window* w = Get(window);
-  if (w == nullptr || offset >= w->text.size()) return {};
+  if (w == nullptr || offset >= w->text.size()) return std::string();
   return w->text.substr(offset);
 }
 

@@ -78,8 +78,10 @@ class SimDesktop : public WindowSystem {
   bool PostMessage(Hwnd window, std::uint32_t msg, WParam wparam, LParam lparam) override;
   int GetWindowTextLength(Hwnd window) override;
   int GetWindowText(Hwnd window, char* buffer, int max) override;
-  std::size_t GetControlTextLength(Hwnd window) override { return Text(window).size(); }
-  std::string GetControlTextFrom(Hwnd window, std::size_t offset) override;
+  std::optional<std::size_t> GetControlTextLength(Hwnd window, Millis) override {
+    return Text(window).size();
+  }
+  std::optional<std::string> GetControlTextFrom(Hwnd window, std::size_t offset, Millis) override;
   ChangeNotices Notices() const override { return ChangeNotices::Complete; }
 
   // How long a send waits for a client that does not answer.

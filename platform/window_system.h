@@ -10,8 +10,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/event_loop.h"
 
 namespace rovanta {
 
@@ -70,7 +73,8 @@ class WindowSystem {
   // Sends a message and waits for it to be handled, for 5 seconds at the most
   // (as SendMessageTimeoutA with SMTO_ABORTIFHUNG). A window that does not
   // exist, or a target that does not answer in time, gives 0 and nothing else
-  // happens. While it waits, the program handles no events.
+  // happens. While it waits, the program handles no events (only messages
+  // that other threads send to its windows).
   virtual LResult SendMessage(Hwnd window, std::uint32_t msg, WParam wparam,
                               LParam lparam) = 0;
 
@@ -84,11 +88,22 @@ class WindowSystem {
   virtual int GetWindowTextLength(Hwnd window) = 0;
   virtual int GetWindowText(Hwnd window, char* buffer, int max) = 0;
 
-  // The length of a control's text, and its text from byte `offset` on. The
-  // defaults send WM_GETTEXTLENGTH and WM_GETTEXT; an in-process desktop can
-  // read them without a message (and so without waiting on a hung client).
-  virtual std::size_t GetControlTextLength(Hwnd window);
-  virtual std::string GetControlTextFrom(Hwnd window, std::size_t offset);
+  // SendMessage with a bound of its own, for a read that nobody waits on;
+  // nothing where the window did not answer within it. The default cannot
+  // tell and gives what SendMessage gives.
+  virtual std::optional<LResult> TrySendMessage(Hwnd window, std::uint32_t msg, WParam wparam,
+                                                LParam lparam, Millis bound);
+
+  // For a reader that nobody waits on (a background scan): the length of a
+  // control's text, and its text from byte `offset` on, each message bounded
+  // by `bound`; nothing where the control did not answer in time, so that the
+  // reader tries again later rather than take it for an empty text. The
+  // defaults send WM_GETTEXTLENGTH and WM_GETTEXT through TrySendMessage; an
+  // in-process desktop can read them without a message (and so without
+  // waiting on a hung client).
+  virtual std::optional<std::size_t> GetControlTextLength(Hwnd window, Millis bound);
+  virtual std::optional<std::string> GetControlTextFrom(Hwnd window, std::size_t offset,
+                                                        Millis bound);
 
   // Change notifications: a window created (so a child added), destroyed,
   // re-captioned or given new text, re-ordered among its siblings, shown or

@@ -133,7 +133,8 @@ TEST_F(WindowLengthTest, AControlTextIsReadWithinTheBoundWhateverTheWindowAnswer
     windows.Tell(pane, c.lie);
     EXPECT_EQ(ops.GetControlText(pane), c.reads);
     // The port's reader from an offset, as the chat scan uses it.
-    const std::string rest = windows.GetControlTextFrom(pane, 1);
+    const std::string rest =
+        windows.GetControlTextFrom(pane, 1, PaneChatScan::kReadBound).value_or("unanswered");
     EXPECT_EQ(rest, std::string(c.reads).empty() ? "" : std::string(c.reads).substr(1));
   }
 }

@@ -52,9 +52,12 @@ class TellingDesktop : public WindowSystem {
   int GetWindowText(Hwnd window, char* buffer, int max) override {
     return d_.GetWindowText(window, buffer, max);
   }
-  std::size_t GetControlTextLength(Hwnd window) override { return d_.GetControlTextLength(window); }
-  std::string GetControlTextFrom(Hwnd window, std::size_t offset) override {
-    return d_.GetControlTextFrom(window, offset);
+  std::optional<std::size_t> GetControlTextLength(Hwnd window, Millis bound) override {
+    return d_.GetControlTextLength(window, bound);
+  }
+  std::optional<std::string> GetControlTextFrom(Hwnd window, std::size_t offset,
+                                                Millis bound) override {
+    return d_.GetControlTextFrom(window, offset, bound);
   }
   ChangeNotices Notices() const override { return kind_; }
 

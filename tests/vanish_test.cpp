@@ -59,13 +59,14 @@ class Tripwire : public WindowSystem {
     Step();
     return d_.GetWindowText(window, buffer, max);
   }
-  std::size_t GetControlTextLength(Hwnd window) override {
+  std::optional<std::size_t> GetControlTextLength(Hwnd window, Millis bound) override {
     Step();
-    return d_.GetControlTextLength(window);
+    return d_.GetControlTextLength(window, bound);
   }
-  std::string GetControlTextFrom(Hwnd window, std::size_t offset) override {
+  std::optional<std::string> GetControlTextFrom(Hwnd window, std::size_t offset,
+                                                Millis bound) override {
     Step();
-    return d_.GetControlTextFrom(window, offset);
+    return d_.GetControlTextFrom(window, offset, bound);
   }
   bool SetChangeListener(ChangeListener listener) override {
     return d_.SetChangeListener(std::move(listener));
