@@ -1,6 +1,9 @@
 // The window-system port on the real user32: the client's windows belong to
 // another process. Sends are bounded as SendMessageTimeoutA with
-// SMTO_ABORTIFHUNG | SMTO_BLOCK and 5 seconds. Change notifications come from
+// SMTO_NORMAL | SMTO_ABORTIFHUNG and 5 seconds, so that messages sent to this
+// thread are handled while it waits. A control's text read for a reader that
+// nobody waits on is read on a thread of its own and waited for no longer
+// than that reader's bound. Change notifications come from
 // SetWinEventHook on the client's process alone (the owner of the window
 // given to WatchOwnerOf), set while someone listens and removed when the last
 // listener goes; out of context, they arrive while this thread handles its
@@ -26,9 +29,14 @@ class User32WindowSystem : public WindowSystem {
   Hwnd FindWindow(const char* cls, const char* caption) override;
   Hwnd FindWindowEx(Hwnd parent, Hwnd after, const char* cls, const char* caption) override;
   LResult SendMessage(Hwnd window, std::uint32_t msg, WParam wparam, LParam lparam) override;
+  std::optional<LResult> TrySendMessage(Hwnd window, std::uint32_t msg, WParam wparam,
+                                        LParam lparam, Millis bound) override;
   bool PostMessage(Hwnd window, std::uint32_t msg, WParam wparam, LParam lparam) override;
   int GetWindowTextLength(Hwnd window) override;
   int GetWindowText(Hwnd window, char* buffer, int max) override;
+  std::optional<std::size_t> GetControlTextLength(Hwnd window, Millis bound) override;
+  std::optional<std::string> GetControlTextFrom(Hwnd window, std::size_t offset,
+                                                Millis bound) override;
   ChangeNotices Notices() const override;
   void WatchOwnerOf(Hwnd window) override;
 
@@ -41,12 +49,16 @@ class User32WindowSystem : public WindowSystem {
   static unsigned AnsiCodePage();
 
   struct Hooks;
+  struct Read;
 
  protected:
   void ListeningChanged(bool listening) override;
 
  private:
+  std::shared_ptr<Read> Background(Hwnd window, bool text, Millis bound);
+
   std::unique_ptr<Hooks> hooks_;
+  std::shared_ptr<Read> reading_;  // the last background read, maybe still under way
 };
 
 }  // namespace rovanta
