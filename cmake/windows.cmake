@@ -85,11 +85,25 @@ if(ROVANTA_TESTS)
                         GTest::gtest GTest::gtest_main)
   add_dependencies(end_to_end_test rovanta rovanta-standin)
 
+  # A client that calls back while it handles a send, and one that hangs.
+  add_executable(calling_client_test
+    tests/win32/calling_client_test.cpp
+    tests/win32/standin_process.cpp
+    standin/control_line.cpp
+  )
+  target_include_directories(calling_client_test PRIVATE tests)
+  target_link_libraries(calling_client_test PRIVATE rovanta_win32 rovanta_simworld
+                        GTest::gtest GTest::gtest_main)
+  add_dependencies(calling_client_test rovanta-standin)
+
   # One desktop for all: the Wine tests take turns.
   add_test(NAME windows.client_world
            COMMAND ${ROVANTA_WINE_RUN} $<TARGET_FILE:client_world_test>)
   add_test(NAME windows.ports COMMAND ${ROVANTA_WINE_RUN} $<TARGET_FILE:win32_ports_test>)
   add_test(NAME windows.end_to_end COMMAND ${ROVANTA_WINE_RUN} $<TARGET_FILE:end_to_end_test>)
-  set_tests_properties(windows.client_world windows.ports windows.end_to_end PROPERTIES
+  add_test(NAME windows.calling_client
+           COMMAND ${ROVANTA_WINE_RUN} $<TARGET_FILE:calling_client_test>)
+  set_tests_properties(windows.client_world windows.ports windows.end_to_end
+                       windows.calling_client PROPERTIES
                        RESOURCE_LOCK wine-desktop TIMEOUT 300)
 endif()

@@ -1,0 +1,108 @@
+// The program's thread against a client that does not simply answer: one
+// that sends a message back to the program's windows while it handles one of
+// ours, and one that hangs. Neither may stall the program: a send waits for
+// the client's answer, not for a call-back that can only come once the wait
+// is over, and a read that nobody waits on does not hold the program up for
+// a client that does not answer.
+#include "platform/win32/windows_api.h"
+//
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "client/chat_scan_control.h"
+#include "client/client_ops.h"
+#include "platform/win32/user32_window_system.h"
+#include "platform/win32/win32_event_loop.h"
+#include "win32/standin_process.h"
+
+namespace rovanta {
+namespace {
+
+// A top-level window of the program's thread, as its main window is: what a
+// client's broadcast reaches.
+class ProgramWindow {
+ public:
+  ProgramWindow() {
+    WNDCLASSEXA wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = "RovantaCallingClientTest";
+    RegisterClassExA(&wc);
+    window_ = CreateWindowExA(WS_EX_TOOLWINDOW, wc.lpszClassName, "", WS_POPUP, 0, 0, 10, 10,
+                              nullptr, nullptr, wc.hInstance, nullptr);
+  }
+  ~ProgramWindow() { DestroyWindow(window_); }
+  HWND get() const { return window_; }
+
+ private:
+  HWND window_ = nullptr;
+};
+
+struct Client {
+  Client() { standin.Command("start \"Jo Smith\" welcome \"Welcome, Jo Smith!\" \"Lobby 12\""); }
+
+  StandinProcess standin;
+  User32WindowSystem windows;
+  Win32EventLoop loop;
+  ClientOps ops{windows, loop};
+};
+
+TEST(CallingClientTest, SendsToAClientThatBroadcastsWhileHandlingThemDoNotStall) {
+  ProgramWindow program;
+  ASSERT_NE(program.get(), nullptr);
+  Client client;
+  client.standin.Command("callback on");
+
+  // The four lines of "advertise", without its pauses.
+  const std::vector<std::string> lines = {"one", "two", "three", "four"};
+  const ULONGLONG start = GetTickCount64();
+  for (const std::string& line : lines) client.ops.ChatSend(line);
+  const ULONGLONG took = GetTickCount64() - start;
+  // Each send would otherwise wait out its whole bound of five seconds.
+  EXPECT_LT(took, 2000u) << "four lines took " << took << " ms";
+
+  client.standin.Command("sync");
+  std::vector<std::string> chat;
+  for (const std::string& e : client.standin.TakeEvents()) {
+    if (e.rfind("chat ", 0) == 0) chat.push_back(e);
+  }
+  EXPECT_EQ(chat, (std::vector<std::string>{"chat \"one\"", "chat \"two\"", "chat \"three\"",
+                                            "chat \"four\""}));
+}
+
+TEST(CallingClientTest, TheChatScanDoesNotFreezeTheProgramWhileTheClientHangs) {
+  Client client;
+  PaneChatScan scan(client.windows, client.loop);
+  std::vector<std::string> heard;
+  scan.SetChatLineHandler(
+      [&](const std::string& name, const std::string& text) { heard.push_back(name + "|" + text); });
+  scan.StartScan();
+  client.standin.Command("say \"Pat\" \"before the hang\"");
+  client.loop.WaitUntil(client.loop.Now() + 5000, [&] { return !heard.empty(); });
+  ASSERT_EQ(heard, std::vector<std::string>{"Pat|before the hang"});
+
+  // The program's own events every 20 ms, through the client's first
+  // seconds of silence, before it counts as hung.
+  client.standin.Command("hang 20000");
+  Millis last = client.loop.Now(), longest = 0;
+  std::function<void()> probe = [&] {
+    const Millis now = client.loop.Now();
+    longest = std::max(longest, now - last);
+    last = now;
+    client.loop.ScheduleAt(now + 20, probe);
+  };
+  client.loop.ScheduleAt(last + 20, probe);
+  client.loop.WaitUntil(client.loop.Now() + 7000);
+  scan.StopScan();
+  // Not a time to meet: a read bounded as a send is would freeze it for
+  // about five seconds.
+  EXPECT_LT(longest, 2000) << "the program did not answer for " << longest << " ms";
+}
+
+}  // namespace
+}  // namespace rovanta
