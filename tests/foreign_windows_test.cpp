@@ -132,7 +132,10 @@ TEST_F(WindowLengthTest, AControlTextIsReadWithinTheBoundWhateverTheWindowAnswer
     const Hwnd pane = ImPane();
     windows.Tell(pane, c.lie);
     EXPECT_EQ(ops.GetControlText(pane), c.reads);
-    // The port's reader from an offset, as the chat scan uses it.
+    // The port's readers, as the chat scan uses them: where the text reads
+    // as none, so does its length.
+    EXPECT_EQ(windows.GetControlTextLength(pane, PaneChatScan::kReadBound).value_or(99),
+              std::string(c.reads).empty() ? 0 : static_cast<std::size_t>(c.lie.length));
     const std::string rest =
         windows.GetControlTextFrom(pane, 1, PaneChatScan::kReadBound).value_or("unanswered");
     EXPECT_EQ(rest, std::string(c.reads).empty() ? "" : std::string(c.reads).substr(1));
