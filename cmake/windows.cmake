@@ -96,6 +96,16 @@ if(ROVANTA_TESTS)
                         GTest::gtest GTest::gtest_main)
   add_dependencies(calling_client_test rovanta-standin)
 
+  # The cost of a client that calls back or hangs, for bench/wine_sends.sh.
+  add_executable(rovanta-send-bench
+    bench/win32/send_bench.cpp
+    tests/win32/standin_process.cpp
+    standin/control_line.cpp
+  )
+  target_include_directories(rovanta-send-bench PRIVATE ${CMAKE_SOURCE_DIR} tests)
+  target_link_libraries(rovanta-send-bench PRIVATE rovanta_win32 rovanta_simworld)
+  add_dependencies(rovanta-send-bench rovanta-standin)
+
   # One desktop for all: the Wine tests take turns.
   add_test(NAME windows.client_world
            COMMAND ${ROVANTA_WINE_RUN} $<TARGET_FILE:client_world_test>)

@@ -1,0 +1,142 @@
+// rovanta-send-bench.exe: what a client that does not simply answer costs
+// the program's thread, against rovanta-standin.exe in another process, side
+// by side with the sends and reads of the previous build in the same run:
+//   - a chat line (ChatSend) to a client that broadcasts with SendMessage as
+//     it handles each character, beside one that does not;
+//   - the longest time the program's own events wait while the client sleeps
+//     for 20 s under a running chat scan.
+// Whole-process figures under Wine; run it with bench/wine_sends.sh.
+#include "platform/win32/windows_api.h"
+//
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "client/chat_scan_control.h"
+#include "client/client_ops.h"
+#include "platform/win32/user32_window_system.h"
+#include "platform/win32/win32_event_loop.h"
+#include "win32/standin_process.h"
+
+namespace rovanta {
+namespace {
+
+// The previous build's sends and reads: SMTO_BLOCK, and every read bounded
+// as a send is.
+class PreviousSends : public User32WindowSystem {
+ public:
+  LResult SendMessage(Hwnd window, std::uint32_t msg, WParam wparam, LParam lparam) override {
+    if (window == 0 || !IsWindow(win32::ToHWND(window))) return 0;
+    DWORD_PTR result = 0;
+    if (!SendMessageTimeoutA(win32::ToHWND(window), msg, wparam, lparam,
+                             SMTO_ABORTIFHUNG | SMTO_BLOCK, kSendTimeoutMs, &result)) {
+      return 0;
+    }
+    return static_cast<LResult>(result);
+  }
+  std::optional<LResult> TrySendMessage(Hwnd window, std::uint32_t msg, WParam wparam,
+                                        LParam lparam, Millis) override {
+    return SendMessage(window, msg, wparam, lparam);
+  }
+  std::optional<std::size_t> GetControlTextLength(Hwnd window, Millis bound) override {
+    return WindowSystem::GetControlTextLength(window, bound);
+  }
+  std::optional<std::string> GetControlTextFrom(Hwnd window, std::size_t offset,
+                                                Millis bound) override {
+    return WindowSystem::GetControlTextFrom(window, offset, bound);
+  }
+};
+
+// A top-level window of this thread, as the program's main window is.
+HWND MakeProgramWindow() {
+  WNDCLASSEXA wc{};
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = DefWindowProcA;
+  wc.hInstance = GetModuleHandleA(nullptr);
+  wc.lpszClassName = "RovantaSendBench";
+  RegisterClassExA(&wc);
+  return CreateWindowExA(WS_EX_TOOLWINDOW, wc.lpszClassName, "", WS_POPUP, 0, 0, 10, 10, nullptr,
+                         nullptr, wc.hInstance, nullptr);
+}
+
+void Start(StandinProcess& standin) {
+  standin.Command("start \"Jo Smith\" welcome \"Welcome, Jo Smith!\" \"Lobby 12\"");
+}
+
+// Milliseconds a chat line takes, over `lines` lines.
+double PerLine(WindowSystem& windows, bool call_back, int lines) {
+  StandinProcess standin;
+  Start(standin);
+  if (call_back) standin.Command("callback on");
+  Win32EventLoop loop;
+  ClientOps ops(windows, loop);
+  const ULONGLONG start = GetTickCount64();
+  for (int i = 0; i < lines; ++i) ops.ChatSend("line " + std::to_string(i));
+  return static_cast<double>(GetTickCount64() - start) / lines;
+}
+
+// The longest wait of the program's own events while the client sleeps.
+Millis LongestFreeze(WindowSystem& windows, Millis hang) {
+  StandinProcess standin;
+  Start(standin);
+  Win32EventLoop loop;
+  PaneChatScan scan(windows, loop);
+  scan.SetChatLineHandler([](const std::string&, const std::string&) {});
+  scan.StartScan();
+  standin.Command("say \"Pat\" \"before the hang\"");
+  loop.WaitUntil(loop.Now() + 1500);
+  standin.Command("hang " + std::to_string(hang));
+  Millis last = loop.Now(), longest = 0;
+  std::function<void()> probe = [&] {
+    const Millis now = loop.Now();
+    longest = std::max(longest, now - last);
+    last = now;
+    loop.ScheduleAt(now + 10, probe);
+  };
+  loop.ScheduleAt(last + 10, probe);
+  loop.WaitUntil(loop.Now() + hang + 1000);
+  scan.StopScan();
+  return longest;
+}
+
+int Main() {
+  const HWND program = MakeProgramWindow();
+  if (!program) {
+    std::fprintf(stderr, "no window for the program's thread\n");
+    return 1;
+  }
+  User32WindowSystem now;
+  PreviousSends before;
+  const double plain = PerLine(now, false, 20);
+  const double called = PerLine(now, true, 20);
+  const double called_before = PerLine(before, true, 2);
+  std::printf("chat line to a client that calls back: %.1f ms (previous build %.1f ms, %.0fx), "
+              "to one that does not: %.1f ms (%.1fx)\n",
+              called, called_before, called_before / std::max(called, 0.1), plain,
+              called / std::max(plain, 0.1));
+
+  constexpr Millis kHang = 20000;
+  const Millis freeze = LongestFreeze(now, kHang);
+  const Millis freeze_before = LongestFreeze(before, kHang);
+  std::printf("longest wait of the program's own events while the client hangs %lld s: "
+              "%lld ms (previous build %lld ms, %.0fx)\n",
+              static_cast<long long>(kHang / 1000), static_cast<long long>(freeze),
+              static_cast<long long>(freeze_before),
+              static_cast<double>(freeze_before) / static_cast<double>(std::max<Millis>(freeze, 1)));
+  DestroyWindow(program);
+  return 0;
+}
+
+}  // namespace
+}  // namespace rovanta
+
+int main() {
+  try {
+    return rovanta::Main();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "rovanta-send-bench: %s\n", e.what());
+    return 1;
+  }
+}
