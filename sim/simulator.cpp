@@ -93,8 +93,11 @@ class World {
       client_.Start(setup);
     }
     for (const ScriptAction& action : script.actions) {
+      // The farewell, and the script's own end, come at their time however
+      // deep the program's waits are nested.
       const bool farewell = (action.verb == "menu" && Program::EndsProgram(action.name)) ||
-                            (action.verb == "click" && Program::EndsProgram(action.form, action.name));
+                            (action.verb == "click" && Program::EndsProgram(action.form, action.name)) ||
+                            action.verb == "end";
       loop_.ScheduleAction(loop_.Now() + action.time, [this, &action] { Perform(action); },
                            farewell ? Urgency::EndsProgram : Urgency::Normal);
     }
