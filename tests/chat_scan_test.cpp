@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "client/chat_scan_control.h"
@@ -198,6 +199,68 @@ TEST(ChatScanTest, FindsItsTailInALongPaneThatDropsItsTopLines) {
   ASSERT_GT(before.size(), 2 * PaneChatScan::kKeptTail);
   after += "Bob:\tnew\r\nCy:\tnewer\r\n";
   Check({{"long pane", before, {Set(after)}, {"Bob|new", "Cy|newer"}}});
+}
+
+}  // namespace
+}  // namespace rovanta
+
+namespace rovanta {
+namespace {
+
+// A client that, while it answers the reader's read, adds a line to the pane
+// and tells of it: the notice reaches the reader inside its own read, as a
+// call-back does during a send.
+class CallsBack : public WindowSystem {
+ public:
+  explicit CallsBack(SimDesktop& desktop) : d_(desktop) {}
+  void During(Hwnd pane, std::string text) {
+    pane_ = pane;
+    during_ = std::move(text);
+  }
+
+  Hwnd FindWindow(const char* c, const char* t) override { return d_.FindWindow(c, t); }
+  Hwnd FindWindowEx(Hwnd p, Hwnd a, const char* c, const char* t) override {
+    return d_.FindWindowEx(p, a, c, t);
+  }
+  LResult SendMessage(Hwnd w, std::uint32_t m, WParam wp, LParam lp) override {
+    return d_.SendMessage(w, m, wp, lp);
+  }
+  bool PostMessage(Hwnd w, std::uint32_t m, WParam wp, LParam lp) override {
+    return d_.PostMessage(w, m, wp, lp);
+  }
+  int GetWindowTextLength(Hwnd w) override { return d_.GetWindowTextLength(w); }
+  int GetWindowText(Hwnd w, char* b, int n) override { return d_.GetWindowText(w, b, n); }
+  std::optional<std::string> GetControlTextFrom(Hwnd w, std::size_t offset, Millis bound) override {
+    std::optional<std::string> text = d_.GetControlTextFrom(w, offset, bound);
+    if (!during_.empty()) d_.AppendText(pane_, std::exchange(during_, {}));
+    return text;
+  }
+  bool SetChangeListener(ChangeListener listener) override {
+    return d_.SetChangeListener(std::move(listener));
+  }
+  bool ChangesComplete() const override { return d_.ChangesComplete(); }
+
+ private:
+  SimDesktop& d_;
+  Hwnd pane_ = 0;
+  std::string during_;
+};
+
+TEST(ChatScanTest, ANoticeDuringItsOwnReadIsReadAfterIt) {
+  Room room;
+  room.desktop.SetText(room.pane, "Ann:\told\r\n");
+  CallsBack windows(room.desktop);
+  PaneChatScan scan(windows, room.loop);
+  std::vector<std::string> reported;
+  scan.SetChatLineHandler([&](const std::string& name, const std::string& text) {
+    reported.push_back(name + "|" + text);
+  });
+  scan.StartScan();
+  windows.During(room.pane, "Cy:\tduring the read\r\n");
+  room.Apply(Add("Bob:\thi\r\n"));
+  room.Apply(Add("Dee:\tafter\r\n"));
+  room.loop.RunPending();
+  EXPECT_EQ(reported, (std::vector<std::string>{"Bob|hi", "Cy|during the read", "Dee|after"}));
 }
 
 }  // namespace
