@@ -3,19 +3,19 @@
 // With no display at all it says so and runs the demonstration script in the
 // simulator instead.
 //
-// Options for development (the program itself takes none):
+// The stand-in client outlives the program: when Rovanta ends, the stand-in's
+// window says so and stays until it is closed. Closing the stand-in's window
+// quits the client only; Rovanta goes on as with no client, and the
+// application ends once both are gone.
+//
+// Options for development (the program itself takes none; app/dev_modes.h):
 //   --measure-idle-cpu SECONDS   run offscreen with message idle and the answering
 //                                machine on, and print the CPU share while waiting
 //   --screenshot FILE            save a picture of the screen once the greeting is
 //                                over, then quit (tools/screenshot.sh uses it)
 #include <QApplication>
 #include <QIcon>
-#include <QPixmap>
-#include <QScreen>
-#include <QTimer>
-#include <QWindow>
 
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -28,6 +28,7 @@
 #include <string_view>
 #include <thread>
 
+#include "app/dev_modes.h"
 #include "client/chat_scan_control.h"
 #include "platform/file_storage.h"
 #include "platform/qt/qt_loop.h"
@@ -86,33 +87,6 @@ int RunDemo() {
   return 0;
 }
 
-double CpuSeconds() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  auto s = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
-  return s(usage.ru_utime) + s(usage.ru_stime);
-}
-
-long RssKilobytes() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind("VmRSS:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
-  return 0;
-}
-
-// Grabs the screen and keeps the part that holds the given windows.
-bool SaveScreenshot(const QString& file, std::initializer_list<QWidget*> windows) {
-  QScreen* screen = QGuiApplication::primaryScreen();
-  if (!screen) return false;
-  QRect area;
-  for (QWidget* w : windows)
-    if (w && w->isVisible()) area |= w->frameGeometry();
-  area = area.adjusted(-12, -12, 12, 12).intersected(screen->geometry());
-  const QPixmap shot = screen->grabWindow(0, area.x(), area.y(), area.width(), area.height());
-  return !shot.isNull() && shot.save(file, "PNG");
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -144,7 +118,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Rovanta"));
   QApplication::setWindowIcon(QIcon(QStringLiteral(":/icon.png")));
-  // Only the program's own farewell, or closing the stand-in client's window, ends it.
+  // The application ends when both the program and the stand-in client have.
   app.setQuitOnLastWindowClosed(false);
 
   rovanta::QtLoop loop;
@@ -172,57 +146,34 @@ int main(int argc, char** argv) {
   }
   rovanta::Program program({desktop, loop, ui, scan}, storage.get());
   ui.Attach(program);
-  standin_window.SetClosedHandler([] { QCoreApplication::quit(); });
+  // Each side may go first; the application ends when both have.
+  bool standin_closed = false;
+  standin_window.SetClosedHandler([&] {
+    standin_closed = true;
+    if (loop.Ended()) {
+      QCoreApplication::quit();
+      return;
+    }
+    loop.Dispatch([&client] { client.Quit(); });
+  });
   standin_window.SetShowRovantaHandler([&ui] {
     // Showing it again is the window manager's restore; the view tells the
     // program of the new state.
-    if (rovanta::FormView* main = ui.View(rovanta::FormId::Form1)) main->showNormal();
+    if (rovanta::MainView* main = ui.Main()) main->BringBack();
   });
-  loop.SetEndedHandler([] {
-    QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+  const bool dev_mode = measure_seconds > 0 || !screenshot.isEmpty();
+  loop.SetEndedHandler([&] {
+    standin_window.ProgramEnded();
+    if (standin_closed || dev_mode)
+      QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
   });
 
   standin_window.move(440, 40);
   standin_window.show();
   loop.Post([&program] { program.Load(); });
 
-  double cpu_start = 0;
-  Millis wall_start = 0;
-  long rss_after_start = 0;
-  if (measure_seconds > 0) {
-    // After the greeting, switch on what keeps timers running: message idle
-    // (a block a minute, and the chat scan) and the answering machine (9 ms).
-    QTimer::singleShot(3000, &app, [&] {
-      rss_after_start = RssKilobytes();
-      loop.Post([&program] { program.ChooseMenuItem("messageidleon"); });
-      loop.Post([&program] { program.ChooseMenuItem("imansweron"); });
-    });
-    // Measure once the mode's first block (with its pauses) is over.
-    QTimer::singleShot(8000, &app, [&] {
-      cpu_start = CpuSeconds();
-      wall_start = loop.Now();
-    });
-    QTimer::singleShot(8000 + static_cast<int>(measure_seconds * 1000), &app, [&] {
-      const double cpu = CpuSeconds() - cpu_start;
-      const double wall = static_cast<double>(loop.Now() - wall_start) / 1000.0;
-      std::printf(
-          "rovanta: CPU while waiting with message idle and the answering machine on: "
-          "%.3f %% of one core (%.3f s over %.1f s); RSS after start %ld kB, now %ld kB\n",
-          100.0 * cpu / wall, cpu, wall, rss_after_start, RssKilobytes());
-      std::fflush(stdout);
-      QCoreApplication::quit();
-    });
-  }
-  if (!screenshot.isEmpty()) {
-    // Someone in the room answers the greeting, so the picture shows both sides.
-    QTimer::singleShot(3200, &app, [&] {
-      loop.Dispatch([&client] { client.Say("Ann", "<font color=#0000ff>hey jo, welcome back"); });
-    });
-    QTimer::singleShot(4000, &app, [&] {
-      const bool saved = SaveScreenshot(screenshot, {ui.Main(), &standin_window});
-      if (!saved) std::cerr << "rovanta: could not save the screenshot\n";
-      QCoreApplication::exit(saved ? 0 : 1);
-    });
-  }
+  if (measure_seconds > 0) rovanta::StartIdleCpuMeasure(loop, program, measure_seconds);
+  if (!screenshot.isEmpty())
+    rovanta::StartScreenshot(loop, client, ui, standin_window, screenshot);
   return app.exec();
 }

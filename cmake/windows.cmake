@@ -14,12 +14,14 @@ target_link_libraries(rovanta_win32 PUBLIC rovanta_logic)
 enable_language(RC)
 set(ROVANTA_BACKGROUND_FILE ${CMAKE_SOURCE_DIR}/resources/background.bmp)
 set(ROVANTA_ICON_FILE ${CMAKE_SOURCE_DIR}/resources/win32/icon.ico)
+set(ROVANTA_MANIFEST_FILE ${CMAKE_SOURCE_DIR}/shell/win32/rovanta.manifest)
 configure_file(shell/win32/rovanta.rc.in ${CMAKE_BINARY_DIR}/generated/rovanta.rc @ONLY)
 set_source_files_properties(${CMAKE_BINARY_DIR}/generated/rovanta.rc PROPERTIES
-                            OBJECT_DEPENDS "${ROVANTA_BACKGROUND_FILE};${ROVANTA_ICON_FILE}")
+                            OBJECT_DEPENDS "${ROVANTA_BACKGROUND_FILE};${ROVANTA_ICON_FILE};${ROVANTA_MANIFEST_FILE}")
 
 add_library(rovanta_win32_ui STATIC shell/win32/win32_ui.cpp)
-target_link_libraries(rovanta_win32_ui PUBLIC rovanta_win32)
+# shell32: the notification-area icon; comctl32: common controls 6.
+target_link_libraries(rovanta_win32_ui PUBLIC rovanta_win32 shell32 comctl32)
 
 add_executable(rovanta WIN32 shell/win32/main.cpp ${CMAKE_BINARY_DIR}/generated/rovanta.rc)
 target_include_directories(rovanta PRIVATE ${CMAKE_SOURCE_DIR})
@@ -110,10 +112,15 @@ if(ROVANTA_TESTS)
   add_test(NAME windows.client_world
            COMMAND ${ROVANTA_WINE_RUN} $<TARGET_FILE:client_world_test>)
   add_test(NAME windows.ports COMMAND ${ROVANTA_WINE_RUN} $<TARGET_FILE:win32_ports_test>)
-  add_test(NAME windows.end_to_end COMMAND ${ROVANTA_WINE_RUN} $<TARGET_FILE:end_to_end_test>)
+  add_test(NAME windows.end_to_end COMMAND ${ROVANTA_WINE_RUN} $<TARGET_FILE:end_to_end_test>
+           --gtest_filter=-CodePageTest.*)
+  # The same program under a system whose ANSI code page is not 1252.
+  add_test(NAME windows.code_page COMMAND ${ROVANTA_WINE_RUN} $<TARGET_FILE:end_to_end_test>
+           --gtest_filter=CodePageTest.*)
+  set_tests_properties(windows.code_page PROPERTIES ENVIRONMENT "ROVANTA_WINE_LOCALE=ru_RU.UTF-8")
   add_test(NAME windows.calling_client
            COMMAND ${ROVANTA_WINE_RUN} $<TARGET_FILE:calling_client_test>)
-  set_tests_properties(windows.client_world windows.ports windows.end_to_end
+  set_tests_properties(windows.client_world windows.ports windows.end_to_end windows.code_page
                        windows.calling_client PROPERTIES
                        RESOURCE_LOCK wine-desktop TIMEOUT 300)
 endif()

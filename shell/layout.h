@@ -3,6 +3,8 @@
 // data, shared by the views of every toolkit; the behaviour lives in Program.
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -77,31 +79,38 @@ inline constexpr Control kForm1Controls[] = {
     {main_window::kColour, Kind::Label, {720, 1920, 1215, 495}, "", kDefault},
 };
 
-// Panels: a text box and an OK button, both in the panel font.
-inline constexpr Control kForm4Controls[] = {
-    {panel::kText, Kind::TextBox, {0, 0, 1695, 375}, "", kPanelFont},
-    {panel::kOk, Kind::Button, {1680, 0, 855, 375}, "OK", kPanelFont},
+// The settings panels: a text box and an OK button, both in the panel font.
+// They differ only in these; neither control reaches below the panel's edge.
+struct Panel {
+  FormId id;
+  std::string_view caption;
+  Rect rect;
+  int box_width, box_height;
+  int button_left;
 };
-inline constexpr Control kForm5Controls[] = {
-    {panel::kText, Kind::TextBox, {0, 0, 1695, 375}, "", kPanelFont},
-    {panel::kOk, Kind::Button, {1680, 0, 855, 375}, "OK", kPanelFont},
+inline constexpr Panel kPanels[] = {
+    {FormId::Form4, "Form4", {3495, 4380, 2565, 390}, 1695, 375, 1680},
+    {FormId::Form5, "Form5", {3525, 4410, 2565, 375}, 1695, 375, 1680},
+    {FormId::Form6, "Form6", {3510, 4425, 2595, 375}, 1695, 375, 1680},
+    {FormId::Form7, "Form7", {3495, 4395, 2640, 360}, 1815, 375, 1800},
+    {FormId::Form8, "Form8", {3375, 4350, 2640, 345}, 1815, 315, 1800},
+    {FormId::Form10, "Form10", {3510, 4395, 2565, 390}, 1695, 375, 1680},
 };
-inline constexpr Control kForm6Controls[] = {
-    {panel::kText, Kind::TextBox, {0, 0, 1695, 375}, "", kPanelFont},
-    {panel::kOk, Kind::Button, {1680, 0, 855, 375}, "OK", kPanelFont},
-};
-inline constexpr Control kForm7Controls[] = {
-    {panel::kText, Kind::TextBox, {0, 0, 1815, 375}, "", kPanelFont},
-    {panel::kOk, Kind::Button, {1800, 0, 855, 375}, "OK", kPanelFont},
-};
-inline constexpr Control kForm8Controls[] = {
-    {panel::kText, Kind::TextBox, {0, 0, 1815, 315}, "", kPanelFont},
-    {panel::kOk, Kind::Button, {1800, 0, 855, 375}, "OK", kPanelFont},
-};
-inline constexpr Control kForm10Controls[] = {
-    {panel::kText, Kind::TextBox, {0, 0, 1695, 375}, "", kPanelFont},
-    {panel::kOk, Kind::Button, {1680, 0, 855, 375}, "OK", kPanelFont},
-};
+inline constexpr int kPanelButtonWidth = 855, kPanelButtonHeight = 375;
+
+constexpr std::array<Control, 2> PanelControls(const Panel& p) {
+  const int box_height = std::min(p.box_height, p.rect.height);
+  const int button_width = std::min(kPanelButtonWidth, p.rect.width - p.button_left);
+  const int button_height = std::min(kPanelButtonHeight, p.rect.height);
+  return {{{panel::kText, Kind::TextBox, {0, 0, p.box_width, box_height}, "", kPanelFont},
+           {panel::kOk, Kind::Button, {p.button_left, 0, button_width, button_height}, "OK",
+            kPanelFont}}};
+}
+inline constexpr auto kPanelControls = [] {
+  std::array<std::array<Control, 2>, std::size(kPanels)> all{};
+  for (std::size_t i = 0; i < std::size(kPanels); ++i) all[i] = PanelControls(kPanels[i]);
+  return all;
+}();
 
 inline constexpr Control kForm9Controls[] = {
     {log_window::kSourceHeading, Kind::Label, {0, 0, 1215, 255}, "chat or imanswer", kDefault},
@@ -113,16 +122,16 @@ inline constexpr Control kForm9Controls[] = {
     {log_window::kMessages, Kind::List, {3240, 240, 4935, 1320}, "", kDefault},
 };
 
-inline constexpr Form kForms[] = {
-    {FormId::Form1, "Rovanta 2.0", {3570, 4005, 2340, 870}, kFormDefault, kForm1Controls},
-    {FormId::Form4, "Form4", {3495, 4380, 2565, 390}, kPanelFont, kForm4Controls},
-    {FormId::Form5, "Form5", {3525, 4410, 2565, 375}, kPanelFont, kForm5Controls},
-    {FormId::Form6, "Form6", {3510, 4425, 2595, 375}, kPanelFont, kForm6Controls},
-    {FormId::Form7, "Form7", {3495, 4395, 2640, 360}, kPanelFont, kForm7Controls},
-    {FormId::Form8, "Form8", {3375, 4350, 2640, 345}, kPanelFont, kForm8Controls},
-    {FormId::Form9, "Form9", {2145, 3870, 8265, 1635}, kPanelFont, kForm9Controls},
-    {FormId::Form10, "Form10", {3510, 4395, 2565, 390}, kPanelFont, kForm10Controls},
-};
+inline constexpr auto kForms = [] {
+  std::array<Form, 2 + std::size(kPanels)> forms{};
+  forms[0] = {FormId::Form1, "Rovanta 2.0", {3570, 4005, 2340, 870}, kFormDefault, kForm1Controls};
+  forms[1] = {FormId::Form9, "Form9", {2145, 3870, 8265, 1635}, kPanelFont, kForm9Controls};
+  for (std::size_t i = 0; i < std::size(kPanels); ++i) {
+    const Panel& p = kPanels[i];
+    forms[2 + i] = {p.id, p.caption, p.rect, kPanelFont, kPanelControls[i]};
+  }
+  return forms;
+}();
 
 // The layout of a form that has windows of its own (Form2 has none).
 constexpr const Form* FindForm(FormId id) {

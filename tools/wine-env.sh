@@ -14,7 +14,8 @@ wine_install() {
 
 wine_prefix() {
   export WINEPREFIX="$(mkdir -p "$1" && cd "$1" && pwd)"
-  export LC_ALL=C.UTF-8 WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  # The locale gives the ANSI code page: C.UTF-8 gives 1252.
+  export LC_ALL="${ROVANTA_WINE_LOCALE:-C.UTF-8}" WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
   unset DISPLAY WAYLAND_DISPLAY
   if [ ! -f "$WINEPREFIX/.rovanta-ready" ]; then
     wineboot -i </dev/null >/dev/null 2>&1 || return 1

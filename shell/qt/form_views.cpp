@@ -59,15 +59,27 @@ QFont MakeFont(const layout::Font& font, const layout::Font& fallback) {
   return result;
 }
 
-ControlLabel::ControlLabel(const layout::Control& control, FormId form, FormEvents& events,
-                           QWidget* parent)
-    : QLabel(parent), name_(control.name), form_(form), events_(events) {
+ControlLabel::ControlLabel(const layout::Control& control, const QFont& font, FormId form,
+                           FormEvents& events, QWidget* parent)
+    : QLabel(parent), name_(control.name), designed_(font), form_(form), events_(events) {
   setObjectName(Text(control.name));
   setTextFormat(Qt::PlainText);
   setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  setWordWrap(true);
+  setWordWrap(false);
   setMouseTracking(true);
-  setText(Text(control.caption));
+  setGeometry(PixelRect(control.rect));
+  SetCaption(Text(control.caption));
+}
+
+void ControlLabel::SetCaption(const QString& caption) {
+  constexpr double kSmallestPoints = 5;
+  QFont fitted = designed_;
+  for (double points = designed_.pointSizeF(); points > kSmallestPoints; points -= 0.25) {
+    fitted.setPointSizeF(points);
+    if (QFontMetricsF(fitted).horizontalAdvance(caption) <= width()) break;
+  }
+  setFont(fitted);
+  setText(caption);
 }
 
 void ControlLabel::mousePressEvent(QMouseEvent* event) {
@@ -90,8 +102,8 @@ void ControlLabel::mouseReleaseEvent(QMouseEvent* event) {
   if (click) events_.Click(form_, name_);
 }
 
-FormView::FormView(const layout::Form& form, FormEvents& events)
-    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint), form_(form), events_(events) {
+FormView::FormView(const layout::Form& form, FormEvents& events, QWidget* owner)
+    : QWidget(owner, Qt::Tool | Qt::FramelessWindowHint), form_(form), events_(events) {
   setObjectName(Text(FormName(form.id)));
   setWindowTitle(Text(form.caption));
   setGeometry(PixelRect(form.rect));
@@ -100,8 +112,8 @@ FormView::FormView(const layout::Form& form, FormEvents& events)
 }
 
 void FormView::SetCaption(std::string_view control, const std::string& caption) {
-  if (auto* label = dynamic_cast<QLabel*>(Control(control)))
-    label->setText(QString::fromStdString(caption));
+  if (auto* label = dynamic_cast<ControlLabel*>(Control(control)))
+    label->SetCaption(QString::fromStdString(caption));
 }
 
 QWidget* FormView::Control(std::string_view name) const {
@@ -195,7 +207,7 @@ void FormView::changeEvent(QEvent* event) {
 }
 
 MainView::MainView(const layout::Form& form, FormEvents& events)
-    : FormView(form, events), background_(QStringLiteral(":/background.bmp")) {
+    : FormView(form, events, nullptr), background_(QStringLiteral(":/background.bmp")) {
   QPalette palette = this->palette();
   palette.setColor(QPalette::Window, Colour(layout::kMainBack));
   palette.setColor(QPalette::WindowText, Colour(layout::kMainBack));
@@ -206,12 +218,17 @@ MainView::MainView(const layout::Form& form, FormEvents& events)
   QPalette label_palette = palette;
   label_palette.setColor(QPalette::WindowText, Colour(layout::kMainLabelText));
   for (const layout::Control& control : form.controls) {
-    auto* label = new ControlLabel(control, form.id, events, this);
-    label->setGeometry(PixelRect(control.rect));
-    label->setFont(MakeFont(control.font, form.font));
+    auto* label = new ControlLabel(control, MakeFont(control.font, form.font), form.id, events, this);
     label->setPalette(label_palette);
     controls_.emplace(std::string(control.name), label);
   }
+}
+
+void MainView::BringBack() {
+  if (windowState() & Qt::WindowMinimized) showNormal();
+  else show();
+  raise();
+  activateWindow();
 }
 
 void MainView::paintEvent(QPaintEvent*) {
@@ -219,7 +236,8 @@ void MainView::paintEvent(QPaintEvent*) {
   painter.drawPixmap(0, 0, background_);
 }
 
-PanelView::PanelView(const layout::Form& form, FormEvents& events) : FormView(form, events) {
+PanelView::PanelView(const layout::Form& form, FormEvents& events, QWidget* owner)
+    : FormView(form, events, owner) {
   for (const layout::Control& control : form.controls) {
     QWidget* widget = nullptr;
     if (control.kind == layout::Kind::TextBox) {
@@ -229,6 +247,9 @@ PanelView::PanelView(const layout::Form& form, FormEvents& events) : FormView(fo
       connect(text_, &QLineEdit::textEdited, this, [this](const QString& text) {
         events_.TypeText(id(), text.toStdString());
       });
+      // Enter in a panel is its OK.
+      connect(text_, &QLineEdit::returnPressed, this,
+              [this] { events_.Click(id(), std::string(controls::panel::kOk)); });
     } else if (control.kind == layout::Kind::Button) {
       auto* button = new QPushButton(Text(control.caption), this);
       widget = button;
@@ -244,16 +265,30 @@ PanelView::PanelView(const layout::Form& form, FormEvents& events) : FormView(fo
   }
 }
 
+void PanelView::Open() {
+  show();
+  raise();
+  activateWindow();
+  if (text_) {
+    text_->setFocus(Qt::OtherFocusReason);
+    text_->selectAll();
+  }
+}
+
 void PanelView::SetText(const std::string& text) {
   const QString value = QString::fromStdString(text);
   if (text_ && text_->text() != value) text_->setText(value);  // emits no textEdited
 }
 
-LogView::LogView(const layout::Form& form, FormEvents& events) : FormView(form, events) {
+LogView::LogView(const layout::Form& form, FormEvents& events, QWidget* owner)
+    : FormView(form, events, owner) {
   for (const layout::Control& control : form.controls) {
     QWidget* widget = nullptr;
     if (control.kind == layout::Kind::Label) {
-      widget = new ControlLabel(control, form.id, events, this);
+      controls_.emplace(std::string(control.name),
+                        new ControlLabel(control, MakeFont(control.font, form.font), form.id,
+                                         events, this));
+      continue;
     } else if (control.kind == layout::Kind::List) {
       auto* list = new QListWidget(this);
       list->setSortingEnabled(false);
@@ -274,15 +309,15 @@ QListWidget* LogView::List(std::string_view name) const {
 
 void LogView::Add(const std::string& source, const std::string& name,
                   const std::string& message) {
-  List("List1")->addItem(QString::fromStdString(name));
-  List("List2")->addItem(QString::fromStdString(message));
-  List("List3")->addItem(QString::fromStdString(source));
+  List(controls::log_window::kNames)->addItem(QString::fromStdString(name));
+  List(controls::log_window::kMessages)->addItem(QString::fromStdString(message));
+  List(controls::log_window::kSources)->addItem(QString::fromStdString(source));
 }
 
 void LogView::Clear() {
-  List("List1")->clear();
-  List("List2")->clear();
-  List("List3")->clear();
+  List(controls::log_window::kNames)->clear();
+  List(controls::log_window::kMessages)->clear();
+  List(controls::log_window::kSources)->clear();
 }
 
 }  // namespace rovanta

@@ -34,11 +34,14 @@ class FormEvents {
 
 QFont MakeFont(const layout::Font& font, const layout::Font& fallback);
 
-// A label that reports its mouse events under its control name.
+// A label that reports its mouse events under its control name. Its caption
+// stays on one line; one that is too wide at the designed font is drawn in a
+// smaller size of it until it fits.
 class ControlLabel final : public QLabel {
  public:
-  ControlLabel(const layout::Control& control, FormId form, FormEvents& events,
-               QWidget* parent);
+  ControlLabel(const layout::Control& control, const QFont& font, FormId form,
+               FormEvents& events, QWidget* parent);
+  void SetCaption(const QString& caption);
 
  protected:
   void mousePressEvent(QMouseEvent* event) override;
@@ -47,15 +50,17 @@ class ControlLabel final : public QLabel {
 
  private:
   std::string name_;
+  QFont designed_;
   FormId form_;
   FormEvents& events_;
   bool pressed_ = false;
 };
 
-// A borderless window without a taskbar button, placed as designed.
+// A borderless window without a taskbar button, placed as designed. Every
+// window but the main one is owned by it (transient for it).
 class FormView : public QWidget {
  public:
-  FormView(const layout::Form& form, FormEvents& events);
+  FormView(const layout::Form& form, FormEvents& events, QWidget* owner);
 
   FormId id() const { return form_.id; }
   void SetCaption(std::string_view control, const std::string& caption);
@@ -98,6 +103,8 @@ class FormView : public QWidget {
 class MainView final : public FormView {
  public:
   MainView(const layout::Form& form, FormEvents& events);
+  // The window as it was before it was minimised, in front.
+  void BringBack();
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -109,9 +116,11 @@ class MainView final : public FormView {
 // A settings panel: its text box takes effect as it is typed.
 class PanelView final : public FormView {
  public:
-  PanelView(const layout::Form& form, FormEvents& events);
+  PanelView(const layout::Form& form, FormEvents& events, QWidget* owner);
   void SetText(const std::string& text);
   QLineEdit* TextBox() const { return text_; }
+  // Shown and given the keyboard, with the caret in the box.
+  void Open();
 
  private:
   QLineEdit* text_ = nullptr;
@@ -120,7 +129,7 @@ class PanelView final : public FormView {
 // Form9: three lists side by side, one field of each entry in each.
 class LogView final : public FormView {
  public:
-  LogView(const layout::Form& form, FormEvents& events);
+  LogView(const layout::Form& form, FormEvents& events, QWidget* owner);
   void Add(const std::string& source, const std::string& name, const std::string& message);
   void Clear();
   QListWidget* List(std::string_view name) const;

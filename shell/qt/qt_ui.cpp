@@ -3,6 +3,7 @@
 #include <QCursor>
 #include <QMenu>
 #include <QMessageBox>
+#include <QSystemTrayIcon>
 
 #include "messages/message_log.h"
 #include "shell/program.h"
@@ -21,6 +22,10 @@ QtUi::QtUi(QtLoop& loop) : loop_(loop) {}
 
 QtUi::~QtUi() {
   for (auto& [id, view] : views_) view->CloseForGood();
+  // The main window owns the others: they go first.
+  for (auto& [id, view] : views_)
+    if (id != FormId::Form1) view.reset();
+  views_.clear();
 }
 
 FormView* QtUi::View(FormId form) const {
@@ -41,6 +46,7 @@ FormView* QtUi::Ensure(FormId form) {
   const layout::Form* design = layout::FindForm(form);
   if (!design) return nullptr;  // Form2 holds only the menu
   std::unique_ptr<FormView> view;
+  QWidget* owner = form == FormId::Form1 ? nullptr : Ensure(FormId::Form1);
   if (form == FormId::Form1) {
     view = std::make_unique<MainView>(*design, Events());
     // Closing the main window by hand must end the application, not just hide it.
@@ -50,7 +56,7 @@ FormView* QtUi::Ensure(FormId form) {
         view->SetCaption(control.name, program_->Caption(form, control.name));
     }
   } else if (form == FormId::Form9) {
-    auto log = std::make_unique<LogView>(*design, Events());
+    auto log = std::make_unique<LogView>(*design, Events(), owner);
     if (program_) {
       const MessageLog& entries = program_->Log();
       for (std::size_t i = 0; i < entries.Count(); ++i)
@@ -58,13 +64,39 @@ FormView* QtUi::Ensure(FormId form) {
     }
     view = std::move(log);
   } else {
-    auto panel = std::make_unique<PanelView>(*design, Events());
+    auto panel = std::make_unique<PanelView>(*design, Events(), owner);
     if (program_) panel->SetText(program_->PanelText(form));
     view = std::move(panel);
   }
   FormView* raw = view.get();
   views_.emplace(form, std::move(view));
+  if (form == FormId::Form1) AddTrayIcon();
   return raw;
+}
+
+void QtUi::AddTrayIcon() {
+  if (!QSystemTrayIcon::isSystemTrayAvailable()) return;
+  tray_ = std::make_unique<QSystemTrayIcon>(QIcon(QStringLiteral(":/icon.png")));
+  tray_->setToolTip(Text(layout::kMessageBoxCaption));
+  tray_menu_ = std::make_unique<QMenu>();
+  QAction* show = tray_menu_->addAction(QStringLiteral("Show"));
+  show->setObjectName(QStringLiteral("show"));
+  QObject::connect(show, &QAction::triggered, tray_menu_.get(), [this] {
+    if (MainView* main = Main()) main->BringBack();
+  });
+  if (program_) {
+    tray_menu_->addSeparator();
+    BuildMenu(tray_menu_.get(), program_->Menu());
+  }
+  tray_->setContextMenu(tray_menu_.get());
+  QObject::connect(tray_.get(), &QSystemTrayIcon::activated, tray_.get(),
+                   [this](QSystemTrayIcon::ActivationReason reason) {
+                     if (reason != QSystemTrayIcon::Trigger &&
+                         reason != QSystemTrayIcon::DoubleClick)
+                       return;
+                     if (MainView* main = Main()) main->BringBack();
+                   });
+  tray_->show();
 }
 
 void QtUi::LoadForm(FormId form) { Ensure(form); }
@@ -72,6 +104,10 @@ void QtUi::LoadForm(FormId form) { Ensure(form); }
 void QtUi::ShowForm(FormId form) {
   FormView* view = Ensure(form);
   if (!view) return;
+  if (PanelView* panel = Panel(form)) {
+    panel->Open();
+    return;
+  }
   if (view->windowState() & Qt::WindowMinimized) view->showNormal();
   else view->show();
   view->raise();
@@ -107,43 +143,47 @@ void QtUi::PopupMenu(std::span<const MenuItem> rows) {
   if (!menu_) {
     menu_ = std::make_unique<QMenu>();
     menu_->setObjectName(QStringLiteral("file"));
-    std::map<std::string_view, QMenu*> menus;
-    auto has_children = [&](std::string_view name) {
-      for (const MenuItem& row : rows)
-        if (row.parent == name) return true;
-      return false;
-    };
-    for (const MenuItem& row : rows) {
-      if (row.parent.empty()) {
-        menus[row.name] = menu_.get();
-        continue;
-      }
-      QMenu* parent = menus.count(row.parent) ? menus[row.parent] : menu_.get();
-      QString caption = Text(row.caption);
-      caption.replace(QLatin1Char('&'), QStringLiteral("&&"));
-      if (has_children(row.name)) {
-        QMenu* submenu = parent->addMenu(caption);
-        submenu->setObjectName(Text(row.name));
-        menus[row.name] = submenu;
-      } else {
-        QAction* action = parent->addAction(caption);
-        action->setObjectName(Text(row.name));
-        QObject::connect(action, &QAction::triggered, menu_.get(),
-                         [this, name = std::string(row.name)] {
-                           loop_.Post([this, name] {
-                             if (program_) program_->ChooseMenuItem(name);
-                           });
-                         });
-      }
-    }
+    BuildMenu(menu_.get(), rows);
   }
   menu_->popup(QCursor::pos());
 }
 
+void QtUi::BuildMenu(QMenu* root, std::span<const MenuItem> rows) {
+  std::map<std::string_view, QMenu*> menus;
+  auto has_children = [&](std::string_view name) {
+    for (const MenuItem& row : rows)
+      if (row.parent == name) return true;
+    return false;
+  };
+  for (const MenuItem& row : rows) {
+    if (row.parent.empty()) {
+      menus[row.name] = root;
+      continue;
+    }
+    QMenu* parent = menus.count(row.parent) ? menus[row.parent] : root;
+    QString caption = Text(row.caption);
+    caption.replace(QLatin1Char('&'), QStringLiteral("&&"));
+    if (has_children(row.name)) {
+      QMenu* submenu = parent->addMenu(caption);
+      submenu->setObjectName(Text(row.name));
+      menus[row.name] = submenu;
+    } else {
+      QAction* action = parent->addAction(caption);
+      action->setObjectName(Text(row.name));
+      QObject::connect(action, &QAction::triggered, root, [this, name = std::string(row.name)] {
+        loop_.Post([this, name] {
+          if (program_) program_->ChooseMenuItem(name);
+        });
+      });
+    }
+  }
+}
+
 void QtUi::MessageBox(const std::string& caption, const std::string& text) {
   if (closed_) return;
+  // Owned by the main window, as every other window of the program.
   QMessageBox box(QMessageBox::NoIcon, QString::fromStdString(caption),
-                  QString::fromStdString(text), QMessageBox::Ok);
+                  QString::fromStdString(text), QMessageBox::Ok, Main());
   box.setTextFormat(Qt::PlainText);
   box.setWindowModality(Qt::ApplicationModal);
   // Above the main window, which stays on top of everything else.
@@ -170,6 +210,7 @@ void QtUi::CloseAll() {
   closed_ = true;
   if (menu_) menu_->close();
   if (box_) box_->done(QMessageBox::Ok);
+  if (tray_) tray_->hide();
   for (auto& [id, view] : views_) view->CloseForGood();
 }
 

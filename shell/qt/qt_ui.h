@@ -19,6 +19,7 @@
 
 class QMenu;
 class QMessageBox;
+class QSystemTrayIcon;
 
 namespace rovanta {
 
@@ -56,10 +57,15 @@ class QtUi final : public UserInterface, private FormEvents {
   PanelView* Panel(FormId panel) const;
   LogView* Log() const;
   QMenu* Menu() const { return menu_.get(); }
+  // The notification-area icon, where the desktop has a tray.
+  QSystemTrayIcon* TrayIcon() const { return tray_.get(); }
 
  private:
   FormView* Ensure(FormId form);
   FormEvents& Events() { return *this; }
+  // Adds the menu tree's rows below `root` (the top row's children go into it).
+  void BuildMenu(QMenu* root, std::span<const MenuItem> rows);
+  void AddTrayIcon();
 
   void MouseMove(FormId form, const std::string& control) override;
   void MouseDown(FormId form, const std::string& control) override;
@@ -72,6 +78,8 @@ class QtUi final : public UserInterface, private FormEvents {
   Program* program_ = nullptr;
   std::map<FormId, std::unique_ptr<FormView>> views_;
   std::unique_ptr<QMenu> menu_;
+  std::unique_ptr<QMenu> tray_menu_;
+  std::unique_ptr<QSystemTrayIcon> tray_;
   QPointer<QMessageBox> box_;
   bool closed_ = false;
 };

@@ -2,17 +2,41 @@
 // client in its own process through user32. One static executable.
 #include "platform/win32/windows_api.h"
 //
+#include <commctrl.h>
+
 #include <memory>
+#include <string>
 
 #include "client/chat_scan_control.h"
 #include "platform/file_storage.h"
 #include "platform/win32/user32_window_system.h"
 #include "platform/win32/win32_event_loop.h"
+#include "shell/layout.h"
 #include "shell/program.h"
 #include "shell/win32/win32_ui.h"
 
+namespace {
+
+// The program's texts cross to the client as Windows-1252; under any other
+// ANSI code page some of them come out wrong. Say so once, then go on.
+void WarnOfCodePage() {
+  const UINT code_page = GetACP();
+  if (code_page == 1252) return;
+  const std::string text =
+      "This system's ANSI code page is " + std::to_string(code_page) +
+      ", not 1252 (Western European). Rovanta's decorations and characters such as "
+      "\xB2\xB7\xBA will look wrong in the chat room.";
+  MessageBoxA(nullptr, text.c_str(), std::string(rovanta::layout::kMessageBoxCaption).c_str(),
+              MB_OK | MB_ICONWARNING);
+}
+
+}  // namespace
+
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   using namespace rovanta;
+  INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
+  InitCommonControlsEx(&controls);
+  WarnOfCodePage();
   Win32EventLoop loop;
   User32WindowSystem windows;
   Win32Ui ui;

@@ -49,6 +49,9 @@ StandinWindow::StandinWindow(QtLoop& loop) : QWidget(nullptr), loop_(loop) {
   status->addStretch();
   status->addWidget(room_);
   top->addLayout(status);
+  rovanta_ = new QLabel(QStringLiteral("Rovanta is running."), this);
+  rovanta_->setObjectName(QStringLiteral("RovantaState"));
+  top->addWidget(rovanta_);
 
   auto* split = new QSplitter(this);
   pane_ = new QTextBrowser(split);
@@ -99,6 +102,8 @@ StandinWindow::StandinWindow(QtLoop& loop) : QWidget(nullptr), loop_(loop) {
   notice_ = new QLabel(windows);
   dismiss_ = new QPushButton(QStringLiteral("Press OK on the notice"), windows);
   dismiss_->setObjectName(QStringLiteral("DismissNotice"));
+  ims_->setWordWrap(true);
+  ims_->setMinimumHeight(5 * fontMetrics().height());
   windows_layout->addWidget(new QLabel(QStringLiteral("Instant-message windows:"), windows), 0, 0, 1, 2);
   windows_layout->addWidget(ims_, 1, 0, 1, 2);
   windows_layout->addWidget(send_ims_, 2, 0, 1, 2);
@@ -171,9 +176,10 @@ StandinWindow::StandinWindow(QtLoop& loop) : QWidget(nullptr), loop_(loop) {
 
   activity_ = new QListWidget(this);
   activity_->setObjectName(QStringLiteral("Activity"));
+  activity_->setMinimumHeight(8 * fontMetrics().height());
   top->addWidget(new QLabel(QStringLiteral("What the client did:"), this));
-  top->addWidget(activity_, 1);
-  resize(600, 660);
+  top->addWidget(activity_, 2);
+  resize(600, 760);
 }
 
 void StandinWindow::Attach(StandinClient& client) {
@@ -193,7 +199,17 @@ std::string StandinWindow::Speaker() const {
 
 void StandinWindow::World(const std::function<void(StandinClient&)>& action) {
   if (!client_) return;
-  loop_.Dispatch([this, action] { action(*client_); });
+  // With Rovanta gone there is no program to take turns with.
+  if (loop_.Ended()) action(*client_);
+  else loop_.Dispatch([this, action] { action(*client_); });
+  Refresh();
+}
+
+void StandinWindow::ProgramEnded() {
+  if (program_ended_) return;
+  program_ended_ = true;
+  rovanta_->setText(QStringLiteral("Rovanta has ended. The client goes on; close this window to quit it."));
+  Note(QStringLiteral("Rovanta has ended"));
   Refresh();
 }
 
@@ -264,11 +280,16 @@ void StandinWindow::Refresh() {
 
   ims_->clear();
   for (const auto& im : c.ImWindows()) {
-    std::string last = im.conversation;
-    while (!last.empty() && (last.back() == '\n' || last.back() == '\r')) last.pop_back();
-    const std::size_t cut = last.rfind("\r\n");
-    if (cut != std::string::npos) last = last.substr(cut + 2);
-    ims_->addItem("with " + OneLine(im.with) + ": " + OneLine(last));
+    // The whole conversation, a line for each message.
+    QStringList lines;
+    const std::string& talk = im.conversation;
+    for (std::size_t from = 0; from < talk.size();) {
+      std::size_t end = talk.find("\r\n", from);
+      if (end == std::string::npos) end = talk.size();
+      if (end > from) lines << "    " + OneLine(talk.substr(from, end - from));
+      from = end + 2;
+    }
+    ims_->addItem("with " + OneLine(im.with) + ":\n" + lines.join(QLatin1Char('\n')));
   }
   send_ims_->setText(QString("Send Instant Message windows open: %1").arg(c.SendImWindows()));
   notice_->setText(c.NoticeShown() ? QStringLiteral("Notice box: shown") : QStringLiteral("Notice box: none"));

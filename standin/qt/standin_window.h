@@ -46,6 +46,10 @@ class StandinWindow final : public QWidget, public ClientObserver {
   void ImHeld(const std::string& from) override;
   void Changed() override;
 
+  // Rovanta has ended: the window says so and stays, as the client does.
+  void ProgramEnded();
+  bool ProgramHasEnded() const { return program_ended_; }
+
   // Called when a person closes this window.
   void SetClosedHandler(std::function<void()> on_closed) { on_closed_ = std::move(on_closed); }
   // Called by the "Show Rovanta" button: Rovanta's main window has no taskbar
@@ -59,6 +63,7 @@ class StandinWindow final : public QWidget, public ClientObserver {
   QListWidget* People() const { return people_; }
   QListWidget* ImList() const { return ims_; }
   QListWidget* Activity() const { return activity_; }
+  QLabel* RovantaState() const { return rovanta_; }
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -73,10 +78,12 @@ class StandinWindow final : public QWidget, public ClientObserver {
   std::function<void()> on_closed_;
   std::function<void()> on_show_rovanta_;
   bool refresh_pending_ = false;
+  bool program_ended_ = false;
   std::string shown_pane_;
 
   QLabel* signed_on_ = nullptr;
   QLabel* room_ = nullptr;
+  QLabel* rovanta_ = nullptr;
   QTextBrowser* pane_ = nullptr;
   QListWidget* people_ = nullptr;
   QComboBox* speaker_ = nullptr;

@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QTextBrowser>
 #include <QTimer>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -114,8 +115,10 @@ TEST(MainWindow, HasItsSizePlaceFlagsLabelsAndFonts) {
     EXPECT_EQ(label->geometry(), row.place) << row.name;
     EXPECT_EQ(label->palette().color(QPalette::WindowText), QColor(0, 255, 0)) << row.name;
     EXPECT_FALSE(QFontInfo(label->font()).family().isEmpty()) << row.name;
+    // At the designed size, or smaller where the caption would not fit.
     if (row.points > 0) {
-      EXPECT_DOUBLE_EQ(label->font().pointSizeF(), row.points) << row.name;
+      EXPECT_LE(label->font().pointSizeF(), row.points) << row.name;
+      EXPECT_GE(label->font().pointSizeF(), 5.0) << row.name;
     }
   }
   const QImage background(QStringLiteral(":/background.bmp"));
@@ -274,6 +277,104 @@ TEST(Panels, TypedTextReachesTheNextReaderBeforeOk) {
   EXPECT_EQ(box->text(), QStringLiteral("gone fishing"));
 }
 
+// Every caption on one line and whole: none is cut, wrapped or runs into
+// its neighbour, whatever it changes to.
+TEST(MainWindow, CaptionsFitTheirLabelsOnOneLine) {
+  Desktop d;
+  d.Load();
+  d.loop.Dispatch([&] { d.program.ChooseMenuItem("viewmessages"); });
+  struct Case {
+    FormId form;
+    const char* control;
+    const char* caption;  // null: as the program shows it
+  };
+  const Case cases[] = {
+      {FormId::Form1, "Label5", nullptr},   {FormId::Form1, "Label9", nullptr},
+      {FormId::Form1, "Label10", nullptr},  {FormId::Form1, "Label11", nullptr},
+      {FormId::Form1, "Label1", nullptr},   {FormId::Form1, "Label4", nullptr},
+      {FormId::Form1, "Label12", "minimizes"}, {FormId::Form1, "Label6", "59"},
+      {FormId::Form9, "Label4", nullptr},   {FormId::Form9, "Label3", nullptr},
+      {FormId::Form9, "Label2", nullptr},
+  };
+  for (const Case& c : cases) {
+    FormView* view = d.ui.View(c.form);
+    ASSERT_NE(view, nullptr);
+    auto* label = qobject_cast<QLabel*>(view->Control(c.control));
+    ASSERT_NE(label, nullptr) << c.control;
+    if (c.caption) view->SetCaption(c.control, c.caption);
+    EXPECT_FALSE(label->wordWrap()) << c.control;
+    const QString text = label->text();
+    EXPECT_FALSE(text.isEmpty()) << c.control;
+    EXPECT_LE(QFontMetricsF(label->font()).horizontalAdvance(text), label->width())
+        << c.control << " \"" << text.toStdString() << "\"";
+    EXPECT_LE(QFontMetricsF(label->font()).height(), label->height() + 2.0) << c.control;
+  }
+  EXPECT_EQ(LabelText(d.Form1Control("Label5")), QStringLiteral("-------"));
+}
+
+// The panels, the log window and the message boxes belong to the main window:
+// transient for it, so that no taskbar lists them.
+TEST(Panels, SecondaryWindowsAreToolWindowsOwnedByTheMainWindow) {
+  Desktop d;
+  d.Load();
+  MainView* main = d.ui.Main();
+  for (const char* item : {"setreason", "settrigger", "setlinkurl", "setlinkdescription", "setlimit",
+                           "setimanswerreason", "viewmessages"}) {
+    d.loop.Dispatch([&] { d.program.ChooseMenuItem(item); });
+  }
+  for (const FormId form : {FormId::Form4, FormId::Form5, FormId::Form6, FormId::Form7,
+                            FormId::Form8, FormId::Form9, FormId::Form10}) {
+    FormView* view = d.ui.View(form);
+    ASSERT_NE(view, nullptr) << FormName(form);
+    EXPECT_EQ(view->windowFlags() & Qt::WindowType_Mask, Qt::Tool) << FormName(form);
+    ASSERT_NE(view->windowHandle(), nullptr) << FormName(form);
+    EXPECT_EQ(view->windowHandle()->transientParent(), main->windowHandle()) << FormName(form);
+    EXPECT_TRUE(view->windowFlags() & Qt::WindowStaysOnTopHint) << FormName(form);
+  }
+  QWindow* box_owner = nullptr;
+  QTimer::singleShot(100, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box) return;
+    box_owner = box->windowHandle() ? box->windowHandle()->transientParent() : nullptr;
+    box->button(QMessageBox::Ok)->click();
+  });
+  d.loop.Dispatch([&] { d.program.ChooseMenuItem("help"); });
+  EXPECT_EQ(box_owner, main->windowHandle());
+}
+
+// Every panel whole: its box and OK button inside it.
+TEST(Panels, BoxAndButtonLieInsideThePanel) {
+  for (const layout::Panel& p : layout::kPanels) {
+    const layout::Form* form = layout::FindForm(p.id);
+    ASSERT_NE(form, nullptr);
+    for (const layout::Control& c : form->controls) {
+      EXPECT_LE(layout::Pixels(c.rect.top) + layout::Pixels(c.rect.height),
+                layout::Pixels(form->rect.height))
+          << FormName(p.id) << " " << c.name;
+      EXPECT_LE(layout::Pixels(c.rect.left) + layout::Pixels(c.rect.width),
+                layout::Pixels(form->rect.width))
+          << FormName(p.id) << " " << c.name;
+    }
+  }
+}
+
+// Opened from the menu, a panel takes the keyboard at once; Enter is its OK.
+TEST(Panels, AnOpenedPanelHasTheCaretAndEnterIsItsOk) {
+  Desktop d;
+  d.Load();
+  d.loop.Dispatch([&] { d.program.ChooseMenuItem("settrigger"); });
+  PanelView* panel = d.ui.Panel(FormId::Form5);
+  ASSERT_NE(panel, nullptr);
+  QLineEdit* box = panel->TextBox();
+  EXPECT_TRUE(d.WaitFor([&] { return QApplication::focusWidget() == box; }, 2000));
+  EXPECT_EQ(QApplication::activeWindow(), panel);
+  QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("leave word"));
+  EXPECT_EQ(d.program.SettingText(Setting::MessageTrigger), "leave word");
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  EXPECT_FALSE(panel->isVisible());
+  EXPECT_EQ(d.program.State(FormId::Form5), FormState::Hidden);
+}
+
 TEST(LogWindow, ShowsEntriesAddedWhileHidden) {
   Desktop d;
   d.Load();
@@ -373,6 +474,35 @@ TEST(StandinWindow, ShowsTheRoomThePeopleAndTheImWindows) {
   EXPECT_TRUE(d.standin_window.Pane()->toHtml().contains(QStringLiteral("#ff0000")));
   EXPECT_TRUE(d.standin_window.ImList()->item(0)->text().contains(QStringLiteral("Bob")));
   EXPECT_FALSE(d.standin_window.People()->findItems(QStringLiteral("Ann"), Qt::MatchExactly).isEmpty());
+}
+
+// An IM window shows its whole conversation; the activity list has room.
+TEST(StandinWindow, ShowsWholeConversationsAndATallActivityList) {
+  Desktop d;
+  d.standin_window.show();
+  d.client.Im("Bob", "first thing");
+  d.client.Im("Bob", "second thing");
+  ASSERT_TRUE(d.WaitFor([&] { return d.standin_window.ImList()->count() == 1; }));
+  d.standin_window.Refresh();
+  const QString shown = d.standin_window.ImList()->item(0)->text();
+  EXPECT_TRUE(shown.contains(QStringLiteral("first thing"))) << shown.toStdString();
+  EXPECT_TRUE(shown.contains(QStringLiteral("second thing"))) << shown.toStdString();
+  QListWidget* activity = d.standin_window.Activity();
+  EXPECT_GE(activity->height(), 8 * activity->fontMetrics().height());
+}
+
+// The client outlives the program: it says that Rovanta has ended, and its
+// controls still work.
+TEST(StandinWindow, GoesOnAfterTheProgramHasEnded) {
+  Desktop d;
+  d.Load();
+  d.loop.SetEndedHandler([&] { d.standin_window.ProgramEnded(); });
+  Click(d.Form1Control("Label4"));
+  ASSERT_TRUE(d.loop.Ended());
+  EXPECT_TRUE(d.standin_window.RovantaState()->text().contains(QStringLiteral("Rovanta has ended")));
+  d.standin_window.findChild<QLineEdit*>(QStringLiteral("Said"))->setText(QStringLiteral("bye all"));
+  QTest::mouseClick(d.standin_window.findChild<QPushButton*>(QStringLiteral("Say")), Qt::LeftButton);
+  EXPECT_TRUE(d.RoomHas("Ann:\tbye all"));
 }
 
 TEST(StandinWindow, ItsControlsPlayTheWorld) {

@@ -111,8 +111,8 @@ class RovantaProcess {
     si.cb = sizeof si;
     PROCESS_INFORMATION pi{};
     std::string command = "\"" + StandinProcess::OwnDirectory() + "rovanta.exe\"";
-    if (CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                       &si, &pi)) {
+    if (CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0,
+                       nullptr, nullptr, &si, &pi)) {
       CloseHandle(pi.hThread);
       process_ = pi.hProcess;
     }
@@ -307,6 +307,170 @@ TEST(EndToEndTest, AKillRightAfterAnAnswerLosesNoEntry) {
   PostMessageA(main, WM_COMMAND, MAKEWPARAM(MenuId("countmessages"), 0), 0);
   EXPECT_TRUE(WaitForEvent(client, "there are [1] messages", 10));
   again.Kill();
+
+// A panel of the running program, by its caption, once it is shown.
+HWND WaitForShownPanel(const char* caption, int ms) {
+  return WaitFor(
+      [&]() -> HWND {
+        const HWND w = FindWindowA(Win32Ui::kFormClass, caption);
+        return w && IsWindowVisible(w) ? w : nullptr;
+      },
+      ms);
+}
+
+std::string BoxText(HWND box) {
+  char text[256] = {};
+  SendMessageA(box, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text));
+  return text;
+}
+
+void PostKey(HWND to, UINT key) {
+  PostMessageA(to, WM_KEYDOWN, key, 1);
+  PostMessageA(to, WM_KEYUP, key, 0xC0000001);
+}
+
+void PostText(HWND to, const std::string& text) {
+  for (const char c : text) PostMessageA(to, WM_CHAR, static_cast<unsigned char>(c), 1);
+}
+
+// What the client reports, gathered as it comes.
+class ClientEvents {
+ public:
+  explicit ClientEvents(StandinProcess& client) : client_(client) {}
+  // Whether an event holding `text` came within the time.
+  bool Saw(const std::string& text, int ms) {
+    for (int waited = 0; waited <= ms; waited += 50) {
+      for (std::string& e : client_.TakeEvents()) seen_.push_back(std::move(e));
+      for (const std::string& e : seen_) {
+        if (e.find(text) != std::string::npos) return true;
+      }
+      Sleep(50);
+    }
+    return false;
+  }
+
+ private:
+  StandinProcess& client_;
+  std::vector<std::string> seen_;
+};
+
+class ProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    client_.Command("start \"Jo Smith\" welcome \"Welcome, Jo Smith!\" \"Lobby 12\"");
+    ASSERT_TRUE(program_.Started());
+    main_ = WaitForMainWindow(20);
+    ASSERT_NE(main_, nullptr) << "rovanta.exe shows no main window";
+  }
+  void Choose(const char* item) {
+    PostMessageA(main_, WM_COMMAND, MAKEWPARAM(MenuId(item), 0), 0);
+  }
+  void Click(POINT at) {
+    PostMessageA(main_, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x, at.y));
+    PostMessageA(main_, WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
+  }
+
+  StandinProcess client_;
+  RovantaProcess program_;
+  HWND main_ = nullptr;
+};
+
+// Typed keys go into the box where the caret is, and the box is the setting
+// as it is typed; Enter is the panel's OK and Tab moves to the button.
+TEST_F(ProgramTest, TypingInAPanelKeepsItsOrderAndEnterIsOk) {
+  Choose("setreason");
+  const HWND panel = WaitForShownPanel("Form4", 5000);
+  ASSERT_NE(panel, nullptr) << "no reason panel";
+  const HWND box = FindWindowExA(panel, nullptr, "Edit", nullptr);
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(BoxText(box), "reason idle");
+
+  // The opened panel has the keyboard.
+  GUITHREADINFO gui{};
+  gui.cbSize = sizeof gui;
+  ASSERT_TRUE(GetGUIThreadInfo(GetWindowThreadProcessId(panel, nullptr), &gui));
+  EXPECT_EQ(gui.hwndFocus, box);
+  EXPECT_EQ(gui.hwndActive, panel);
+
+  PostKey(box, VK_END);
+  PostText(box, " gone fishing");
+  EXPECT_NE(WaitFor([&]() -> HWND { return BoxText(box).size() >= 24 ? box : nullptr; }, 5000),
+            nullptr);
+  EXPECT_EQ(BoxText(box), "reason idle gone fishing");
+
+  PostKey(box, VK_RETURN);
+  EXPECT_TRUE(WaitGone([&]() -> HWND { return IsWindowVisible(panel) ? panel : nullptr; }, 5000))
+      << "Enter did not close the panel";
+  Choose("setreason");
+  ASSERT_NE(WaitForShownPanel("Form4", 5000), nullptr);
+  EXPECT_EQ(BoxText(box), "reason idle gone fishing");
+  // What was typed is the setting: it is what the room sees in the next block.
+  Choose("regularidleon");
+  ClientEvents events(client_);
+  EXPECT_TRUE(events.Saw("reason idle gone fishing", 10000));
+}
+
+// Minimised, the window comes back by its notification-area icon: a click
+// restores it, and the icon's menu offers "Show" and the command menu.
+TEST_F(ProgramTest, TheNotificationIconBringsTheMinimisedWindowBack) {
+  Click({118, 5});  // "-------"
+  ASSERT_NE(WaitFor([&]() -> HWND { return IsIconic(main_) ? main_ : nullptr; }, 5000), nullptr)
+      << "not minimised";
+  PostMessageA(main_, Win32Ui::kTrayMessage, 1, WM_LBUTTONUP);
+  EXPECT_TRUE(WaitGone([&]() -> HWND { return IsIconic(main_) ? main_ : nullptr; }, 5000))
+      << "the icon's click did not restore the window";
+  EXPECT_TRUE(IsWindowVisible(main_));
+
+  Click({118, 5});
+  ASSERT_NE(WaitFor([&]() -> HWND { return IsIconic(main_) ? main_ : nullptr; }, 5000), nullptr);
+  PostMessageA(main_, WM_COMMAND, MAKEWPARAM(Win32Ui::kShowCommand, 0), 0);
+  EXPECT_TRUE(WaitGone([&]() -> HWND { return IsIconic(main_) ? main_ : nullptr; }, 5000))
+      << "\"Show\" did not restore the window";
+
+  // The icon's menu opens at a right click.
+  DWORD process = 0;
+  GetWindowThreadProcessId(main_, &process);
+  PostMessageA(main_, Win32Ui::kTrayMessage, 1, WM_RBUTTONUP);
+  const HWND menu = WaitFor([&] { return VisibleMenuOf(process); }, 5000);
+  ASSERT_NE(menu, nullptr) << "no menu at the icon";
+  PostMessageA(menu, WM_KEYDOWN, VK_ESCAPE, 0);
+  EXPECT_TRUE(WaitGone([&] { return VisibleMenuOf(process); }, 5000));
+}
+
+// The program says it is DPI aware, per monitor, through its manifest.
+TEST_F(ProgramTest, IsPerMonitorDpiAware) {
+  using GetContextFn = void*(WINAPI*)(HWND);
+  using AwarenessFn = int(WINAPI*)(void*);
+  HMODULE user32 = GetModuleHandleA("user32.dll");
+  const auto context_of = reinterpret_cast<GetContextFn>(
+      reinterpret_cast<void*>(GetProcAddress(user32, "GetWindowDpiAwarenessContext")));
+  const auto awareness_of = reinterpret_cast<AwarenessFn>(
+      reinterpret_cast<void*>(GetProcAddress(user32, "GetAwarenessFromDpiAwarenessContext")));
+  ASSERT_TRUE(context_of && awareness_of);
+  EXPECT_EQ(awareness_of(context_of(main_)), 2);  // DPI_AWARENESS_PER_MONITOR_AWARE
+}
+
+// Under another ANSI code page the program says so once, then runs as ever.
+// Run in a Cyrillic locale (windows.code_page); rovanta.exe inherits it.
+TEST(CodePageTest, AnotherCodePageIsNamedOnceAtStart) {
+  if (GetACP() != 1251) GTEST_SKIP() << "needs the ANSI code page 1251, not " << GetACP();
+  RovantaProcess program;
+  ASSERT_TRUE(program.Started());
+  const HWND box = WaitFor([] { return FindWindowA("#32770", "Rovanta 2.0"); }, 20000);
+  ASSERT_NE(box, nullptr) << "no word of the code page";
+  std::string said;
+  for (HWND c = FindWindowExA(box, nullptr, "Static", nullptr); c;
+       c = FindWindowExA(box, c, "Static", nullptr)) {
+    char text[512] = {};
+    GetWindowTextA(c, text, sizeof text);
+    said += text;
+  }
+  EXPECT_NE(said.find("1251"), std::string::npos) << said;
+  const HWND ok = FindWindowExA(box, nullptr, "Button", nullptr);
+  ASSERT_NE(ok, nullptr);
+  PostKey(ok, VK_SPACE);
+  EXPECT_NE(WaitForMainWindow(20), nullptr) << "no main window after the word";
+  EXPECT_EQ(FindWindowA("#32770", "Rovanta 2.0"), nullptr) << "said twice";
 }
 
 }  // namespace
