@@ -183,14 +183,30 @@ void CheckMenuOpens(HWND main) {
   EXPECT_TRUE(WaitGone([&] { return VisibleMenuOf(process); }, 5000)) << "the menu stayed open";
 }
 
+std::string BoxWords(HWND box) {
+  std::string said;
+  for (HWND c = FindWindowExA(box, nullptr, nullptr, nullptr); c; c = FindWindowExA(box, c, nullptr, nullptr)) {
+    char text[512] = {};
+    GetWindowTextA(c, text, sizeof text);
+    said += std::string("[") + text + "]";
+  }
+  return said;
+}
+
 // "help" shows a modal box captioned "Rovanta 2.0" with one OK button.
 void CheckHelpBox(HWND main) {
   PostMessageA(main, WM_COMMAND, MAKEWPARAM(MenuId("help"), 0), 0);
-  const HWND box = WaitFor([] { return FindWindowA("#32770", "Rovanta 2.0"); }, 5000);
+  // Looked at once shown: before that the box is still being built.
+  const HWND box = WaitFor(
+      []() -> HWND {
+        const HWND w = FindWindowA("#32770", "Rovanta 2.0");
+        return w && IsWindowVisible(w) ? w : nullptr;
+      },
+      5000);
   ASSERT_NE(box, nullptr) << "no message box";
   const HWND ok = FindWindowExA(box, nullptr, "Button", nullptr);
   ASSERT_NE(ok, nullptr);
-  EXPECT_EQ(FindWindowExA(box, ok, "Button", nullptr), nullptr) << "more than one button";
+  EXPECT_EQ(FindWindowExA(box, ok, "Button", nullptr), nullptr) << "more than one button: " << BoxWords(box);
   char caption[16] = {};
   GetWindowTextA(ok, caption, sizeof caption);
   EXPECT_STREQ(caption, "OK");
@@ -370,6 +386,7 @@ class ProgramTest : public ::testing::Test {
     PostMessageA(main_, WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
   }
 
+  const AppDataFolder appdata_;  // first: the program starts with it
   StandinProcess client_;
   RovantaProcess program_;
   HWND main_ = nullptr;
@@ -454,9 +471,15 @@ TEST_F(ProgramTest, IsPerMonitorDpiAware) {
 // Run in a Cyrillic locale (windows.code_page); rovanta.exe inherits it.
 TEST(CodePageTest, AnotherCodePageIsNamedOnceAtStart) {
   if (GetACP() != 1251) GTEST_SKIP() << "needs the ANSI code page 1251, not " << GetACP();
+  const AppDataFolder appdata;
   RovantaProcess program;
   ASSERT_TRUE(program.Started());
-  const HWND box = WaitFor([] { return FindWindowA("#32770", "Rovanta 2.0"); }, 20000);
+  const HWND box = WaitFor(
+      []() -> HWND {
+        const HWND w = FindWindowA("#32770", "Rovanta 2.0");
+        return w && IsWindowVisible(w) ? w : nullptr;
+      },
+      20000);
   ASSERT_NE(box, nullptr) << "no word of the code page";
   std::string said;
   for (HWND c = FindWindowExA(box, nullptr, "Static", nullptr); c;
