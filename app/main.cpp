@@ -13,6 +13,8 @@
 //                                machine on, and print the CPU share while waiting
 //   --screenshot FILE            save a picture of the screen once the greeting is
 //                                over, then quit (tools/screenshot.sh uses it)
+//   --client-log FILE            also write each line of the stand-in's "What the
+//                                client did" to FILE (the X display tests read it)
 #include <QApplication>
 #include <QIcon>
 
@@ -45,7 +47,7 @@ namespace {
 using rovanta::Millis;
 
 constexpr const char* kUsage =
-    "usage: rovanta [--measure-idle-cpu SECONDS | --screenshot FILE]\n"
+    "usage: rovanta [--measure-idle-cpu SECONDS | --screenshot FILE] [--client-log FILE]\n"
     "Starts Rovanta on a simulated desktop beside a stand-in chat client.\n";
 
 bool HasDisplay() {
@@ -92,12 +94,15 @@ int RunDemo() {
 int main(int argc, char** argv) {
   double measure_seconds = 0;
   QString screenshot;
+  std::string client_log;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (arg == "--measure-idle-cpu" && i + 1 < argc) {
       measure_seconds = std::atof(argv[++i]);
     } else if (arg == "--screenshot" && i + 1 < argc) {
       screenshot = QString::fromLocal8Bit(argv[++i]);
+    } else if (arg == "--client-log" && i + 1 < argc) {
+      client_log = argv[++i];
     } else if (arg == "--help" || arg == "-h") {
       std::cout << kUsage;
       return 0;
@@ -130,6 +135,13 @@ int main(int argc, char** argv) {
   rovanta::StandinWindow standin_window(loop);
   rovanta::StandinClient client(desktop, &standin_window);
   standin_window.Attach(client);
+  std::ofstream client_log_file;
+  if (!client_log.empty()) {
+    client_log_file.open(client_log, std::ios::binary | std::ios::trunc);
+    standin_window.SetNoteSink([&client_log_file](const QString& line) {
+      client_log_file << line.toStdString() << '\n' << std::flush;
+    });
+  }
   client.Start(rovanta::ClientSetup{});
   rovanta::PaneChatScan scan(desktop, loop);
   rovanta::QtUi ui(loop);

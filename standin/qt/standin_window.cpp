@@ -86,6 +86,7 @@ StandinWindow::StandinWindow(QtLoop& loop) : QWidget(nullptr), loop_(loop) {
     World([=](StandinClient& c) { c.Say(name, text); });
     said_->clear();
   };
+  said_->setFocus();  // the window opens ready to speak
   connect(say, &QPushButton::clicked, this, do_say);
   connect(said_, &QLineEdit::returnPressed, this, do_say);
   connect(im, &QPushButton::clicked, this, [this] {
@@ -214,6 +215,7 @@ void StandinWindow::ProgramEnded() {
 }
 
 void StandinWindow::Note(const QString& text) {
+  if (note_sink_) note_sink_(text);
   activity_->addItem(text);
   while (activity_->count() > 500) delete activity_->takeItem(0);
   activity_->scrollToBottom();

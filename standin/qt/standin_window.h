@@ -50,6 +50,9 @@ class StandinWindow final : public QWidget, public ClientObserver {
   void ProgramEnded();
   bool ProgramHasEnded() const { return program_ended_; }
 
+  // Also hands each line of "What the client did" to `sink` (a log for tests).
+  void SetNoteSink(std::function<void(const QString&)> sink) { note_sink_ = std::move(sink); }
+
   // Called when a person closes this window.
   void SetClosedHandler(std::function<void()> on_closed) { on_closed_ = std::move(on_closed); }
   // Called by the "Show Rovanta" button: Rovanta's main window has no taskbar
@@ -77,6 +80,7 @@ class StandinWindow final : public QWidget, public ClientObserver {
   StandinClient* client_ = nullptr;
   std::function<void()> on_closed_;
   std::function<void()> on_show_rovanta_;
+  std::function<void(const QString&)> note_sink_;
   bool refresh_pending_ = false;
   bool program_ended_ = false;
   std::string shown_pane_;

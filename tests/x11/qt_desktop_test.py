@@ -1,0 +1,154 @@
+"""rovanta (Qt) on a real X display with a window manager, driven by real key
+and mouse events, as a user meets it.
+
+    python3 qt_desktop_test.py BUILD/rovanta shell/menu_table.cpp
+"""
+import os
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import xdesk  # noqa: E402
+from xdesk import check, wait_for  # noqa: E402
+
+PROGRAM, MENU_SOURCE = sys.argv[1], sys.argv[2]
+ROWS = xdesk.menu_rows(MENU_SOURCE)
+MAIN, STANDIN = "Rovanta 2.0", "Stand-in chat client"
+# Places on the main window, in its own pixels (as designed).
+OPTS, MINIMISE, EXIT = (5, 5), (118, 6), (140, 6)
+
+
+class Rovanta:
+    """The program with its stand-in client, and what the client did."""
+
+    def __init__(self, x):
+        self.x = x
+        self.home = tempfile.mkdtemp(prefix="rovanta-home-")
+        runtime = os.path.join(self.home, "runtime")
+        os.mkdir(runtime, 0o700)
+        self.log = os.path.join(self.home, "client.log")
+        env = dict(x.env, HOME=self.home, XDG_RUNTIME_DIR=runtime, QT_QPA_PLATFORM="xcb")
+        env.pop("XDG_DATA_HOME", None)
+        env.pop("XDG_CONFIG_HOME", None)
+        self.process = x.start([PROGRAM, "--client-log", self.log], env=env)
+        self.main = x.window(MAIN)
+        self.standin = x.window(STANDIN)
+        self.wait_log("loaded · jo smith")  # the greeting is over
+
+    def client_did(self):
+        try:
+            with open(self.log, encoding="utf-8", errors="replace") as f:
+                return f.read()
+        except FileNotFoundError:
+            return ""
+
+    def wait_log(self, text, seconds=15):
+        wait_for(lambda: text in self.client_did(), seconds, "the client to see %r" % text)
+
+    def choose(self, item):
+        self.x.click_in(self.main, *OPTS)
+        time.sleep(0.5)
+        self.x.keys(*xdesk.menu_keys(ROWS, item))
+        time.sleep(0.3)
+
+    def ended(self, seconds):
+        try:
+            self.process.wait(seconds)
+            return True
+        except subprocess.TimeoutExpired:
+            return False
+
+
+def check_secondary(x, window, main, what):
+    check(x.transient_for(window) == main, "%s is not transient for the main window" % what)
+    check(not x.in_taskbar(window), "%s would have a taskbar entry" % what)
+    check("_NET_WM_STATE_ABOVE" in x.states(window), "%s is not topmost" % what)
+
+
+def test_panel_typing_log_window_and_message_box(x):
+    r = Rovanta(x)
+    check(not x.in_taskbar(r.main), "the main window would have a taskbar entry")
+    check("_NET_WM_STATE_ABOVE" in x.states(r.main), "the main window is not topmost")
+
+    r.choose("setreason")
+    panel = x.window("Form4", 5)
+    check_secondary(x, panel, r.main, "the reason panel")
+    wait_for(lambda: x.active() == panel, 5, "the opened panel to take the keyboard")
+    x.keys("End")
+    x.type(" gone fishing")
+    x.keys("Return")  # Enter is the panel's OK
+    wait_for(lambda: not x.mapped(panel), 5, "Enter to close the panel")
+    r.choose("regularidleon")
+    r.wait_log("[reason idle gone fishing]")
+
+    r.choose("help")
+    box = wait_for(lambda: [w for w in x.windows_named("^" + MAIN + "$")
+                            if w != r.main and x.mapped(w)], 5, "the help box")[0]
+    check(x.transient_for(box) == r.main, "the help box is not transient for the main window")
+    check(not x.in_taskbar(box), "the help box would have a taskbar entry")
+    x.keys("Return")
+    wait_for(lambda: not x.mapped(box), 5, "the help box to close")
+
+    r.choose("imansweron")
+    x.run(["xdotool", "windowactivate", "--sync", str(r.standin)])
+    time.sleep(0.3)
+    x.type("are you there?")  # the stand-in opens ready to speak, as Ann
+    x.keys("Tab", "Tab", "space")  # "Send as IM"
+    r.wait_log("IM reply to Ann")
+    r.choose("viewmessages")
+    log = x.window("Form9", 5)  # over the main window
+    check_secondary(x, log, r.main, "the log window")
+
+
+
+def test_tray_icon_brings_the_minimised_window_back(x):
+    r = Rovanta(x)
+    icons = wait_for(x.tray_icons, 5, "an icon in the notification area")
+    ix, iy, iw, ih = icons[0]
+    x.click_in(r.main, *MINIMISE)
+    wait_for(lambda: x.wm_state(r.main) == "Iconic", 5, "the main window to minimise")
+    x.click(ix + iw // 2, iy + ih // 2)
+    wait_for(lambda: x.wm_state(r.main) == "Normal", 5, "a click on the icon to restore it")
+    # The icon's menu: "Show", then the command menu.
+    x.click_in(r.main, *MINIMISE)
+    wait_for(lambda: x.wm_state(r.main) == "Iconic", 5, "the main window to minimise again")
+    x.click(ix + iw // 2, iy + ih // 2, button=3)
+    time.sleep(0.5)
+    x.keys("Down", "Return")
+    wait_for(lambda: x.wm_state(r.main) == "Normal", 5, "\"Show\" to restore it")
+    x.click(ix + iw // 2, iy + ih // 2, button=3)
+    time.sleep(0.5)
+    x.keys(*xdesk.menu_keys(ROWS, "countmessages", first_rows=1))
+    r.wait_log("there are [0] messages")
+
+
+def test_closing_the_standin_quits_the_client_only(x):
+    r = Rovanta(x)
+    x.run(["wmctrl", "-i", "-c", str(r.standin)])
+    wait_for(lambda: not x.mapped(r.standin), 5, "the stand-in window to close")
+    check(not r.ended(2), "closing the stand-in ended the program")
+    check(x.mapped(r.main), "the main window went with the stand-in")
+    x.click_in(r.main, *EXIT)
+    check(r.ended(15), "the program did not end at its X")
+
+
+def test_the_standin_outlives_the_program(x):
+    r = Rovanta(x)
+    x.click_in(r.main, *EXIT)
+    r.wait_log("Rovanta has ended")
+    check("unloaded · jo smith" in r.client_did(), "the farewell did not reach the room")
+    check(not r.ended(1), "the stand-in client ended with the program")
+    check(x.mapped(r.standin), "the stand-in window closed with the program")
+    x.run(["wmctrl", "-i", "-c", str(r.standin)])
+    check(r.ended(10), "closing the stand-in after the program did not end the application")
+
+
+if __name__ == "__main__":
+    sys.exit(xdesk.main([
+        test_panel_typing_log_window_and_message_box,
+        test_tray_icon_brings_the_minimised_window_back,
+        test_closing_the_standin_quits_the_client_only,
+        test_the_standin_outlives_the_program,
+    ]))

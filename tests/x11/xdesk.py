@@ -1,0 +1,241 @@
+"""A real X display for the desktop tests: Xvfb with the openbox window
+manager and a tint2 panel (taskbar and notification area), real key and mouse
+input through xdotool, window properties through xprop and xwininfo.
+
+Every test that needs X starts its own display; nothing here needs one to be
+running already."""
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+TOOLS = ["Xvfb", "openbox", "tint2", "xdotool", "xprop", "xwininfo", "wmctrl"]
+
+TINT2RC = """panel_items = TS
+panel_position = bottom center horizontal
+panel_size = 100% 30
+taskbar_mode = single_desktop
+systray_icon_size = 22
+"""
+
+
+def missing_tools():
+    return [t for t in TOOLS if shutil.which(t) is None]
+
+
+class Failure(Exception):
+    pass
+
+
+def check(condition, what):
+    if not condition:
+        raise Failure(what)
+
+
+def wait_for(probe, seconds, what):
+    """Polls probe() until it gives something true; fails with `what` at the deadline."""
+    deadline = time.time() + seconds
+    while True:
+        value = probe()
+        if value:
+            return value
+        if time.time() > deadline:
+            raise Failure("timed out: " + what)
+        time.sleep(0.1)
+
+
+class Display:
+    """Xvfb, openbox and tint2 on a display of their own."""
+
+    def __init__(self, width=1100, height=740, dpi=96, fbdir=None):
+        self.dir = tempfile.mkdtemp(prefix="rovanta-x-")
+        self.procs = []
+        read, write = os.pipe()
+        args = ["Xvfb", "-displayfd", str(write), "-screen", "0", "%dx%dx24" % (width, height),
+                "-dpi", str(dpi), "-nolisten", "tcp"]
+        if fbdir:
+            args += ["-fbdir", fbdir]
+        self.procs.append(subprocess.Popen(args, pass_fds=(write,), stdout=subprocess.DEVNULL,
+                                           stderr=subprocess.DEVNULL))
+        os.close(write)
+        number = b""
+        while not number.endswith(b"\n"):
+            chunk = os.read(read, 16)
+            if not chunk:
+                raise Failure("Xvfb did not start")
+            number += chunk
+        os.close(read)
+        self.name = ":" + number.decode().strip()
+        self.env = dict(os.environ, DISPLAY=self.name)
+        self.env.pop("WAYLAND_DISPLAY", None)
+        with open(os.path.join(self.dir, "tint2rc"), "w") as f:
+            f.write(TINT2RC)
+        self.start(["openbox"])
+        wait_for(lambda: "Openbox" in self.run(["wmctrl", "-m"], check=False), 10, "openbox")
+        self.start(["tint2", "-c", os.path.join(self.dir, "tint2rc")])
+        wait_for(lambda: self.windows_named("tint2"), 10, "the tint2 panel")
+
+    def start(self, args, **kw):
+        kw.setdefault("stdout", subprocess.DEVNULL)
+        kw.setdefault("stderr", subprocess.DEVNULL)
+        p = subprocess.Popen(args, env=kw.pop("env", self.env), **kw)
+        self.procs.append(p)
+        return p
+
+    def run(self, args, check=True):
+        r = subprocess.run(args, env=self.env, capture_output=True, text=True, errors="replace")
+        if check and r.returncode != 0:
+            raise Failure("%s: %s" % (" ".join(args), r.stderr.strip()))
+        return r.stdout
+
+    def close(self):
+        for p in reversed(self.procs):
+            if p.poll() is None:
+                p.terminate()
+        for p in reversed(self.procs):
+            try:
+                p.wait(5)
+            except subprocess.TimeoutExpired:
+                p.kill()
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+    # Windows --------------------------------------------------------------
+
+    def windows_named(self, pattern):
+        out = self.run(["xdotool", "search", "--name", pattern], check=False)
+        return [int(w) for w in out.split()]
+
+    def window(self, title, seconds=20, mapped=True):
+        """The window whose title is exactly `title` (mapped, by default)."""
+        def find():
+            for w in self.windows_named("^" + re.escape(title) + "$"):
+                if not mapped or self.mapped(w):
+                    return w
+            return None
+        return wait_for(find, seconds, "a window titled %r" % title)
+
+    def prop(self, window, name):
+        return self.run(["xprop", "-id", str(window), name], check=False)
+
+    def states(self, window):
+        return set(re.findall(r"_NET_WM_STATE_\w+", self.prop(window, "_NET_WM_STATE")))
+
+    def transient_for(self, window):
+        m = re.search(r"window id # (0x[0-9a-f]+)", self.prop(window, "WM_TRANSIENT_FOR"))
+        return int(m.group(1), 16) if m else None
+
+    def wm_state(self, window):
+        m = re.search(r"window state: (\w+)", self.prop(window, "WM_STATE"))
+        return m.group(1) if m else None
+
+    def mapped(self, window):
+        return "IsViewable" in self.run(["xwininfo", "-id", str(window)], check=False)
+
+    def geometry(self, window):
+        out = self.run(["xwininfo", "-id", str(window)])
+        get = lambda k: int(re.search(k + r":\s+(-?\d+)", out).group(1))
+        return (get("Absolute upper-left X"), get("Absolute upper-left Y"), get("Width"),
+                get("Height"))
+
+    def active(self):
+        out = self.run(["xdotool", "getactivewindow"], check=False).strip()
+        return int(out) if out else None
+
+    def in_taskbar(self, window):
+        """Whether a taskbar would list the window: a normal top-level window
+        that neither skips the taskbar nor belongs to another window."""
+        if "_NET_WM_STATE_SKIP_TASKBAR" in self.states(window):
+            return False
+        if self.transient_for(window):
+            return False
+        types = self.prop(window, "_NET_WM_WINDOW_TYPE")
+        return not re.search(r"_NET_WM_WINDOW_TYPE_(DOCK|DESKTOP|TOOLBAR|MENU|SPLASH)", types)
+
+    def tray_icons(self):
+        """The windows docked in the panel's notification area, as (x, y, w, h)."""
+        tree = self.run(["xwininfo", "-root", "-tree"])
+        icons = []
+        in_panel = None
+        for line in tree.splitlines():
+            depth = len(line) - len(line.lstrip())
+            if '"tint2"' in line:
+                in_panel = depth
+                continue
+            if in_panel is not None and depth <= in_panel:
+                in_panel = None
+            m = re.search(r"(\d+)x(\d+)\+-?\d+\+-?\d+\s+\+(-?\d+)\+(-?\d+)\s*$", line)
+            if in_panel is not None and m and depth > in_panel + 3:
+                w, h, x, y = map(int, m.groups())
+                if 8 <= w <= 64 and 8 <= h <= 64:
+                    icons.append((x, y, w, h))
+        return icons
+
+    # Input ----------------------------------------------------------------
+
+    def click(self, x, y, button=1):
+        self.run(["xdotool", "mousemove", str(x), str(y), "sleep", "0.1", "click", str(button)])
+
+    def click_in(self, window, dx, dy, button=1):
+        x, y, _, _ = self.geometry(window)
+        self.click(x + dx, y + dy, button)
+
+    def keys(self, *keys):
+        self.run(["xdotool", "key", "--delay", "60"] + list(keys))
+
+    def type(self, text):
+        self.run(["xdotool", "type", "--delay", "40", text])
+
+
+def menu_rows(source):
+    """The command menu's rows (name, caption, parent) in display order."""
+    with open(source, encoding="utf-8") as f:
+        return re.findall(r'\{"(\w+)", "([^"]*)", "(\w*)"\}', f.read())
+
+
+def menu_keys(rows, item, first_rows=0):
+    """The keys that choose `item` in the opened menu: Down to each row, Right
+    into a submenu (which selects its first row), Return on the leaf.
+    `first_rows`: rows shown above the top level's own (a tray menu's "Show")."""
+    parent = {name: p for name, _, p in rows}
+    chain = [item]
+    while parent[chain[-1]] and parent[parent[chain[-1]]]:
+        chain.append(parent[chain[-1]])
+    chain.reverse()
+    keys = []
+    for depth, name in enumerate(chain):
+        siblings = [n for n, _, p in rows if p == parent[name]]
+        index = siblings.index(name)
+        if depth == 0:
+            keys += ["Down"] * (index + 1 + first_rows)
+        else:
+            keys += ["Down"] * index
+        keys.append("Right" if name != item else "Return")
+    return keys
+
+
+def main(tests):
+    """Runs each test function with a fresh display; exit status 1 if any failed."""
+    missing = missing_tools()
+    if missing:
+        print("missing: " + " ".join(missing) + " (apt-get install xvfb openbox tint2 xdotool "
+              "x11-utils wmctrl)")
+        return 1
+    failed = 0
+    for test in tests:
+        name = test.__name__
+        print("[ RUN      ] " + name, flush=True)
+        start = time.time()
+        display = Display()
+        try:
+            test(display)
+            print("[       OK ] %s (%.1f s)" % (name, time.time() - start), flush=True)
+        except Exception as e:  # a failure or a broken tool: both fail the test
+            failed += 1
+            print("FAILURE: %s" % e, flush=True)
+            print("[  FAILED  ] " + name, flush=True)
+        finally:
+            display.close()
+    return 1 if failed else 0
