@@ -123,4 +123,18 @@ if(ROVANTA_TESTS)
   set_tests_properties(windows.client_world windows.ports windows.end_to_end windows.code_page
                        windows.calling_client PROPERTIES
                        RESOURCE_LOCK wine-desktop TIMEOUT 300)
+
+  # rovanta.exe under Wine's X11 driver on a real X display (Xvfb, openbox,
+  # tint2), driven by xdotool; it starts its own display and Wine prefix. Left
+  # out where the tools are not installed (tools/common.sh lists them).
+  find_program(ROVANTA_XVFB Xvfb)
+  find_program(ROVANTA_XDOTOOL xdotool)
+  find_program(ROVANTA_TINT2 tint2)
+  find_program(ROVANTA_PYTHON3 python3)
+  if(ROVANTA_XVFB AND ROVANTA_XDOTOOL AND ROVANTA_TINT2 AND ROVANTA_PYTHON3)
+    add_test(NAME windows.x11_desktop
+             COMMAND ${ROVANTA_PYTHON3} ${CMAKE_SOURCE_DIR}/tests/x11/wine_desktop_test.py
+                     ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR}/shell/menu_table.cpp)
+    set_tests_properties(windows.x11_desktop PROPERTIES TIMEOUT 300)
+  endif()
 endif()

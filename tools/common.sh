@@ -2,3 +2,9 @@
 BUILD_PACKAGES=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev
                 qt6-base-dev qt6-base-dev-tools libgl-dev fonts-liberation)
 JOBS=$(nproc 2>/dev/null || echo 2)
+# The desktop tests on a real X display and the screenshots: a virtual X
+# server, a window manager with a taskbar and notification area, real input,
+# window properties, and the fonts Wine needs (a recommended package that
+# --no-install-recommends would leave out).
+X_PACKAGES=(xvfb xauth openbox tint2 xdotool x11-utils wmctrl x11-xserver-utils imagemagick
+            python3 fonts-wine)

@@ -1,20 +1,113 @@
-#!/bin/sh
-# Takes docs/screenshot.png: rovanta and the stand-in client's window on a
-# virtual X server (Xvfb, no window manager). rovanta grabs the screen itself
-# once its greeting is over and quits.
-#   tools/screenshot.sh [BUILD_DIR]      (default: build)
-set -eu
+#!/usr/bin/env bash
+# Takes the README's pictures of both programs as a user sees them, at 96 and
+# at 144 dots per inch, on a virtual X server with a window manager (Xvfb,
+# openbox), from the server's own framebuffer:
+#   docs/screenshot-qt-96.png, docs/screenshot-qt-144.png        rovanta and the stand-in
+#   docs/screenshot-windows-96.png, docs/screenshot-windows-144.png  rovanta.exe under Wine
+#
+#   tools/screenshot.sh [BUILD_DIR [WINDOWS_BUILD_DIR]]   (default: build/test build/windows)
+# A program whose build is missing is left out.
+set -euo pipefail
 cd "$(dirname "$0")/.."
-build=${1:-build}
-if [ ! -x "$build/rovanta" ]; then
-  echo "screenshot.sh: build rovanta first: cmake --build $build --target rovanta" >&2
-  exit 1
-fi
-command -v xvfb-run >/dev/null || { echo "screenshot.sh: needs xvfb-run (apt-get install xvfb xauth)" >&2; exit 1; }
-runtime=$(mktemp -d)
-trap 'rm -rf "$runtime"' EXIT
+source tools/common.sh
+bash tools/deps.sh "${X_PACKAGES[@]}"
+build=${1:-build/test}
+windows=${2:-build/windows}
 mkdir -p docs
-XDG_RUNTIME_DIR=$runtime QT_QPA_PLATFORM=xcb \
-  xvfb-run -a -s "-screen 0 1100x740x24 -nolisten tcp" \
-  "$build/rovanta" --screenshot docs/screenshot.png
-echo "screenshot.sh: wrote docs/screenshot.png"
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# A display at the given DPI; sets DISPLAY and the framebuffer file.
+display_up() {
+  local dpi=$1
+  mkdir -p "$work/fb"
+  Xvfb -displayfd 3 -screen 0 1100x740x24 -dpi "$dpi" -nolisten tcp -fbdir "$work/fb" \
+    3>"$work/display" >/dev/null 2>&1 &
+  pids+=($!)
+  for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
+  export DISPLAY=":$(head -1 "$work/display")"
+  echo "Xft.dpi: $dpi" | xrdb -merge
+  openbox >/dev/null 2>&1 &
+  pids+=($!)
+  sleep 1
+}
+
+display_down() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  pids=()
+  sleep 0.5
+}
+
+# The screen around the given window ids, with a margin, to a PNG.
+grab() {
+  local out=$1; shift
+  local x0=100000 y0=100000 x1=0 y1=0
+  for w in "$@"; do
+    read -r x y wd ht < <(xwininfo -id "$w" | awk '/Absolute upper-left X/{x=$4} /Absolute upper-left Y/{y=$4}
+                                                /Width:/{w=$2} /Height:/{h=$2} END{print x, y, w, h}')
+    (( x < x0 )) && x0=$x; (( y < y0 )) && y0=$y
+    (( x + wd > x1 )) && x1=$((x + wd)); (( y + ht > y1 )) && y1=$((y + ht))
+  done
+  local m=16
+  x0=$(( x0 > m ? x0 - m : 0 )); y0=$(( y0 > m ? y0 - m : 0 ))
+  convert "xwd:$work/fb/Xvfb_screen0" -crop "$((x1 - x0 + m))x$((y1 - y0 + m))+$x0+$y0" +repage "$out"
+  echo "screenshot.sh: wrote $out"
+}
+
+wait_window() {  # title
+  for _ in $(seq 200); do
+    w=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1) && [ -n "$w" ] && { echo "$w"; return; }
+    sleep 0.1
+  done
+  echo "screenshot.sh: no window titled $1" >&2
+  return 1
+}
+
+if [ -x "$build/rovanta" ]; then
+  for dpi in 96 144; do
+    display_up "$dpi"
+    mkdir -p "$work/home/runtime"; chmod 700 "$work/home/runtime"
+    HOME="$work/home" XDG_RUNTIME_DIR="$work/home/runtime" QT_QPA_PLATFORM=xcb \
+      "$build/rovanta" --client-log "$work/client.log" >/dev/null 2>&1 &
+    pids+=($!)
+    main=$(wait_window "Rovanta 2.0"); standin=$(wait_window "Stand-in chat client")
+    for _ in $(seq 100); do grep -q "loaded · jo smith" "$work/client.log" 2>/dev/null && break; sleep 0.1; done
+    sleep 0.5
+    grab "docs/screenshot-qt-$dpi.png" "$main" "$standin"
+    display_down
+    rm -rf "$work/home"
+  done
+else
+  echo "screenshot.sh: no $build/rovanta; build it first" >&2
+fi
+
+if [ -f "$windows/rovanta.exe" ]; then
+  export WINEPREFIX="$PWD/$windows/wine-prefix-x11" WINEARCH=win64 WINEDEBUG=-all \
+         WINEDLLOVERRIDES="mscoree,mshtml=" LC_ALL=C.UTF-8
+  for dpi in 96 144; do
+    display_up "$dpi"
+    if [ ! -f "$WINEPREFIX/.rovanta-ready" ]; then
+      wineboot -i </dev/null >/dev/null 2>&1; wineserver -w; touch "$WINEPREFIX/.rovanta-ready"
+    fi
+    wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f </dev/null >/dev/null 2>&1
+    wineserver -k </dev/null >/dev/null 2>&1 || true; wineserver -w
+    wineserver -p </dev/null >/dev/null 2>&1; wine wineboot </dev/null >/dev/null 2>&1
+    wine "$windows/rovanta-standin.exe" </dev/null >/dev/null 2>&1 &
+    sleep 2
+    wine "$windows/rovanta.exe" </dev/null >/dev/null 2>&1 &
+    main=$(wait_window "Rovanta 2.0")
+    sleep 4  # the greeting
+    grab "docs/screenshot-windows-$dpi.png" "$main"
+    wineserver -k </dev/null >/dev/null 2>&1 || true
+    display_down
+  done
+  wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 96 /f </dev/null >/dev/null 2>&1 || true
+  wineserver -k </dev/null >/dev/null 2>&1 || true
+else
+  echo "screenshot.sh: no $windows/rovanta.exe; build it first (tools/test-windows.sh)" >&2
+fi

@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/common.sh
-bash tools/deps.sh "${BUILD_PACKAGES[@]}" clang libclang-rt-14-dev
+bash tools/deps.sh "${BUILD_PACKAGES[@]}" "${X_PACKAGES[@]}" clang libclang-rt-14-dev
 
 export QT_QPA_PLATFORM=offscreen
 run_suite() {  # build-dir, cmake options...

@@ -6,7 +6,9 @@
 #   wine_down                 # wineserver -k on the prefix
 
 # What the Windows build and its tests need, installed where missing.
-WINE_PACKAGES=(g++-mingw-w64-x86-64 wine wine64 cmake ninja-build libgtest-dev libgmock-dev)
+# The fonts Wine needs (a recommended package); a real X display for the X11 test.
+WINE_PACKAGES=(g++-mingw-w64-x86-64 wine wine64 fonts-wine cmake ninja-build libgtest-dev libgmock-dev
+               xvfb xauth openbox tint2 xdotool x11-utils wmctrl python3)
 
 wine_install() {
   bash "$(dirname "${BASH_SOURCE[0]}")/deps.sh" "${WINE_PACKAGES[@]}"

@@ -304,7 +304,7 @@ struct Win32Ui::Impl {
   }
 
   void BringBack(View& view) {
-    ShowWindow(view.hwnd, view.minimised ? SW_RESTORE : SW_SHOW);
+    ShowWindow(view.hwnd, IsIconic(view.hwnd) ? SW_RESTORE : SW_SHOW);
     SetForegroundWindow(view.hwnd);
   }
 
@@ -498,10 +498,13 @@ void Win32Ui::LoadForm(FormId form) {
   view.design = design;
   const std::string caption(design->caption);
   RECT place = PixelRect(design->rect, kBaseDpi);
+  // Every other window is owned by the main one: above it, with no taskbar
+  // button of its own, and gone with it.
+  View* main = form == FormId::Form1 ? nullptr : ui.Live(FormId::Form1);
   view.hwnd = CreateWindowExA(WS_EX_TOOLWINDOW, kFormClass, caption.c_str(),
                               WS_POPUP | WS_CLIPCHILDREN, place.left, place.top,
-                              place.right - place.left, place.bottom - place.top, nullptr, nullptr,
-                              Impl::Instance(), &view);
+                              place.right - place.left, place.bottom - place.top,
+                              main ? main->hwnd : nullptr, nullptr, Impl::Instance(), &view);
   view.dpi = DpiOf(view.hwnd);
   if (view.dpi != kBaseDpi) {
     place = PixelRect(design->rect, view.dpi);

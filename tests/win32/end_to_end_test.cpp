@@ -415,6 +415,28 @@ TEST_F(ProgramTest, TypingInAPanelKeepsItsOrderAndEnterIsOk) {
             nullptr);
   EXPECT_EQ(BoxText(box), "reason idle gone fishing");
 
+  // Tab goes to the OK button and back to the box.
+  const HWND ok = FindWindowExA(panel, nullptr, "Button", nullptr);
+  PostKey(box, VK_TAB);
+  EXPECT_NE(WaitFor(
+                [&]() -> HWND {
+                  GetGUIThreadInfo(GetWindowThreadProcessId(panel, nullptr), &gui);
+                  return gui.hwndFocus == ok ? ok : nullptr;
+                },
+                5000),
+            nullptr)
+      << "Tab did not reach the OK button";
+  PostKey(ok, VK_TAB);
+  EXPECT_NE(WaitFor(
+                [&]() -> HWND {
+                  GetGUIThreadInfo(GetWindowThreadProcessId(panel, nullptr), &gui);
+                  return gui.hwndFocus == box ? box : nullptr;
+                },
+                5000),
+            nullptr)
+      << "Tab did not come back to the box";
+  EXPECT_EQ(GetWindow(panel, GW_OWNER), main_) << "the panel is not owned by the main window";
+
   PostKey(box, VK_RETURN);
   EXPECT_TRUE(WaitGone([&]() -> HWND { return IsWindowVisible(panel) ? panel : nullptr; }, 5000))
       << "Enter did not close the panel";
@@ -452,6 +474,38 @@ TEST_F(ProgramTest, TheNotificationIconBringsTheMinimisedWindowBack) {
   ASSERT_NE(menu, nullptr) << "no menu at the icon";
   PostMessageA(menu, WM_KEYDOWN, VK_ESCAPE, 0);
   EXPECT_TRUE(WaitGone([&] { return VisibleMenuOf(process); }, 5000));
+}
+
+// Text of a list box in another process: Wine hands it over as UTF-16.
+std::string ListItem(HWND list, int index) {
+  const LRESULT length = SendMessageA(list, LB_GETTEXTLEN, index, 0);
+  if (length == LB_ERR) return {};
+  std::vector<char> text(static_cast<std::size_t>(length) * 2 + 4, '\0');
+  SendMessageA(list, LB_GETTEXT, index, reinterpret_cast<LPARAM>(text.data()));
+  std::string narrow;
+  const bool wide = length > 0 && text[1] == '\0';
+  for (std::size_t i = 0; i < text.size() && text[i]; i += wide ? 2 : 1) narrow += text[i];
+  return narrow;
+}
+
+// An answered IM is in the log window's lists, whenever the window first opens.
+TEST_F(ProgramTest, TheLogWindowShowsAnAnsweredIm) {
+  Choose("imansweron");
+  ClientEvents events(client_);
+  client_.Command("im \"Pat\" \"are you there?\"");
+  ASSERT_TRUE(events.Saw("im-reply", 15000)) << "no answer";
+  Choose("viewmessages");
+  const HWND log = WaitForShownPanel("Form9", 5000);
+  ASSERT_NE(log, nullptr) << "no log window";
+  EXPECT_EQ(GetWindow(log, GW_OWNER), main_);
+  std::vector<HWND> lists;
+  for (HWND l = FindWindowExA(log, nullptr, "ListBox", nullptr); l;
+       l = FindWindowExA(log, l, "ListBox", nullptr))
+    lists.push_back(l);
+  ASSERT_EQ(lists.size(), 3u);
+  EXPECT_EQ(SendMessageA(lists[0], LB_GETCOUNT, 0, 0), 1);
+  EXPECT_NE(ListItem(lists[1], 0).find("are you there?"), std::string::npos) << ListItem(lists[1], 0);
+  EXPECT_EQ(ListItem(lists[2], 0), "im answer");
 }
 
 // The program says it is DPI aware, per monitor, through its manifest.

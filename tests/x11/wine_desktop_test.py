@@ -1,0 +1,171 @@
+"""rovanta.exe under Wine's X11 driver on a real X display with a window
+manager and a notification area, against rovanta-standin.exe (its control
+channel tells what the client did), driven by real key and mouse events.
+
+    python3 wine_desktop_test.py BUILD_DIR shell/menu_table.cpp
+
+The Wine prefix is BUILD_DIR/wine-prefix-x11 (made on first use, 96 DPI)."""
+import glob
+import os
+import shutil
+import subprocess
+import sys
+import threading
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import xdesk  # noqa: E402
+from xdesk import check, wait_for  # noqa: E402
+
+BUILD, MENU_SOURCE = os.path.abspath(sys.argv[1]), sys.argv[2]
+ROWS = xdesk.menu_rows(MENU_SOURCE)
+PREFIX = os.path.join(BUILD, "wine-prefix-x11")
+MAIN = "Rovanta 2.0"
+OPTS, MINIMISE = (5, 5), (118, 6)
+
+
+def wine_env(x, dpi=96):
+    env = dict(x.env, WINEPREFIX=PREFIX, WINEARCH="win64", WINEDEBUG="-all",
+               WINEDLLOVERRIDES="mscoree,mshtml=", LC_ALL="C.UTF-8")
+    quiet = dict(stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    if not os.path.exists(os.path.join(PREFIX, ".rovanta-ready")):
+        subprocess.run(["wineboot", "-i"], env=env, **quiet)
+        subprocess.run(["wineserver", "-w"], env=env, **quiet)
+        open(os.path.join(PREFIX, ".rovanta-ready"), "w").close()
+    # Each run starts from the initial settings, not from what an earlier one typed.
+    for user in glob.glob(os.path.join(PREFIX, "drive_c", "users", "*")):
+        shutil.rmtree(os.path.join(user, "AppData", "Roaming", "Rovanta"), ignore_errors=True)
+    subprocess.run(["wine", "reg", "add", r"HKCU\Control Panel\Desktop", "/v", "LogPixels",
+                    "/t", "REG_DWORD", "/d", str(dpi), "/f"], env=env, **quiet)
+    subprocess.run(["wineserver", "-k"], env=env, **quiet)
+    subprocess.run(["wineserver", "-w"], env=env, **quiet)
+    # Helpers inherit the first wine command's output: start them with it sent away.
+    subprocess.run(["wineserver", "-p"], env=env, **quiet)
+    subprocess.run(["wine", "wineboot"], env=env, **quiet)
+    return env
+
+
+class Standin:
+    """rovanta-standin.exe --control: lines in, answers and events out."""
+
+    def __init__(self, env):
+        self.process = subprocess.Popen(["wine", os.path.join(BUILD, "rovanta-standin.exe"),
+                                         "--control"], env=env, stdin=subprocess.PIPE,
+                                        stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                                        text=True, encoding="latin-1", bufsize=1)
+        self.events, self.answers = [], []
+        self.lock = threading.Lock()
+        threading.Thread(target=self.read, daemon=True).start()
+
+    def read(self):
+        for line in self.process.stdout:
+            line = line.rstrip("\r\n")
+            with self.lock:
+                (self.events if line.startswith("!") else self.answers).append(line)
+
+    def command(self, line):
+        with self.lock:
+            count = len(self.answers)
+        self.process.stdin.write(line + "\n")
+        self.process.stdin.flush()
+        answer = wait_for(lambda: self.answers[count] if len(self.answers) > count else None, 30,
+                          "the stand-in's answer to " + line)
+        check(answer.startswith("= ok"), "%s: %s" % (line, answer))
+
+    def wait_event(self, text, seconds=15):
+        def seen():
+            with self.lock:
+                return any(text in e for e in self.events)
+        wait_for(seen, seconds, "the client to see %r" % text)
+
+    def close(self):
+        try:
+            self.process.stdin.close()
+            self.process.wait(10)
+        except Exception:
+            self.process.kill()
+
+
+def start(x, dpi=96):
+    env = wine_env(x, dpi)
+    client = Standin(env)
+    client.command('start "Jo Smith" welcome "Welcome, Jo Smith!" "Lobby 12"')
+    program = x.start(["wine", os.path.join(BUILD, "rovanta.exe")], env=env,
+                      stdin=subprocess.DEVNULL)
+    main = x.window(MAIN, 60)
+    client.wait_event("loaded")
+    return env, client, program, main
+
+
+def choose(x, main, item):
+    x.click_in(main, *OPTS)
+    time.sleep(0.6)
+    x.keys(*xdesk.menu_keys(ROWS, item))
+    time.sleep(0.4)
+
+
+def check_secondary(x, window, main, what):
+    check(x.transient_for(window) == main, "%s is not transient for the main window" % what)
+    check(not x.in_taskbar(window), "%s would have a taskbar entry" % what)
+    check("_NET_WM_STATE_ABOVE" in x.states(window), "%s is not topmost" % what)
+
+
+def test_wine_program_as_a_user_meets_it(x):
+    env, client, program, main = start(x)
+    try:
+        check(not x.in_taskbar(main), "the main window would have a taskbar entry")
+        check("_NET_WM_STATE_ABOVE" in x.states(main), "the main window is not topmost")
+
+        choose(x, main, "setreason")
+        panel = x.window("Form4", 5)
+        check_secondary(x, panel, main, "the reason panel")
+        wait_for(lambda: x.active() == panel, 5, "the opened panel to take the keyboard")
+        x.keys("End")
+        x.type(" gone fishing")
+        x.keys("Return")  # Enter is the panel's OK
+        wait_for(lambda: not x.mapped(panel), 5, "Enter to close the panel")
+        choose(x, main, "regularidleon")
+        client.wait_event("[reason idle gone fishing]")
+
+        choose(x, main, "help")
+        box = wait_for(lambda: [w for w in x.windows_named("^" + MAIN + "$")
+                                if w != main and x.mapped(w)], 5, "the help box")[0]
+        check(x.transient_for(box) == main, "the help box is not transient for the main window")
+        check(not x.in_taskbar(box), "the help box would have a taskbar entry")
+        x.keys("Return")
+        wait_for(lambda: not x.mapped(box), 5, "the help box to close")
+
+        choose(x, main, "imansweron")
+        client.command('im "Pat" "are you there?"')
+        client.wait_event("im-reply")
+        choose(x, main, "viewmessages")
+        log = x.window("Form9", 5)
+        check_secondary(x, log, main, "the log window")
+        x.click_in(log, 530, 5)  # its "X"
+        wait_for(lambda: not x.mapped(log), 5, "the log window to close at its X")
+
+        # Minimised, it comes back by its notification-area icon.
+        icons = wait_for(x.tray_icons, 10, "an icon in the notification area")
+        ix, iy, iw, ih = icons[0]
+        x.click_in(main, *MINIMISE)
+        wait_for(lambda: x.wm_state(main) == "Iconic" or not x.mapped(main), 5,
+                 "the main window to minimise")
+        time.sleep(1)  # the window manager's change reaches Wine after the property
+        x.click(ix + iw // 2, iy + ih // 2)
+        wait_for(lambda: x.mapped(main) and x.wm_state(main) == "Normal", 5,
+                 "a click on the icon to restore it (%s, icons %s)" % (x.wm_state(main), icons))
+        x.click(ix + iw // 2, iy + ih // 2, button=3)
+        time.sleep(0.6)
+        x.keys(*xdesk.menu_keys(ROWS, "countmessages", first_rows=1))  # below "Show"
+        client.wait_event("there are [1] messages")
+
+        choose(x, main, "exit")
+        client.wait_event("unloaded")
+        program.wait(20)
+    finally:
+        client.close()
+        subprocess.run(["wineserver", "-k"], env=env, capture_output=True)
+
+
+if __name__ == "__main__":
+    sys.exit(xdesk.main([test_wine_program_as_a_user_meets_it]))
