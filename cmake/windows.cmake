@@ -35,6 +35,7 @@ target_link_libraries(rovanta-menu PRIVATE rovanta_win32_ui)
 add_executable(rovanta-standin WIN32
   standin/win32/standin_main.cpp
   standin/win32/user32_client_host.cpp
+  standin/win32/standin_view.cpp
   standin/control_line.cpp
 )
 target_link_libraries(rovanta-standin PRIVATE rovanta_simworld)

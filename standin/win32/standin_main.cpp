@@ -30,8 +30,10 @@
 #include <vector>
 
 #include "client/client_ops.h"
+#include "platform/text.h"
 #include "standin/client_model.h"
 #include "standin/control_line.h"
+#include "standin/win32/standin_view.h"
 #include "standin/win32/user32_client_host.h"
 
 namespace rovanta {
@@ -302,6 +304,20 @@ int Main(bool control_channel) {
   Reporter reporter;
   ClientModel client(host, &reporter);
   model = &client;
+  // The window a person uses; its controls speak ANSI, the model UTF-8.
+  InstallStandinView(StandinActions{
+      [&](const std::string& name, const std::string& text) {
+        client.Say(AnsiToUtf8(name), AnsiToUtf8(text));
+      },
+      [&](const std::string& name, const std::string& text) {
+        client.Im(AnsiToUtf8(name), AnsiToUtf8(text));
+      },
+      [&](const std::string& name) { client.RoomOpen(AnsiToUtf8(name)); },
+      [&](const std::string& name) { client.SignOn(AnsiToUtf8(name)); },
+      [&] { client.RoomClose(); }, [&] { client.SignOff(); },
+      [&] { client.NoticeOnNextSend(); }, [&] { client.IgnoreKeywords(); },
+      [&](unsigned ms) { client.Hang(ms); },
+      [&](int lines) { client.SetPaneLimit(lines); }});
   if (control) {
     out = GetStdHandle(STD_OUTPUT_HANDLE);
     const HWND window = CreateWindowExA(0, kControlClass, "", 0, 0, 0, 0, 0, HWND_MESSAGE,

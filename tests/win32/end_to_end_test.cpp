@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <sstream>
 
 #include "platform/file_storage.h"
@@ -498,14 +499,19 @@ TEST_F(ProgramTest, TheLogWindowShowsAnAnsweredIm) {
   const HWND log = WaitForShownPanel("Form9", 5000);
   ASSERT_NE(log, nullptr) << "no log window";
   EXPECT_EQ(GetWindow(log, GW_OWNER), main_);
-  std::vector<HWND> lists;
+  // The lists by their names: names, messages, sources.
+  std::map<std::string, HWND> lists;
   for (HWND l = FindWindowExA(log, nullptr, "ListBox", nullptr); l;
-       l = FindWindowExA(log, l, "ListBox", nullptr))
-    lists.push_back(l);
+       l = FindWindowExA(log, l, "ListBox", nullptr)) {
+    char name[16] = {};
+    GetWindowTextA(l, name, sizeof name);
+    lists[name] = l;
+  }
   ASSERT_EQ(lists.size(), 3u);
-  EXPECT_EQ(SendMessageA(lists[0], LB_GETCOUNT, 0, 0), 1);
-  EXPECT_NE(ListItem(lists[1], 0).find("are you there?"), std::string::npos) << ListItem(lists[1], 0);
-  EXPECT_EQ(ListItem(lists[2], 0), "im answer");
+  EXPECT_EQ(SendMessageA(lists["List1"], LB_GETCOUNT, 0, 0), 1);
+  EXPECT_NE(ListItem(lists["List2"], 0).find("are you there?"), std::string::npos)
+      << ListItem(lists["List2"], 0);
+  EXPECT_EQ(ListItem(lists["List3"], 0), "im answer");
 }
 
 // The program says it is DPI aware, per monitor, through its manifest.
