@@ -101,6 +101,7 @@ struct View {
   std::string pressed;  // the control a left press began on
   bool minimised = false;
   bool setting_text = false;  // the box's change notice is the view's own doing
+  std::map<std::string, std::string, std::less<>> shown;  // each label's caption as painted
   std::span<const MenuItem> menu;
 };
 
@@ -234,6 +235,7 @@ struct Win32Ui::Impl {
       if (control.kind != layout::Kind::Label) continue;
       RECT r = PixelRect(control.rect, view.dpi);
       const std::string caption = CaptionOf(view, control);
+      view.shown[std::string(control.name)] = caption;
       HGDIOBJ old = SelectObject(mem, FittedFont(view, control, caption, mem));
       DrawTextA(mem, caption.c_str(), static_cast<int>(caption.size()), &r,
                 DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX);
@@ -594,9 +596,13 @@ void Win32Ui::DragForm(FormId form) {
   }
 }
 
-void Win32Ui::CaptionChanged(FormId form, std::string_view control, const std::string&) {
+void Win32Ui::CaptionChanged(FormId form, std::string_view control, const std::string& caption) {
   View* view = impl_->Live(form);
   if (!view) return;
+  // Only a label whose caption really changed is drawn again (the hover
+  // title is set on every mouse move).
+  const auto shown = view->shown.find(control);
+  if (shown != view->shown.end() && shown->second == Utf8ToAnsi(caption)) return;
   for (const layout::Control& c : view->design->controls) {
     if (c.name != control) continue;
     const RECT r = PixelRect(c.rect, view->dpi);
