@@ -336,7 +336,7 @@ HWND WaitForShownPanel(const char* caption, int ms) {
 }
 
 std::string BoxText(HWND box) {
-  char text[256] = {};
+  char text[8192] = {};
   SendMessageA(box, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text));
   return text;
 }
@@ -512,6 +512,49 @@ TEST_F(ProgramTest, TheLogWindowShowsAnAnsweredIm) {
   EXPECT_NE(ListItem(lists["List2"], 0).find("are you there?"), std::string::npos)
       << ListItem(lists["List2"], 0);
   EXPECT_EQ(ListItem(lists["List3"], 0), "im answer");
+}
+
+// The stand-in is a window a person can use: its panes have room to be read,
+// and its strip speaks in the room as anyone.
+TEST_F(ProgramTest, TheStandinIsAUsableClientWindow) {
+  const HWND frame = FindWindowA("AOL Frame25", nullptr);
+  ASSERT_NE(frame, nullptr);
+  const HWND mdi = FindWindowExA(frame, nullptr, "MDIClient", nullptr);
+  HWND room = nullptr;
+  for (HWND w = FindWindowExA(mdi, nullptr, "AOL Child", nullptr); w && !room;
+       w = FindWindowExA(mdi, w, "AOL Child", nullptr)) {
+    char caption[64] = {};
+    GetWindowTextA(w, caption, sizeof caption);
+    if (std::string(caption) == "Lobby 12") room = w;
+  }
+  ASSERT_NE(room, nullptr);
+  const HWND pane = FindWindowExA(room, nullptr, "RICHCNTL", nullptr);
+  RECT r{};
+  GetWindowRect(pane, &r);
+  EXPECT_GE(r.right - r.left, 100) << "the chat pane is too narrow to read";
+  EXPECT_GE(r.bottom - r.top, 60) << "the chat pane is too low to read";
+  const HWND people = FindWindowExA(room, nullptr, "_AOL_Listbox", nullptr);
+  GetWindowRect(people, &r);
+  EXPECT_GE(r.right - r.left, 40) << "the people list cannot be read";
+
+  const HWND strip = FindWindowExA(frame, nullptr, "RovantaStandinStrip", nullptr);
+  ASSERT_NE(strip, nullptr) << "no line to speak as anyone";
+  HWND name = FindWindowExA(strip, nullptr, "Edit", nullptr);
+  HWND text = FindWindowExA(strip, name, "Edit", nullptr);
+  ASSERT_TRUE(name && text);
+  SendMessageA(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("Cy"));
+  SendMessageA(text, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("anyone here?"));
+  const HWND say = FindWindowExA(strip, nullptr, "Button", "Say in room");
+  ASSERT_NE(say, nullptr);
+  PostMessageA(say, BM_CLICK, 0, 0);
+  EXPECT_NE(WaitFor(
+                [&]() -> HWND {
+                  return BoxText(pane).find("Cy:\tanyone here?") != std::string::npos ? pane
+                                                                                     : nullptr;
+                },
+                5000),
+            nullptr)
+      << BoxText(pane);
 }
 
 // The program says it is DPI aware, per monitor, through its manifest.

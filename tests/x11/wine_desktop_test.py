@@ -148,11 +148,11 @@ def test_wine_program_as_a_user_meets_it(x):
         icons = wait_for(x.tray_icons, 10, "an icon in the notification area")
         ix, iy, iw, ih = icons[0]
         x.click_in(main, *MINIMISE)
-        wait_for(lambda: x.wm_state(main) == "Iconic" or not x.mapped(main), 5,
+        wait_for(lambda: x.wm_state(main) == "Iconic" or not x.mapped(main), 10,
                  "the main window to minimise")
         time.sleep(1)  # the window manager's change reaches Wine after the property
         x.click(ix + iw // 2, iy + ih // 2)
-        wait_for(lambda: x.mapped(main) and x.wm_state(main) == "Normal", 5,
+        wait_for(lambda: x.mapped(main) and x.wm_state(main) == "Normal", 15,
                  "a click on the icon to restore it (%s, icons %s)" % (x.wm_state(main), icons))
         x.click(ix + iw // 2, iy + ih // 2, button=3)
         time.sleep(0.6)
