@@ -528,14 +528,20 @@ TEST_F(ProgramTest, TheStandinIsAUsableClientWindow) {
     if (std::string(caption) == "Lobby 12") room = w;
   }
   ASSERT_NE(room, nullptr);
+  // Placed once the room is whole: the pane fills the room beside the people.
   const HWND pane = FindWindowExA(room, nullptr, "RICHCNTL", nullptr);
-  RECT r{};
-  GetWindowRect(pane, &r);
-  EXPECT_GE(r.right - r.left, 100) << "the chat pane is too narrow to read";
-  EXPECT_GE(r.bottom - r.top, 60) << "the chat pane is too low to read";
   const HWND people = FindWindowExA(room, nullptr, "_AOL_Listbox", nullptr);
-  GetWindowRect(people, &r);
-  EXPECT_GE(r.right - r.left, 40) << "the people list cannot be read";
+  const auto size = [](HWND w) {
+    RECT r{};
+    GetWindowRect(w, &r);
+    return SIZE{r.right - r.left, r.bottom - r.top};
+  };
+  RECT inside{};
+  GetClientRect(room, &inside);
+  WaitFor([&]() -> HWND { return size(people).cx >= 40 ? people : nullptr; }, 5000);
+  EXPECT_GE(size(people).cx, 40) << "the people list cannot be read";
+  EXPECT_GE(size(pane).cx, inside.right / 2) << "the chat pane is too narrow to read";
+  EXPECT_GE(size(pane).cy, inside.bottom / 2) << "the chat pane is too low to read";
 
   const HWND strip = FindWindowExA(frame, nullptr, "RovantaStandinStrip", nullptr);
   ASSERT_NE(strip, nullptr) << "no line to speak as anyone";
