@@ -324,6 +324,7 @@ TEST(EndToEndTest, AKillRightAfterAnAnswerLosesNoEntry) {
   PostMessageA(main, WM_COMMAND, MAKEWPARAM(MenuId("countmessages"), 0), 0);
   EXPECT_TRUE(WaitForEvent(client, "there are [1] messages", 10));
   again.Kill();
+}
 
 // A panel of the running program, by its caption, once it is shown.
 HWND WaitForShownPanel(const char* caption, int ms) {
