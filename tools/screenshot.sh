@@ -3,7 +3,8 @@
 # at 144 dots per inch, on a virtual X server with a window manager (Xvfb,
 # openbox), from the server's own framebuffer:
 #   docs/screenshot-qt-96.png, docs/screenshot-qt-144.png        rovanta and the stand-in
-#   docs/screenshot-windows-96.png, docs/screenshot-windows-144.png  rovanta.exe under Wine
+#   docs/screenshot-windows-96.png, docs/screenshot-windows-144.png  rovanta.exe and the
+#                                                                    Win32 stand-in, under Wine
 #
 #   tools/screenshot.sh [BUILD_DIR [WINDOWS_BUILD_DIR]]   (default: build/test build/windows)
 # A program whose build is missing is left out.
@@ -26,7 +27,7 @@ trap cleanup EXIT
 display_up() {
   local dpi=$1
   mkdir -p "$work/fb"
-  Xvfb -displayfd 3 -screen 0 1100x740x24 -dpi "$dpi" -nolisten tcp -fbdir "$work/fb" \
+  Xvfb -displayfd 3 -screen 0 1100x800x24 -dpi "$dpi" -nolisten tcp -fbdir "$work/fb" \
     3>"$work/display" >/dev/null 2>&1 &
   pids+=($!)
   for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
@@ -100,9 +101,9 @@ if [ -f "$windows/rovanta.exe" ]; then
     wine "$windows/rovanta-standin.exe" </dev/null >/dev/null 2>&1 &
     sleep 2
     wine "$windows/rovanta.exe" </dev/null >/dev/null 2>&1 &
-    main=$(wait_window "Rovanta 2.0")
+    main=$(wait_window "Rovanta 2.0"); client=$(wait_window "America  Online")
     sleep 4  # the greeting
-    grab "docs/screenshot-windows-$dpi.png" "$main"
+    grab "docs/screenshot-windows-$dpi.png" "$main" "$client"
     wineserver -k </dev/null >/dev/null 2>&1 || true
     display_down
   done

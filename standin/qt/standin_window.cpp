@@ -180,7 +180,7 @@ StandinWindow::StandinWindow(QtLoop& loop) : QWidget(nullptr), loop_(loop) {
   activity_->setMinimumHeight(8 * fontMetrics().height());
   top->addWidget(new QLabel(QStringLiteral("What the client did:"), this));
   top->addWidget(activity_, 2);
-  resize(600, 760);
+  resize(600, 700);
 }
 
 void StandinWindow::Attach(StandinClient& client) {
