@@ -14,7 +14,7 @@
 #include "messages/limit.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  if (size > 512) return 0;
+  if (size > 512) return 0;  // room for numerals beyond the range of a double
   const std::string text(reinterpret_cast<const char*>(data), size);
   const std::optional<double> got = rovanta::ParseDecimal(text);
 

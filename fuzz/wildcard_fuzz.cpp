@@ -2,7 +2,9 @@
 // pattern, a newline, then the text (no newline: all of it is the pattern).
 // Random texts seldom match a whole pattern, and two matchers that both say
 // no tell nothing; so each input is also tried with the pattern between
-// stars, which asks whether the text holds it anywhere.
+// stars, which asks whether the text holds it anywhere. Patterns and lines
+// also run three times over, so that short inputs make machines of several
+// words and lines that keep them busy.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -14,11 +16,11 @@
 #include "tests/reference_wildcard.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  if (size > 256) return 0;  // the reference is quadratic; small inputs find the bugs
+  if (size > 1024) return 0;  // the reference is quadratic in time and memory
   const std::string_view input(reinterpret_cast<const char*>(data), size);
   const std::size_t cut = input.find('\n');
   const std::string_view pattern = input.substr(0, cut);
-  const std::string_view text =
+  std::string_view text =
       cut == std::string_view::npos ? std::string_view() : input.substr(cut + 1);
 
   const auto check = [&](std::string_view p) {
@@ -32,5 +34,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   };
   check(pattern);
   check("*" + std::string(pattern) + "*");
+  const std::string thrice = std::string(pattern) + std::string(pattern) + std::string(pattern);
+  const std::string long_text = std::string(text) + std::string(text) + std::string(text);
+  text = long_text;
+  check(thrice);
+  check("*" + thrice + "*");
   return 0;
 }

@@ -1,5 +1,7 @@
 #include "messages/wildcard.h"
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -130,48 +132,144 @@ bool Accepts(const Compiled& compiled, const Token& token, char32_t cp) {
   return false;
 }
 
+// The pattern as a machine of states 0..m, state k meaning "the first k
+// one-character tokens are matched": a character c moves state k to k + 1 when
+// token k accepts it, and a star between tokens k - 1 and k lets state k take
+// any character and stay. Stars never need a move without a character, so a
+// step is, over the set of live states as bits,
+//     live = ((live & accepts(c)) << 1) | (live & stars),
+// one shift and three masks per 64 states: the cost is the text's length
+// times ceil((m + 1) / 64), whatever the pattern. accepts(c) is the same for
+// every character between two of the pattern's boundaries (its literals and
+// the ends of its ranges); each class gets its mask the first time the text
+// holds one of its characters.
+class Machine {
+ public:
+  explicit Machine(const Compiled& compiled) : compiled_(compiled) {
+    for (const Token& token : compiled.tokens) {
+      if (token.kind == Kind::kStar) continue;
+      steps_.push_back(&token);
+      if (token.kind == Kind::kLiteral) {
+        Boundary(token.cp);
+        Boundary(token.cp + 1);
+      } else if (token.kind == Kind::kList) {
+        for (std::uint32_t r = token.first; r < token.first + token.count; ++r) {
+          Boundary(compiled.ranges[r].lo);
+          Boundary(compiled.ranges[r].hi + 1);
+        }
+      }
+    }
+    words_ = (steps_.size() + 1 + 63) / 64;
+    stars_.assign(words_, 0);
+    std::size_t state = 0;
+    for (const Token& token : compiled.tokens) {
+      if (token.kind == Kind::kStar) {
+        stars_[state / 64] |= std::uint64_t{1} << (state % 64);
+      } else {
+        ++state;
+      }
+    }
+    std::sort(bounds_.begin(), bounds_.end());
+    bounds_.erase(std::unique(bounds_.begin(), bounds_.end()), bounds_.end());
+    ascii_.fill(kUnset);
+    slot_of_class_.assign(bounds_.size() + 1, kUnset);
+  }
+
+  bool Match(std::string_view text) {
+    const std::size_t final_state = steps_.size();
+    // With a star on the last state, reaching it settles the answer.
+    const bool final_star = (stars_[final_state / 64] >> (final_state % 64)) & 1;
+    if (words_ == 1) {
+      // The everyday trigger: the whole machine in one word.
+      const std::uint64_t stars = stars_[0];
+      const std::uint64_t done = final_star ? std::uint64_t{1} << final_state : 0;
+      std::uint64_t live = 1;
+      for (std::size_t i = 0; i < text.size() && live != 0 && (live & done) == 0;) {
+        const std::uint64_t* accepts = MaskOf(Next(text, i));
+        live = ((live & accepts[0]) << 1) | (live & stars);
+      }
+      return (live >> final_state) & 1;
+    }
+    // below[w] is moved[w - 1]; below[0] stays 0, the carry into the first word.
+    std::vector<std::uint64_t> live(words_, 0), moved_words(words_ + 1, 0);
+    live[0] = 1;
+    std::uint64_t* __restrict const state = live.data();
+    std::uint64_t* __restrict const moved = moved_words.data() + 1;
+    const std::uint64_t* const below = moved - 1;  // within moved_words, and based on moved
+    const std::size_t words = words_;
+    // Stars are few: the states they keep are set aside and put back, rather
+    // than masked in every word.
+    std::vector<std::size_t> star_words;
+    for (std::size_t w = 0; w < words; ++w) {
+      if (stars_[w] != 0) star_words.push_back(w);
+    }
+    std::vector<std::uint64_t> kept(star_words.size());
+    for (std::size_t i = 0, steps = 0; i < text.size(); ++steps) {
+      const std::uint64_t* __restrict const accepts = MaskOf(Next(text, i));
+      for (std::size_t k = 0; k < star_words.size(); ++k) {
+        kept[k] = state[star_words[k]] & stars_[star_words[k]];
+      }
+      // Two plain passes rather than one with a carry, so that the compiler
+      // can do several words at once.
+      for (std::size_t w = 0; w < words; ++w) moved[w] = state[w] & accepts[w];
+      for (std::size_t w = 0; w < words; ++w) state[w] = (moved[w] << 1) | (below[w] >> 63);
+      for (std::size_t k = 0; k < star_words.size(); ++k) state[star_words[k]] |= kept[k];
+      // Now and then, whether the answer is already settled: looking after
+      // every character would cost as much as the step itself.
+      if (steps % 64 == 63) {
+        if (final_star && ((state[final_state / 64] >> (final_state % 64)) & 1)) return true;
+        bool any = false;
+        for (std::size_t w = 0; w < words && !any; ++w) any = state[w] != 0;
+        if (!any) return false;
+      }
+    }
+    return (state[final_state / 64] >> (final_state % 64)) & 1;
+  }
+
+ private:
+  static constexpr std::uint32_t kUnset = static_cast<std::uint32_t>(-1);
+
+  void Boundary(char32_t cp) {
+    if (cp >= 0x80) bounds_.push_back(cp);
+  }
+
+  // The mask of the tokens that take `cp`, made on first use.
+  const std::uint64_t* MaskOf(char32_t cp) {
+    std::uint32_t* slot;
+    if (cp < 0x80) {
+      slot = &ascii_[cp];
+    } else {
+      // Characters from one boundary up to the next are taken alike.
+      const auto at = std::upper_bound(bounds_.begin(), bounds_.end(), cp) - bounds_.begin();
+      slot = &slot_of_class_[static_cast<std::size_t>(at)];
+    }
+    if (*slot == kUnset) {
+      *slot = static_cast<std::uint32_t>(masks_.size());
+      masks_.resize(masks_.size() + words_, 0);
+      std::uint64_t* mask = &masks_[*slot];
+      for (std::size_t k = 0; k < steps_.size(); ++k) {
+        if (Accepts(compiled_, *steps_[k], cp)) mask[k / 64] |= std::uint64_t{1} << (k % 64);
+      }
+    }
+    return &masks_[*slot];
+  }
+
+  const Compiled& compiled_;
+  std::vector<const Token*> steps_;  // the tokens that take one character
+  std::size_t words_ = 1;
+  std::vector<std::uint64_t> stars_;
+  std::vector<char32_t> bounds_;  // class boundaries above ASCII, sorted
+  std::array<std::uint32_t, 0x80> ascii_{};
+  std::vector<std::uint32_t> slot_of_class_;
+  std::vector<std::uint64_t> masks_;
+};
+
 }  // namespace
 
-// Greedy matching with one way back, to just after the last star seen. Every
-// token but a star takes exactly one character, so a later star can always
-// stand in for whatever an earlier one would have taken beyond its own choice:
-// only the last star ever needs to take more. Each retry moves that star's
-// start one character on and walks at most the tokens up to the next star, so
-// the whole costs at most (text length + pattern length) x pattern length.
 bool WildcardMatch(std::string_view text, std::string_view pattern) {
   Compiled compiled;
   Compile(pattern, compiled);
-  const std::vector<Token>& tokens = compiled.tokens;
-  const std::size_t n = tokens.size();
-  constexpr std::size_t kNone = static_cast<std::size_t>(-1);
-
-  std::size_t t = 0;  // byte position in the text
-  std::size_t p = 0;  // token position
-  std::size_t star_p = kNone;  // token after the last star
-  std::size_t star_t = 0;      // where that star's run ends so far
-
-  while (t < text.size()) {
-    if (p < n && tokens[p].kind == Kind::kStar) {
-      star_p = ++p;
-      star_t = t;
-      continue;
-    }
-    if (p < n) {
-      std::size_t next = t;
-      const char32_t cp = Next(text, next);
-      if (Accepts(compiled, tokens[p], cp)) {
-        t = next;
-        ++p;
-        continue;
-      }
-    }
-    if (star_p == kNone) return false;
-    Next(text, star_t);  // the star takes one more character
-    t = star_t;
-    p = star_p;
-  }
-  while (p < n && tokens[p].kind == Kind::kStar) ++p;
-  return p == n;
+  return Machine(compiled).Match(text);
 }
 
 }  // namespace rovanta

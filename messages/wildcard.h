@@ -3,8 +3,8 @@
 // any one digit, "[list]" any one character of the list (ranges such as a-z
 // allowed) and "[!list]" any one not in it; a "[" with no "]" after it stands
 // for itself, and so does every other character. Characters are Unicode code
-// points of the UTF-8 input. The cost is bounded by the length of the text
-// times the length of the pattern, whatever the pattern.
+// points of the UTF-8 input. The cost is linear in the text: its length times
+// one step per 64 characters of the pattern, whatever the pattern.
 #pragma once
 
 #include <string_view>

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -207,6 +208,80 @@ TEST(WildcardMatch, ManyStarsOverALongTextComeBack) {
   for (int k = 0; k < 50; ++k) never += "*x";
   EXPECT_FALSE(WildcardMatch(text, never + "*"));
   EXPECT_TRUE(WildcardMatch(text + "x", "*x"));
+}
+
+// Patterns that fill one machine word exactly, or spill by one state, with a
+// star on either side of the seam: the match must carry across words.
+TEST(WildcardMatch, PatternsAcrossWordSeams) {
+  for (std::size_t letters : {62u, 63u, 64u, 65u, 127u, 128u, 129u, 200u}) {
+    SCOPED_TRACE(letters);
+    const std::string run(letters, 'a');
+    EXPECT_TRUE(WildcardMatch(run, run));
+    EXPECT_FALSE(WildcardMatch(run + "a", run));
+    EXPECT_FALSE(WildcardMatch(run.substr(1), run));
+    EXPECT_TRUE(WildcardMatch("xx" + run + "yy", "*" + run + "*"));
+    EXPECT_TRUE(WildcardMatch(run + "zzz", run + "*"));
+    EXPECT_FALSE(WildcardMatch(run + "zzz", run + "?"));
+    std::string seam = run;
+    seam.insert(letters / 2, "*");
+    EXPECT_TRUE(WildcardMatch(run.substr(0, letters / 2) + "middle" + run.substr(letters / 2), seam));
+    EXPECT_FALSE(WildcardMatch(run.substr(0, letters / 2) + "middle" + run.substr(letters / 2 + 1),
+                               seam));
+  }
+}
+
+// Long lines and long patterns, held to the reference: each pattern is drawn
+// from a text of its own (characters kept, turned into "?", "#" or a list,
+// runs replaced by stars), then both are sometimes altered, so that matches
+// and near-misses both come up often. Patterns run past two machine words.
+TEST(WildcardMatch, AgreesWithReferenceOnLongRandomInputs) {
+  std::mt19937 random(20261220);
+  const auto pick = [&](std::size_t n) {
+    return static_cast<std::size_t>(std::uniform_int_distribution<std::size_t>(0, n - 1)(random));
+  };
+  const std::vector<std::string> alphabet = {
+      "a", "b", "c", "1", "7", "-", "]", "[", "!", " ",
+      "\xC3\xA9", "\xC3\xB6", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\xFF", "\xC3"};
+  // "[" alone may open a list with a later "]"; as a list of one it cannot.
+  const auto literal = [](const std::string& c) { return c == "[" ? std::string("[[]") : c; };
+  int disagreements = 0, matches = 0;
+  for (int round = 0; round < 300; ++round) {
+    std::vector<std::string> chars;
+    const std::size_t length = 1 + pick(round % 3 == 0 ? 600 : 160);
+    for (std::size_t k = 0; k < length; ++k) chars.push_back(alphabet[pick(alphabet.size())]);
+    std::string text, pattern;
+    for (std::size_t k = 0; k < chars.size(); ++k) {
+      const std::string& c = chars[k];
+      text += c;
+      switch (pick(12)) {
+        case 0: pattern += "?"; break;
+        case 1: pattern += (c == "1" || c == "7") ? "#" : literal(c); break;
+        case 2: pattern += (c == "]" || c == "!") ? literal(c) : "[" + c + "a-c\xC3\xA0-\xC3\xBF]"; break;
+        case 3: pattern += c == "b" ? "[!c]" : "[!b]"; break;
+        case 4:  // a star for this character and a few more
+          pattern += "*";
+          for (std::size_t extra = pick(4); extra > 0 && k + 1 < chars.size(); --extra) {
+            text += chars[++k];
+          }
+          break;
+        default: pattern += literal(c);
+      }
+    }
+    if (pick(3) == 0) text.insert(pick(text.size() + 1), alphabet[pick(alphabet.size())]);
+    if (pick(3) == 0) pattern.insert(pick(pattern.size() + 1), pick(2) ? "*" : "#");
+    for (const std::string& p : {pattern, "*" + pattern.substr(pattern.size() / 3) + "*"}) {
+      const bool expected = testing::ReferenceWildcardMatch(text, p);
+      matches += expected;
+      if (WildcardMatch(text, p) != expected && ++disagreements <= 5) {
+        ADD_FAILURE() << "round " << round << ": reference says " << expected << " for \"" << p
+                      << "\" against \"" << text << '"';
+      }
+    }
+  }
+  EXPECT_EQ(disagreements, 0);
+  // Both answers come up often enough to mean something.
+  EXPECT_GT(matches, 150);
+  EXPECT_LT(matches, 450);
 }
 
 }  // namespace
