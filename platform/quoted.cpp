@@ -1,14 +1,46 @@
 #include "platform/quoted.h"
 
+#include "platform/text.h"
+
 namespace rovanta {
 
-std::string Quote(std::string_view text) {
+namespace {
+
+// Characters that would change how a message reads on a terminal rather than
+// stand in it: the C1 controls, the marks and overrides that turn text right
+// to left, and the separators that break a line.
+bool Hidden(char32_t cp) {
+  return (cp >= 0x80 && cp <= 0x9F) || cp == 0x061C || cp == 0x200E || cp == 0x200F ||
+         (cp >= 0x2028 && cp <= 0x202E) || (cp >= 0x2066 && cp <= 0x2069);
+}
+
+std::string Quoted(std::string_view text, bool for_message) {
   static constexpr char kHex[] = "0123456789abcdef";
   std::string out;
   out.reserve(text.size() + 2);
   out += '"';
-  for (char c : text) {
+  const auto hex = [&](unsigned char b) {
+    out += "\\x";
+    out += kHex[b >> 4];
+    out += kHex[b & 0xF];
+  };
+  for (std::size_t i = 0; i < text.size();) {
+    const char c = text[i];
     const unsigned char b = static_cast<unsigned char>(c);
+    if (b >= 0x80) {
+      // A whole, valid UTF-8 character stands as itself; a byte that is not
+      // part of one is written as a byte.
+      std::size_t end = i;
+      const char32_t cp = NextCodePoint(text, end);
+      const bool valid = end > i + 1;
+      if (valid && !(for_message && Hidden(cp))) {
+        out.append(text.substr(i, end - i));
+      } else {
+        for (std::size_t k = i; k < end; ++k) hex(static_cast<unsigned char>(text[k]));
+      }
+      i = end;
+      continue;
+    }
     switch (c) {
       case '"': out += "\\\""; break;
       case '\\': out += "\\\\"; break;
@@ -17,17 +49,21 @@ std::string Quote(std::string_view text) {
       case '\n': out += "\\n"; break;
       default:
         if (b < 0x20 || b == 0x7F) {
-          out += "\\x";
-          out += kHex[b >> 4];
-          out += kHex[b & 0xF];
+          hex(b);
         } else {
           out += c;
         }
     }
+    ++i;
   }
   out += '"';
   return out;
 }
+
+}  // namespace
+
+std::string Quote(std::string_view text) { return Quoted(text, false); }
+std::string QuoteForMessage(std::string_view text) { return Quoted(text, true); }
 
 std::string Unquote(std::string_view s, std::size_t& i, std::string& out) {
   const auto hex = [](char h) -> int {
@@ -61,7 +97,7 @@ std::string Unquote(std::string_view s, std::size_t& i, std::string& out) {
         i += 2;
         break;
       }
-      default: return "an unknown escape " + Quote(std::string("\\") + e);
+      default: return "an unknown escape " + QuoteForMessage(std::string("\\") + e);
     }
   }
   return "a string is not closed";

@@ -27,7 +27,7 @@ std::string Shown(std::string_view name) {
   while (end < name.size() && end > 0 && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80) {
     --end;
   }
-  return Quote(name.substr(0, end)) + (end < name.size() ? "..." : "");
+  return QuoteForMessage(name.substr(0, end)) + (end < name.size() ? "..." : "");
 }
 
 // Splits the rest of a line into bare words and quoted strings.

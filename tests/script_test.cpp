@@ -2,10 +2,14 @@
 // what it is given.
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <random>
 #include <sstream>
 #include <string>
 
+#include "platform/text.h"
 #include "sim/script.h"
+#include "sim/trace.h"
 
 namespace rovanta {
 namespace {
@@ -62,6 +66,126 @@ TEST(ScriptSetup, TheNewLinesAreSetUpLinesOnly) {
     ScriptError error;
     EXPECT_FALSE(Parse(std::string("1 menu red\n") + line + "\n", error));
     EXPECT_EQ(error.line, 2u);
+  }
+}
+
+// How the trace writes a string: valid UTF-8 throughout, every character that
+// is whole and valid as itself, every other byte as \xHH.
+TEST(TraceStrings, ValidCharactersStandAndStrayBytesAreEscaped) {
+  struct Case {
+    std::string text;
+    std::string quoted;
+  };
+  const Case cases[] = {
+      {"plain", "\"plain\""},
+      {"a\"b\\c\td\re\nf", "\"a\\\"b\\\\c\\td\\re\\nf\""},
+      {std::string("\x00\x01\x1f\x7f", 4), "\"\\x00\\x01\\x1f\\x7f\""},
+      {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80", "\"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80\""},
+      {"\xEF\xBF\xBD", "\"\xEF\xBF\xBD\""},          // U+FFFD itself is a character
+      {"\xC2\x85 \xE2\x80\xAE", "\"\xC2\x85 \xE2\x80\xAE\""},  // valid: they stand in the trace
+      {"\xFF\xFE", "\"\\xff\\xfe\""},
+      {"caf\xE9!", "\"caf\\xe9!\""},                // Latin-1, not UTF-8
+      {"\xC3", "\"\\xc3\""},                        // cut short at the end
+      {"\xC3(", "\"\\xc3(\""},                      // cut short by ASCII
+      {"\xE2\x82", "\"\\xe2\\x82\""},
+      {"\x80\xBF", "\"\\x80\\xbf\""},               // continuation bytes alone
+      {"\xC0\xAF", "\"\\xc0\\xaf\""},               // an overlong "/"
+      {"\xE0\x80\xAF", "\"\\xe0\\x80\\xaf\""},
+      {"\xED\xA0\x80", "\"\\xed\\xa0\\x80\""},      // a surrogate
+      {"\xF4\x90\x80\x80", "\"\\xf4\\x90\\x80\\x80\""},  // past U+10FFFF
+      {"\xF0\x9F\x98", "\"\\xf0\\x9f\\x98\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.quoted);
+    EXPECT_EQ(Quote(c.text), c.quoted);
+  }
+}
+
+// In a message to a person, characters that turn or hide what follows them
+// are bytes as well.
+TEST(TraceStrings, MessagesAlsoEscapeC1ControlsAndDirectionMarks) {
+  struct Case {
+    std::string text;
+    std::string quoted;
+  };
+  const Case cases[] = {
+      {"\xC2\x80\xC2\x85\xC2\x9B", "\"\\xc2\\x80\\xc2\\x85\\xc2\\x9b\""},
+      {"a\xE2\x80\xAE" "b", "\"a\\xe2\\x80\\xae" "b\""},      // RIGHT-TO-LEFT OVERRIDE
+      {"\xE2\x80\xAA\xE2\x80\xAB\xE2\x80\xAC\xE2\x80\xAD",
+       "\"\\xe2\\x80\\xaa\\xe2\\x80\\xab\\xe2\\x80\\xac\\xe2\\x80\\xad\""},
+      {"\xE2\x81\xA6\xE2\x81\xA9", "\"\\xe2\\x81\\xa6\\xe2\\x81\\xa9\""},  // isolates
+      {"\xE2\x80\x8F\xD8\x9C", "\"\\xe2\\x80\\x8f\\xd8\\x9c\""},           // RLM, ALM
+      {"\xE2\x80\xA8", "\"\\xe2\\x80\\xa8\""},                             // LINE SEPARATOR
+      {"caf\xC3\xA9 \xC2\xA0 \xE2\x80\x94", "\"caf\xC3\xA9 \xC2\xA0 \xE2\x80\x94\""},
+      {"\x1b[2J\xFF", "\"\\x1b[2J\\xff\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.quoted);
+    EXPECT_EQ(QuoteForMessage(c.text), c.quoted);
+  }
+}
+
+// Whatever the bytes, the quoted form is valid UTF-8 on one line, and reading
+// it back gives the bytes.
+TEST(TraceStrings, EveryByteStringQuotesToUtf8AndBack) {
+  std::mt19937 random(7);
+  std::uniform_int_distribution<int> byte(0, 255);
+  const std::string pieces[] = {"\xC3\xA9", "\xE2\x80\xAE", "\xF0\x9F\x98\x80", "\xC2\x85", "\""};
+  for (int round = 0; round < 2000; ++round) {
+    std::string text;
+    for (int k = 0, n = round % 24; k < n; ++k) {
+      if (byte(random) < 64) {
+        text += pieces[static_cast<std::size_t>(byte(random)) % std::size(pieces)];
+      } else {
+        text += static_cast<char>(byte(random));
+      }
+    }
+    for (const std::string& quoted : {Quote(text), QuoteForMessage(text)}) {
+      SCOPED_TRACE(quoted);
+      EXPECT_EQ(quoted.find('\n'), std::string::npos);
+      for (std::size_t i = 0; i < quoted.size();) {
+        const std::size_t at = i;
+        NextCodePoint(quoted, i);
+        const bool ascii = static_cast<unsigned char>(quoted[at]) < 0x80;
+        ASSERT_TRUE(ascii || i > at + 1) << "a stray byte at " << at;
+        ASSERT_FALSE(ascii && (quoted[at] < 0x20 || quoted[at] == 0x7F)) << "a control at " << at;
+      }
+      std::size_t i = 0;
+      std::string back;
+      EXPECT_EQ(Unquote(quoted, i, back), "");
+      EXPECT_EQ(i, quoted.size());
+      EXPECT_EQ(back, text);
+    }
+  }
+}
+
+// A bad line's message quotes what it names so that it reads as written on
+// one line: no raw control, C1 control, direction override or stray byte.
+TEST(ScriptErrors, NamesInMessagesAreShownEscaped) {
+  struct Case {
+    std::string line;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"1 menu re\xE2\x80\xAE" "d", "re\\xe2\\x80\\xae" "d"},
+      {"1 click Label\xC2\x9B" "1", "Label\\xc2\\x9b" "1"},
+      {"1 show \xE2\x81\xA6log", "\\xe2\\x81\\xa6log"},
+      {"1 hover \xFFLabel6", "\\xffLabel6"},
+      {"1 flip\xC2\x85", "flip\\xc2\\x85"},
+      {"1 say \"Ann\" \"\\q\"", "\\\\q"},
+      {"sc\xE2\x80\x8Freen-name \"x\"", "sc\\xe2\\x80\\x8freen-name"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shown);
+    ScriptError error;
+    ASSERT_FALSE(Parse(c.line + "\n", error));
+    EXPECT_NE(error.what.find(c.shown), std::string::npos) << error.what;
+    for (std::size_t i = 0; i < error.what.size();) {
+      const std::size_t at = i;
+      const char32_t cp = NextCodePoint(error.what, i);
+      EXPECT_TRUE(cp >= 0x20 && cp != 0x7F && !(cp >= 0x80 && cp <= 0x9F) && cp != 0xFFFD)
+          << "raw character at " << at << " of " << error.what;
+    }
   }
 }
 
