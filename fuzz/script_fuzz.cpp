@@ -189,7 +189,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     last = action.time;
   }
   rovanta::ScriptAction end;
-  end.verb = "end";
+  end.verb = rovanta::Verb::kEnd;
   end.time = last + 1000;
   script->actions.push_back(end);
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <cstdint>
 #include <string_view>
 
@@ -146,188 +148,385 @@ bool ParseControl(const std::string& name, FormId& form, std::string& control) {
 // overflows.
 constexpr std::uint64_t kLargestCount = 1'000'000'000'000ULL;
 
-constexpr std::string_view kQueries[] = {"clock",  "title", "colour",  "timers", "scanning",
-                                         "log",    "windows", "menu"};
+constexpr VerbInfo kVerbs[] = {
+    {"client", Verb::kClient, true, false, "W", "client off", "no client is running at the start"},
+    {"screen-name", Verb::kScreenName, true, false, "S", "screen-name \"NAME\"",
+     "the user is signed on as NAME"},
+    {"welcome-caption", Verb::kWelcomeCaption, true, false, "S", "welcome-caption \"CAPTION\"",
+     "the welcome window has exactly this caption"},
+    {"no-welcome", Verb::kNoWelcome, true, false, "", "no-welcome", "there is no welcome window"},
+    {"room", Verb::kRoom, true, false, "S", "room \"NAME\"",
+     "a chat room of that name is open (the first such line's on top)"},
+    {"no-room", Verb::kNoRoom, true, false, "", "no-room", "no chat room is open"},
+    {"start-time", Verb::kStartTime, true, false, "W", "start-time HH:MM:SS.mmm",
+     "the time of day at virtual time 0"},
+    {"pane-limit", Verb::kPaneLimit, true, false, "W", "pane-limit N",
+     "the client keeps at most the last N characters of every room's pane"},
+    {"im-build", Verb::kImBuild, true, false, "W", "im-build MS",
+     "the client builds a new IM window in steps MS milliseconds apart"},
+    {"state-dir", Verb::kStateDir, true, false, "S", "state-dir \"PATH\"",
+     "the program keeps its message log and settings in the folder PATH"},
+    {"menu", Verb::kMenu, false, false, "W", "menu NAME",
+     "the user chooses the menu item with that control name"},
+    {"click", Verb::kClick, false, false, "W", "click CONTROL", "a click on a control"},
+    {"hover", Verb::kHover, false, false, "W", "hover CONTROL",
+     "the mouse moves over a control or a window's bare area"},
+    {"press", Verb::kPress, false, false, "W", "press CONTROL",
+     "a mouse button is pressed on a control"},
+    {"type", Verb::kType, false, false, "WS", "type FORM \"TEXT\"",
+     "the user replaces the text of a panel's text box"},
+    {"say", Verb::kSay, false, true, "SS", "say \"NAME\" \"TEXT\"",
+     "a member of the top chat room posts TEXT"},
+    {"im", Verb::kIm, false, true, "SS", "im \"NAME\" \"TEXT\"",
+     "an instant message from NAME arrives"},
+    {"room-open", Verb::kRoomOpen, false, true, "S", "room-open \"NAME\"",
+     "a chat room opens, on top"},
+    {"room-close", Verb::kRoomClose, false, true, "", "room-close", "the top chat room closes"},
+    {"signoff", Verb::kSignOff, false, true, "", "signoff", "the welcome window closes"},
+    {"signon", Verb::kSignOn, false, true, "S", "signon \"NAME\"",
+     "a welcome window for NAME opens, on top"},
+    {"client-hang", Verb::kClientHang, false, true, "W", "client-hang SECONDS",
+     "the client answers no window message for that long"},
+    {"client-notice", Verb::kClientNotice, false, true, "", "client-notice",
+     "the client answers the next Send with a notice box"},
+    {"client-ignore-keywords", Verb::kClientIgnoreKeywords, false, true, "",
+     "client-ignore-keywords", "from now on the client does nothing with keywords"},
+    {"show", Verb::kShow, false, false, "WW?", "show WHAT", "writes state to the trace"},
+    {"end", Verb::kEnd, false, false, "", "end", "the run stops here"},
+};
 
-void Expect(const std::vector<Token>& args, std::size_t count, std::string_view usage) {
-  if (args.size() != count) throw Bad{"expected: " + std::string(usage)};
-}
-const std::string& Word(const Token& t, std::string_view what) {
-  if (t.quoted) throw Bad{std::string(what) + " is a name, not a string"};
-  return t.text;
-}
-const std::string& String(const Token& t, std::string_view what) {
-  if (!t.quoted) throw Bad{std::string(what) + " must be a string in double quotes"};
-  return t.text;
+struct QueryName {
+  std::string_view name;
+  Query query;
+};
+constexpr QueryName kQueries[] = {
+    {"clock", Query::kClock},       {"title", Query::kTitle},     {"colour", Query::kColour},
+    {"timers", Query::kTimers},     {"scanning", Query::kScanning}, {"log", Query::kLog},
+    {"setting", Query::kSetting},   {"windows", Query::kWindows}, {"menu", Query::kMenu},
+};
+
+// The arguments as the verb's row says: so many, each a word or a string.
+void CheckShape(const VerbInfo& verb, const std::vector<Token>& args) {
+  std::string_view kinds = verb.args;
+  std::size_t least = kinds.size();
+  if (kinds.ends_with('?')) {
+    kinds.remove_suffix(1);
+    least = kinds.size() - 1;
+  }
+  bool fits = args.size() >= least && args.size() <= kinds.size();
+  for (std::size_t k = 0; fits && k < args.size(); ++k) fits = args[k].quoted == (kinds[k] == 'S');
+  if (!fits) throw Bad{"expected: " + std::string(verb.usage)};
 }
 
-void ParseSetup(const std::string& verb, const std::vector<Token>& args, ScriptSetup& setup,
+void ParseSetup(const VerbInfo& verb, const std::vector<Token>& args, ScriptSetup& setup,
                 bool& rooms_given) {
+  CheckShape(verb, args);
   ClientSetup& c = setup.client_setup;
   const auto rooms = [&]() -> std::vector<std::string>& {
     if (!rooms_given) c.rooms.clear();
     rooms_given = true;
     return c.rooms;
   };
-  if (verb == "client") {
-    Expect(args, 1, "client off");
-    if (Word(args[0], "the argument") != "off") throw Bad{"expected: client off"};
-    setup.client = false;
-  } else if (verb == "screen-name") {
-    Expect(args, 1, "screen-name \"NAME\"");
-    c.screen_name = String(args[0], "the name");
-  } else if (verb == "welcome-caption") {
-    Expect(args, 1, "welcome-caption \"CAPTION\"");
-    c.welcome_caption = String(args[0], "the caption");
-  } else if (verb == "no-welcome") {
-    Expect(args, 0, "no-welcome");
-    c.welcome = false;
-  } else if (verb == "room") {
-    Expect(args, 1, "room \"NAME\"");
-    rooms().push_back(String(args[0], "the room"));
-  } else if (verb == "no-room") {
-    Expect(args, 0, "no-room");
-    rooms().clear();
-  } else if (verb == "start-time") {
-    Expect(args, 1, "start-time HH:MM:SS.mmm");
-    auto t = ParseTimeOfDay(Word(args[0], "the time"));
-    if (!t) throw Bad{"expected: start-time HH:MM:SS.mmm"};
-    setup.start_time_of_day = *t;
-  } else if (verb == "pane-limit") {
-    Expect(args, 1, "pane-limit N");
-    auto n = ParseCount(Word(args[0], "the limit"), kLargestCount);
-    if (!n || *n < 1) throw Bad{"expected: pane-limit N, N a whole number at least 1"};
-    setup.pane_limit = static_cast<std::size_t>(*n);
-  } else if (verb == "im-build") {
-    Expect(args, 1, "im-build MS");
-    auto ms = ParseCount(Word(args[0], "the milliseconds"), kLargestCount);
-    if (!ms) throw Bad{"expected: im-build MS, MS a whole number of milliseconds"};
-    setup.im_build = static_cast<Millis>(*ms);
-  } else if (verb == "state-dir") {
-    Expect(args, 1, "state-dir \"PATH\"");
-    const std::string& path = String(args[0], "the folder");
-    if (path.empty()) throw Bad{"the folder is empty"};
-    // A NUL would cut the path short where the file system reads it.
-    if (path.find('\0') != std::string::npos) throw Bad{"the folder holds a NUL byte"};
-    setup.state_dir = path;
-  } else {
-    throw Bad{"unknown set-up line " + Shown(verb)};
+  switch (verb.verb) {
+    case Verb::kClient:
+      if (args[0].text != "off") throw Bad{"expected: client off"};
+      setup.client = false;
+      break;
+    case Verb::kScreenName: c.screen_name = args[0].text; break;
+    case Verb::kWelcomeCaption: c.welcome_caption = args[0].text; break;
+    case Verb::kNoWelcome: c.welcome = false; break;
+    case Verb::kRoom: rooms().push_back(args[0].text); break;
+    case Verb::kNoRoom: rooms().clear(); break;
+    case Verb::kStartTime: {
+      auto t = ParseTimeOfDay(args[0].text);
+      if (!t) throw Bad{"expected: start-time HH:MM:SS.mmm"};
+      setup.start_time_of_day = *t;
+      break;
+    }
+    case Verb::kPaneLimit: {
+      auto n = ParseCount(args[0].text, kLargestCount);
+      if (!n || *n < 1) throw Bad{"expected: pane-limit N, N a whole number at least 1"};
+      setup.pane_limit = static_cast<std::size_t>(*n);
+      break;
+    }
+    case Verb::kImBuild: {
+      auto ms = ParseCount(args[0].text, kLargestCount);
+      if (!ms) throw Bad{"expected: im-build MS, MS a whole number of milliseconds"};
+      setup.im_build = static_cast<Millis>(*ms);
+      break;
+    }
+    case Verb::kStateDir: {
+      const std::string& path = args[0].text;
+      if (path.empty()) throw Bad{"the folder is empty"};
+      // A NUL would cut the path short where the file system reads it.
+      if (path.find('\0') != std::string::npos) throw Bad{"the folder holds a NUL byte"};
+      setup.state_dir = path;
+      break;
+    }
+    default: throw Bad{"not a set-up line: " + std::string(verb.name)};
   }
 }
 
-ScriptAction ParseAction(const std::string& verb, const std::vector<Token>& args) {
+ScriptAction ParseTimed(const VerbInfo& verb, const std::vector<Token>& args) {
+  CheckShape(verb, args);
   ScriptAction a;
-  a.verb = verb;
-  if (verb == "menu") {
-    Expect(args, 1, "menu NAME");
-    a.name = Word(args[0], "the item");
-    if (FindMenuItem(a.name) == nullptr) throw Bad{"unknown menu item " + Shown(a.name)};
-  } else if (verb == "click" || verb == "hover" || verb == "press") {
-    Expect(args, 1, verb + " CONTROL");
-    a.name = Word(args[0], "the control");
-    std::string control;
-    if (!ParseControl(a.name, a.form, control)) throw Bad{"unknown control " + Shown(a.name)};
-    a.name = control;
-  } else if (verb == "type") {
-    Expect(args, 2, "type FORM \"TEXT\"");
-    auto form = FormFromName(Word(args[0], "the form"));
-    if (!form || !(*form == FormId::Form4 || *form == FormId::Form5 || *form == FormId::Form6 ||
-                   *form == FormId::Form7 || *form == FormId::Form8 || *form == FormId::Form10)) {
-      throw Bad{Shown(args[0].text) + " is no settings panel"};
+  a.verb = verb.verb;
+  switch (verb.verb) {
+    case Verb::kMenu:
+      a.name = args[0].text;
+      if (FindMenuItem(a.name) == nullptr) throw Bad{"unknown menu item " + Shown(a.name)};
+      break;
+    case Verb::kClick:
+    case Verb::kHover:
+    case Verb::kPress: {
+      std::string control;
+      if (!ParseControl(args[0].text, a.form, control)) {
+        throw Bad{"unknown control " + Shown(args[0].text)};
+      }
+      a.name = control;
+      break;
     }
-    a.form = *form;
-    a.text = String(args[1], "the text");
-  } else if (verb == "say" || verb == "im") {
-    Expect(args, 2, verb + " \"NAME\" \"TEXT\"");
-    a.name = String(args[0], "the name");
-    a.text = String(args[1], "the text");
-  } else if (verb == "room-open" || verb == "signon") {
-    Expect(args, 1, verb + " \"NAME\"");
-    a.name = String(args[0], "the name");
-  } else if (verb == "room-close" || verb == "signoff" || verb == "client-notice" ||
-             verb == "client-ignore-keywords" || verb == "end") {
-    Expect(args, 0, verb);
-  } else if (verb == "client-hang") {
-    Expect(args, 1, "client-hang SECONDS");
-    auto d = ParseSeconds(Word(args[0], "the seconds"));
-    if (!d) throw Bad{"expected: client-hang SECONDS"};
-    a.duration = *d;
-  } else if (verb == "show") {
-    if (args.empty()) throw Bad{"expected: show WHAT"};
-    a.name = Word(args[0], "the query");
-    if (a.name == "setting") {
-      Expect(args, 2, "show setting NAME");
-      a.text = Word(args[1], "the setting");
-      if (!SettingFromName(a.text)) throw Bad{"unknown setting " + Shown(a.text)};
-    } else {
-      bool known = false;
-      for (auto q : kQueries) known = known || q == a.name;
-      if (!known) throw Bad{"unknown query " + Shown(a.name)};
-      Expect(args, 1, "show " + a.name);
+    case Verb::kType: {
+      auto form = FormFromName(args[0].text);
+      if (!form || !(*form == FormId::Form4 || *form == FormId::Form5 || *form == FormId::Form6 ||
+                     *form == FormId::Form7 || *form == FormId::Form8 || *form == FormId::Form10)) {
+        throw Bad{Shown(args[0].text) + " is no settings panel"};
+      }
+      a.form = *form;
+      a.text = args[1].text;
+      break;
     }
-  } else {
-    throw Bad{"unknown action " + Shown(verb)};
+    case Verb::kSay:
+    case Verb::kIm:
+      a.name = args[0].text;
+      a.text = args[1].text;
+      break;
+    case Verb::kRoomOpen:
+    case Verb::kSignOn: a.name = args[0].text; break;
+    case Verb::kRoomClose:
+    case Verb::kSignOff:
+    case Verb::kClientNotice:
+    case Verb::kClientIgnoreKeywords:
+    case Verb::kEnd: break;
+    case Verb::kClientHang: {
+      auto d = ParseSeconds(args[0].text);
+      if (!d) throw Bad{"expected: client-hang SECONDS"};
+      a.duration = *d;
+      break;
+    }
+    case Verb::kShow: {
+      a.name = args[0].text;
+      const QueryName* query = nullptr;
+      for (const QueryName& q : kQueries) {
+        if (q.name == a.name) query = &q;
+      }
+      if (query == nullptr) throw Bad{"unknown query " + Shown(a.name)};
+      a.query = query->query;
+      if (a.query == Query::kSetting) {
+        if (args.size() != 2) throw Bad{"expected: show setting NAME"};
+        a.text = args[1].text;
+        if (!SettingFromName(a.text)) throw Bad{"unknown setting " + Shown(a.text)};
+      } else if (args.size() != 1) {
+        throw Bad{"expected: show " + a.name};
+      }
+      break;
+    }
+    default: throw Bad{"not a timed action: " + std::string(verb.name)};
   }
   return a;
 }
 
-bool IsSetupVerb(const std::string& verb) {
-  return verb == "client" || verb == "screen-name" || verb == "welcome-caption" ||
-         verb == "no-welcome" || verb == "room" || verb == "no-room" || verb == "start-time" ||
-         verb == "pane-limit" || verb == "im-build" || verb == "state-dir";
+bool Blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+std::string_view Trimmed(std::string_view line) {
+  while (!line.empty() && Blank(line.front())) line.remove_prefix(1);
+  while (!line.empty() && Blank(line.back())) line.remove_suffix(1);
+  return line;
+}
+
+// "VERB ARGUMENTS" as an action.
+ScriptAction ParseActionBody(std::string_view body) {
+  while (!body.empty() && Blank(body.front())) body.remove_prefix(1);
+  std::size_t verb_end = 0;
+  while (verb_end < body.size() && !Blank(body[verb_end])) ++verb_end;
+  const std::string_view name = body.substr(0, verb_end);
+  if (name.empty()) throw Bad{"a time with no action"};
+  const VerbInfo* verb = FindVerb(name);
+  if (verb == nullptr || verb->setup) throw Bad{"unknown action " + Shown(name)};
+  return ParseTimed(*verb, Tokenize(body.substr(verb_end)));
 }
 
 }  // namespace
 
-std::optional<Script> ParseScript(std::istream& in, ScriptError& error) {
-  Script script;
-  bool rooms_given = false;
-  Millis last_time = 0;
+std::span<const VerbInfo> ScriptVerbs() { return kVerbs; }
+
+const VerbInfo* FindVerb(std::string_view name) {
+  for (const VerbInfo& verb : kVerbs) {
+    if (verb.name == name) return &verb;
+  }
+  return nullptr;
+}
+
+const VerbInfo& InfoOf(Verb verb) {
+  for (const VerbInfo& info : kVerbs) {
+    if (info.verb == verb) return info;
+  }
+  return kVerbs[std::size(kVerbs) - 1];  // not reached: every verb has its row
+}
+
+std::string VerbHelp() {
+  std::string out = "Set-up lines, before the first timed line:\n";
+  bool timed = false;
+  for (const VerbInfo& verb : kVerbs) {
+    if (!verb.setup && !timed) {
+      out += "Timed lines, TIME ACTION (seconds from the start, never going back):\n";
+      timed = true;
+    }
+    std::string usage(verb.usage);
+    usage.resize(std::max<std::size_t>(usage.size(), 26), ' ');
+    out.append("  ").append(usage).append(" ").append(verb.what).append("\n");
+  }
+  return out;
+}
+
+bool StreamLines::Next(std::string& line) {
+  if (!std::getline(in_, line)) return false;
+  ++number_;
+  return true;
+}
+
+bool FileLines::Fill() {
+  if (file_ == nullptr || !failure_.empty()) return false;
+  char buffer[64 * 1024];
+  const std::size_t got = std::fread(buffer, 1, sizeof buffer, file_);
+  if (got == 0) {
+    if (std::ferror(file_)) {
+      const int error = errno;
+      failure_ = error != 0 ? std::strerror(error) : "a read failed";
+    }
+    file_ = nullptr;
+    return false;
+  }
+  // What was used is dropped, so that the text held stays about one line.
+  ahead_.erase(0, at_);
+  at_ = 0;
+  ahead_.append(buffer, got);
+  return true;
+}
+
+bool FileLines::Next(std::string& line) {
+  for (;;) {
+    const std::size_t end = ahead_.find('\n', at_);
+    if (end != std::string::npos) {
+      line.assign(ahead_, at_, end - at_);
+      at_ = end + 1;
+      break;
+    }
+    if (Fill()) continue;
+    if (!failure_.empty() || at_ == ahead_.size()) return false;
+    line.assign(ahead_, at_);  // the last line, without a line feed
+    at_ = ahead_.size();
+    break;
+  }
+  ++number_;
+  return true;
+}
+
+ScriptReader::Kind ScriptReader::ReadLine(ScriptSetup* setup, ScriptAction& action) {
   std::string raw;
-  int number = 0;
+  while (lines_.Next(raw)) {
+    std::string_view line(raw);
+    // A byte-order mark may open a file saved as UTF-8.
+    if (lines_.Number() == 1 && line.starts_with("\xEF\xBB\xBF")) line.remove_prefix(3);
+    line = Trimmed(line);
+    if (line.empty() || line.front() == '#') continue;
+
+    std::size_t word_end = 0;
+    while (word_end < line.size() && !Blank(line[word_end])) ++word_end;
+    const std::string_view first = line.substr(0, word_end);
+    const std::string_view rest = line.substr(word_end);
+
+    if (auto time = ParseSeconds(first)) {
+      if (*time < last_time_) throw Bad{"the time goes back"};
+      last_time_ = *time;
+      action = ParseActionBody(rest);
+      action.line = lines_.Number();
+      action.time = *time;
+      return Kind::kTimed;
+    }
+    if (std::isdigit(static_cast<unsigned char>(first[0])) || first[0] == '-' ||
+        first[0] == '.' || first[0] == '+') {
+      throw Bad{"a malformed time " + Shown(first)};
+    }
+    const VerbInfo* verb = FindVerb(first);
+    if (verb == nullptr || !verb->setup) {
+      throw Bad{"neither a set-up line nor a timed line: " + Shown(first)};
+    }
+    if (setup == nullptr) throw Bad{"a set-up line after a timed line"};
+    ParseSetup(*verb, Tokenize(rest), *setup, rooms_given_);
+    return Kind::kSetup;
+  }
+  if (const std::string why = lines_.Failure(); !why.empty()) {
+    failed_ = true;
+    error_ = {0, why};
+  }
+  return Kind::kNothing;
+}
+
+bool ScriptReader::ReadSetup(ScriptSetup& setup) {
   try {
-    while (std::getline(in, raw)) {
-      ++number;
-      std::string_view line(raw);
-      const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-      while (!line.empty() && blank(line.front())) line.remove_prefix(1);
-      while (!line.empty() && blank(line.back())) line.remove_suffix(1);
-      if (line.empty() || line.front() == '#') continue;
-
-      std::size_t word_end = 0;
-      while (word_end < line.size() && !blank(line[word_end])) ++word_end;
-      const std::string first(line.substr(0, word_end));
-      const std::string_view rest = line.substr(word_end);
-
-      if (auto time = ParseSeconds(first)) {
-        if (*time < last_time) throw Bad{"the time goes back"};
-        last_time = *time;
-        std::string_view body = rest;
-        while (!body.empty() && blank(body.front())) body.remove_prefix(1);
-        std::size_t verb_end = 0;
-        while (verb_end < body.size() && !blank(body[verb_end])) ++verb_end;
-        const std::string verb(body.substr(0, verb_end));
-        if (verb.empty()) throw Bad{"a time with no action"};
-        ScriptAction action = ParseAction(verb, Tokenize(body.substr(verb_end)));
-        action.line = number;
-        action.time = *time;
-        script.actions.push_back(std::move(action));
-      } else if (std::isdigit(static_cast<unsigned char>(first[0])) || first[0] == '-' ||
-                 first[0] == '.' || first[0] == '+') {
-        throw Bad{"a malformed time " + Shown(first)};
-      } else if (IsSetupVerb(first)) {
-        if (!script.actions.empty()) throw Bad{"a set-up line after a timed line"};
-        ParseSetup(first, Tokenize(rest), script.setup, rooms_given);
-      } else {
-        throw Bad{"neither a set-up line nor a timed line: " + Shown(first)};
-      }
+    for (;;) {
+      ScriptAction action;
+      const Kind kind = ReadLine(&setup, action);
+      if (kind == Kind::kSetup) continue;
+      if (kind == Kind::kTimed) held_ = std::move(action);
+      return !failed_;
     }
   } catch (const Bad& bad) {
-    error.line = number;
-    error.what = bad.what;
+    failed_ = true;
+    error_ = {lines_.Number(), bad.what};
+    return false;
+  }
+}
+
+std::optional<ScriptAction> ScriptReader::Next() {
+  if (failed_) return std::nullopt;
+  if (held_) {
+    std::optional<ScriptAction> first = std::move(held_);
+    held_.reset();
+    return first;
+  }
+  try {
+    ScriptAction action;
+    if (ReadLine(nullptr, action) == Kind::kTimed) return action;
+  } catch (const Bad& bad) {
+    failed_ = true;
+    error_ = {lines_.Number(), bad.what};
+  }
+  return std::nullopt;
+}
+
+std::optional<Script> ParseScript(std::istream& in, ScriptError& error) {
+  StreamLines lines(in);
+  ScriptReader reader(lines);
+  Script script;
+  if (reader.ReadSetup(script.setup)) {
+    while (auto action = reader.Next()) script.actions.push_back(std::move(*action));
+  }
+  if (reader.Failed()) {
+    error = reader.Error();
     return std::nullopt;
   }
   return script;
+}
+
+std::optional<ScriptAction> ParseAction(std::string_view text, std::string& error) {
+  try {
+    return ParseActionBody(Trimmed(text));
+  } catch (const Bad& bad) {
+    error = bad.what;
+    return std::nullopt;
+  }
 }
 
 }  // namespace rovanta

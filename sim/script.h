@@ -1,11 +1,20 @@
-// The simulator's script: set-up lines, then timed actions. The whole script is
-// read and checked before anything runs; a bad line is reported with its
-// number and what is wrong with it.
+// The simulator's script: set-up lines, then timed actions, read one line at
+// a time so that a script of any length takes the memory of one line. A bad
+// line is reported with its number and what is wrong with it.
+//
+// Every verb the script knows is one row of ScriptVerbs(): its name, what it
+// takes, its usage and what it does. The reader, the set-up check, the
+// simulator, the help text and the Win32 stand-in's control channel all go by
+// that table.
 #pragma once
 
+#include <cstdint>
+#include <cstdio>
 #include <istream>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/event_loop.h"
@@ -13,6 +22,65 @@
 #include "standin/standin_client.h"
 
 namespace rovanta {
+
+enum class Verb : std::uint8_t {
+  // Set-up lines.
+  kClient,
+  kScreenName,
+  kWelcomeCaption,
+  kNoWelcome,
+  kRoom,
+  kNoRoom,
+  kStartTime,
+  kPaneLimit,
+  kImBuild,
+  kStateDir,
+  // Timed actions.
+  kMenu,
+  kClick,
+  kHover,
+  kPress,
+  kType,
+  kSay,
+  kIm,
+  kRoomOpen,
+  kRoomClose,
+  kSignOff,
+  kSignOn,
+  kClientHang,
+  kClientNotice,
+  kClientIgnoreKeywords,
+  kShow,
+  kEnd,
+};
+
+// What a verb's arguments are, in order: a bare word (W) or a string in
+// double quotes (S). "show" takes one word or two ("show setting NAME").
+struct VerbInfo {
+  std::string_view name;
+  Verb verb;
+  bool setup;         // a set-up line; otherwise a timed action
+  bool client_event;  // an event of the client's world (the stand-in takes it too)
+  std::string_view args;  // "W", "SS", ...; a trailing "?" marks the last as optional
+  std::string_view usage;
+  std::string_view what;
+};
+
+std::span<const VerbInfo> ScriptVerbs();
+const VerbInfo* FindVerb(std::string_view name);
+const VerbInfo& InfoOf(Verb verb);
+
+enum class Query : std::uint8_t {
+  kClock,
+  kTitle,
+  kColour,
+  kTimers,
+  kScanning,
+  kLog,
+  kSetting,
+  kWindows,
+  kMenu,
+};
 
 struct ScriptSetup {
   bool client = true;
@@ -27,13 +95,14 @@ struct ScriptSetup {
 };
 
 struct ScriptAction {
-  int line = 0;
-  Millis time = 0;         // from the program's start
-  std::string verb;        // "menu", "click", "say", "show", ...
-  FormId form = FormId::Form1;   // click, hover, press, type
-  std::string name;        // menu item, control, screen name, query, room
-  std::string text;        // type, say, im; the setting of "show setting"
-  Millis duration = 0;     // client-hang
+  std::uint64_t line = 0;
+  Millis time = 0;  // from the program's start
+  Verb verb = Verb::kEnd;
+  FormId form = FormId::Form1;  // click, hover, press, type
+  std::string name;             // menu item, control, screen name, room
+  std::string text;             // type, say, im; the setting of "show setting"
+  Query query = Query::kClock;  // show
+  Millis duration = 0;          // client-hang
 };
 
 struct Script {
@@ -42,11 +111,97 @@ struct Script {
 };
 
 struct ScriptError {
-  int line = 0;
+  std::uint64_t line = 0;  // 0: the script could not be read at all
   std::string what;
 };
 
-// Gives the script, or the first bad line in `error`.
+// Where a script's lines come from.
+class LineSource {
+ public:
+  virtual ~LineSource() = default;
+  // The next line, without its line feed; false at the end, or when reading
+  // failed (then Failure() says why).
+  virtual bool Next(std::string& line) = 0;
+  // The number of the line Next gave last, counting from 1.
+  virtual std::uint64_t Number() const = 0;
+  virtual std::string Failure() const { return {}; }
+};
+
+// The lines of a stream.
+class StreamLines : public LineSource {
+ public:
+  explicit StreamLines(std::istream& in) : in_(in) {}
+  bool Next(std::string& line) override;
+  std::uint64_t Number() const override { return number_; }
+
+ private:
+  std::istream& in_;
+  std::uint64_t number_ = 0;
+};
+
+// The lines of `ahead` (text already read), then those of `file` if given.
+// Unlike a stream, it tells a failed read from the end of the file.
+class FileLines : public LineSource {
+ public:
+  FileLines(std::string ahead, std::FILE* file) : ahead_(std::move(ahead)), file_(file) {}
+  bool Next(std::string& line) override;
+  std::uint64_t Number() const override { return number_; }
+  std::string Failure() const override { return failure_; }
+
+ private:
+  bool Fill();
+
+  std::string ahead_;
+  std::size_t at_ = 0;
+  std::FILE* file_;
+  std::uint64_t number_ = 0;
+  std::string failure_;
+};
+
+// Gives a run its timed actions in order, one at a time.
+class ActionFeed {
+ public:
+  virtual ~ActionFeed() = default;
+  // The next action; nothing at the end of the script, or when the run must
+  // stop at once (Stopped()).
+  virtual std::optional<ScriptAction> Next() = 0;
+  virtual bool Stopped() const { return false; }
+};
+
+// Reads a script line by line: first its set-up, then its actions one at a
+// time, each checked as it is read.
+class ScriptReader : public ActionFeed {
+ public:
+  explicit ScriptReader(LineSource& lines) : lines_(lines) {}
+  // Reads the set-up lines and holds the first timed line for Next. False at
+  // a bad line.
+  bool ReadSetup(ScriptSetup& setup);
+  std::optional<ScriptAction> Next() override;
+  bool Stopped() const override { return failed_; }
+  bool Failed() const { return failed_; }
+  const ScriptError& Error() const { return error_; }
+
+ private:
+  enum class Kind { kNothing, kSetup, kTimed };
+  // The next line that is not empty or a comment, parsed; kNothing at the end.
+  Kind ReadLine(ScriptSetup* setup, ScriptAction& action);
+
+  LineSource& lines_;
+  bool rooms_given_ = false;
+  Millis last_time_ = 0;
+  std::optional<ScriptAction> held_;
+  bool failed_ = false;
+  ScriptError error_;
+};
+
+// The whole script at once, for scripts of modest size.
 std::optional<Script> ParseScript(std::istream& in, ScriptError& error);
+
+// One action as the script writes it, without its time ("say \"Ann\" \"hi\"",
+// "client-hang 1.5"), for a channel that takes the script's own events.
+std::optional<ScriptAction> ParseAction(std::string_view text, std::string& error);
+
+// The verbs, their usage and what they do, one a line, for a help text.
+std::string VerbHelp();
 
 }  // namespace rovanta

@@ -75,8 +75,9 @@ std::unique_ptr<Storage> MakeStorage(const ScriptSetup& setup, VirtualLoop& loop
 
 class World {
  public:
-  World(const Script& script, std::ostream& out)
-      : loop_(script.setup.start_time_of_day),
+  World(const ScriptSetup& setup, ActionFeed& feed, std::ostream& out)
+      : loop_(setup.start_time_of_day),
+        start_(loop_.Now()),
         desktop_(loop_, [this](Millis t) { loop_.BlockUntil(t); }),
         trace_(out, loop_),
         observer_(trace_),
@@ -84,39 +85,76 @@ class World {
         pane_scan_(desktop_, loop_),
         scan_(pane_scan_, trace_),
         ui_(trace_),
-        storage_(MakeStorage(script.setup, loop_)),
-        program_({desktop_, loop_, ui_, scan_}, storage_.get()) {
-    if (script.setup.client) {
-      ClientSetup setup = script.setup.client_setup;
-      setup.pane_limit = script.setup.pane_limit.value_or(0);
-      setup.im_build = script.setup.im_build;
-      client_.Start(setup);
+        storage_(MakeStorage(setup, loop_)),
+        program_({desktop_, loop_, ui_, scan_}, storage_.get()),
+        feed_(feed) {
+    if (setup.client) {
+      ClientSetup client = setup.client_setup;
+      client.pane_limit = setup.pane_limit.value_or(0);
+      client.im_build = setup.im_build;
+      client_.Start(client);
     }
-    for (const ScriptAction& action : script.actions) {
-      // The farewell, and the script's own end, come at their time however
-      // deep the program's waits are nested.
-      const bool farewell = (action.verb == "menu" && Program::EndsProgram(action.name)) ||
-                            (action.verb == "click" && Program::EndsProgram(action.form, action.name)) ||
-                            action.verb == "end";
-      loop_.ScheduleAction(loop_.Now() + action.time, [this, &action] { Perform(action); },
-                           farewell ? Urgency::EndsProgram : Urgency::Normal);
-    }
+    Refill();
   }
 
   SimulationReport Run() {
-    loop_.RunNow([this] { program_.Load(); });
-    loop_.Run([this] {
-      return !loop_.ActionsLeft() && !loop_.PostedLeft() && !loop_.ScheduledLeft();
-    });
-    if (!loop_.Ended()) trace_.Write("end");
-    return {loop_.DeepestNesting()};
+    if (!feed_.Stopped()) {
+      loop_.RunNow([this] { program_.Load(); });
+      loop_.Run([this] {
+        return !loop_.ActionsLeft() && !loop_.PostedLeft() && !loop_.ScheduledLeft();
+      });
+    }
+    if (!loop_.Ended() && !feed_.Stopped()) trace_.Write("end");
+    return {loop_.DeepestNesting(), feed_.Stopped()};
   }
 
  private:
+  // The script is never held whole: a window of the next actions waits in
+  // the loop, and each action, as it comes due, first tops the window up, so
+  // things due at the same time still run in the order of their lines. The
+  // window reaches well past the actions that can be held up by the nesting
+  // bound, so that a farewell behind them is in the loop to run at once.
+  static constexpr std::size_t kWindowActions = 4096;
+  static constexpr std::size_t kWindowBytes = 4 << 20;
+
+  void Refill() {
+    while (!feed_done_ && (queued_ == 0 || (queued_ < kWindowActions && queued_bytes_ < kWindowBytes))) {
+      std::optional<ScriptAction> next = feed_.Next();
+      if (!next) {
+        feed_done_ = true;
+        if (feed_.Stopped()) {
+          loop_.EndProgram();  // a bad line: nothing more runs
+          if (loop_.Depth() > 0) throw ProgramEnded{};
+        }
+        return;
+      }
+      // The farewell, and the script's own end, come at their time however
+      // deep the program's waits are nested.
+      const bool farewell =
+          (next->verb == Verb::kMenu && Program::EndsProgram(next->name)) ||
+          (next->verb == Verb::kClick && Program::EndsProgram(next->form, next->name)) ||
+          next->verb == Verb::kEnd;
+      const std::size_t bytes = sizeof(ScriptAction) + next->name.size() + next->text.size();
+      ++queued_;
+      queued_bytes_ += bytes;
+      const Millis when = start_ + next->time;
+      loop_.ScheduleAction(
+          when,
+          [this, bytes, action = std::move(*next)] {
+            --queued_;
+            queued_bytes_ -= bytes;
+            Refill();
+            Perform(action);
+          },
+          farewell ? Urgency::EndsProgram : Urgency::Normal);
+    }
+  }
+
   void Perform(const ScriptAction& a);
   void Show(const ScriptAction& a);
 
   VirtualLoop loop_;
+  const Millis start_;
   SimDesktop desktop_;
   Trace trace_;
   TracedClient observer_;
@@ -126,99 +164,130 @@ class World {
   HeadlessUi ui_;
   std::unique_ptr<Storage> storage_;
   Program program_;
+  ActionFeed& feed_;
+  bool feed_done_ = false;
+  std::size_t queued_ = 0;
+  std::size_t queued_bytes_ = 0;
 };
 
 void World::Perform(const ScriptAction& a) {
-  const std::string& v = a.verb;
-  if (v == "menu") {
-    program_.Click(FormId::Form1, controls::main_window::kOptions);
-    program_.ChooseMenuItem(a.name);
-  } else if (v == "click") {
-    program_.Click(a.form, a.name);
-  } else if (v == "hover") {
-    program_.MouseMove(a.form, a.name);
-  } else if (v == "press") {
-    program_.MouseDown(a.form, a.name);
-  } else if (v == "type") {
-    program_.TypeText(a.form, a.text);
-  } else if (v == "say") {
-    client_.Say(a.name, a.text);
-  } else if (v == "im") {
-    client_.Im(a.name, a.text);
-  } else if (v == "room-open") {
-    client_.RoomOpen(a.name);
-  } else if (v == "room-close") {
-    client_.RoomClose();
-  } else if (v == "signoff") {
-    client_.SignOff();
-  } else if (v == "signon") {
-    client_.SignOn(a.name);
-  } else if (v == "client-hang") {
-    client_.Hang(a.duration);
-  } else if (v == "client-notice") {
-    client_.NoticeOnNextSend();
-  } else if (v == "client-ignore-keywords") {
-    client_.IgnoreKeywords();
-  } else if (v == "show") {
-    Show(a);
-  } else if (v == "end") {
-    trace_.Write("end");
-    loop_.EndProgram();
-    throw ProgramEnded{};
+  switch (a.verb) {
+    case Verb::kMenu:
+      program_.Click(FormId::Form1, controls::main_window::kOptions);
+      program_.ChooseMenuItem(a.name);
+      break;
+    case Verb::kClick: program_.Click(a.form, a.name); break;
+    case Verb::kHover: program_.MouseMove(a.form, a.name); break;
+    case Verb::kPress: program_.MouseDown(a.form, a.name); break;
+    case Verb::kType: program_.TypeText(a.form, a.text); break;
+    case Verb::kSay: client_.Say(a.name, a.text); break;
+    case Verb::kIm: client_.Im(a.name, a.text); break;
+    case Verb::kRoomOpen: client_.RoomOpen(a.name); break;
+    case Verb::kRoomClose: client_.RoomClose(); break;
+    case Verb::kSignOff: client_.SignOff(); break;
+    case Verb::kSignOn: client_.SignOn(a.name); break;
+    case Verb::kClientHang: client_.Hang(a.duration); break;
+    case Verb::kClientNotice: client_.NoticeOnNextSend(); break;
+    case Verb::kClientIgnoreKeywords: client_.IgnoreKeywords(); break;
+    case Verb::kShow: Show(a); break;
+    case Verb::kEnd:
+      trace_.Write("end");
+      loop_.EndProgram();
+      throw ProgramEnded{};
+    case Verb::kClient:
+    case Verb::kScreenName:
+    case Verb::kWelcomeCaption:
+    case Verb::kNoWelcome:
+    case Verb::kRoom:
+    case Verb::kNoRoom:
+    case Verb::kStartTime:
+    case Verb::kPaneLimit:
+    case Verb::kImBuild:
+    case Verb::kStateDir:
+      break;  // set-up lines are no actions; the reader never gives one
   }
 }
 
 void World::Show(const ScriptAction& a) {
-  const std::string& q = a.name;
-  if (q == "clock") {
-    namespace main_window = controls::main_window;
-    trace_.Write("clock", program_.Caption(FormId::Form1, main_window::kDays) + " " +
-                              program_.Caption(FormId::Form1, main_window::kHours) + " " +
-                              program_.Caption(FormId::Form1, main_window::kMinutes));
-  } else if (q == "title") {
-    trace_.Write("title", Quote(program_.Caption(FormId::Form1, controls::main_window::kTitle)));
-  } else if (q == "colour") {
-    trace_.Write("colour", Quote(program_.ColourPrefix()));
-  } else if (q == "timers") {
-    std::string fields;
-    for (int t = 1; t <= 5; ++t) {
-      if (t > 1) fields += ' ';
-      fields += "Timer" + std::to_string(t) + (program_.TimerEnabled(t) ? "=on" : "=off");
+  switch (a.query) {
+    case Query::kClock: {
+      namespace main_window = controls::main_window;
+      trace_.Write("clock", program_.Caption(FormId::Form1, main_window::kDays) + " " +
+                                program_.Caption(FormId::Form1, main_window::kHours) + " " +
+                                program_.Caption(FormId::Form1, main_window::kMinutes));
+      break;
     }
-    trace_.Write("timers", fields);
-  } else if (q == "scanning") {
-    trace_.Write("scanning", program_.Scanning() ? "yes" : "no");
-  } else if (q == "log") {
-    const MessageLog& log = program_.Log();
-    trace_.Write("log-count", std::to_string(log.Count()));
-    for (std::size_t i = 0; i < log.Count(); ++i) {
-      trace_.Write("entry", std::to_string(i) + " " + Quote(log.Source(i)) + " " +
-                                Quote(log.Name(i)) + " " + Quote(log.Message(i)));
+    case Query::kTitle:
+      trace_.Write("title", Quote(program_.Caption(FormId::Form1, controls::main_window::kTitle)));
+      break;
+    case Query::kColour: trace_.Write("colour", Quote(program_.ColourPrefix())); break;
+    case Query::kTimers: {
+      std::string fields;
+      for (int t = 1; t <= 5; ++t) {
+        if (t > 1) fields += ' ';
+        fields += "Timer" + std::to_string(t) + (program_.TimerEnabled(t) ? "=on" : "=off");
+      }
+      trace_.Write("timers", fields);
+      break;
     }
-  } else if (q == "setting") {
-    if (auto setting = SettingFromName(a.text)) {
-      trace_.Write("setting", a.text + " " + Quote(program_.SettingText(*setting)));
+    case Query::kScanning: trace_.Write("scanning", program_.Scanning() ? "yes" : "no"); break;
+    case Query::kLog: {
+      const MessageLog& log = program_.Log();
+      trace_.Write("log-count", std::to_string(log.Count()));
+      for (std::size_t i = 0; i < log.Count(); ++i) {
+        trace_.Write("entry", std::to_string(i) + " " + Quote(log.Source(i)) + " " +
+                                  Quote(log.Name(i)) + " " + Quote(log.Message(i)));
+      }
+      break;
     }
-  } else if (q == "windows") {
-    std::string fields;
-    for (FormId form : kAllForms) {
-      if (!fields.empty()) fields += ' ';
-      fields += std::string(FormName(form)) + "=" + FormStateName(program_.State(form));
+    case Query::kSetting:
+      if (auto setting = SettingFromName(a.text)) {
+        trace_.Write("setting", a.text + " " + Quote(program_.SettingText(*setting)));
+      }
+      break;
+    case Query::kWindows: {
+      std::string fields;
+      for (FormId form : kAllForms) {
+        if (!fields.empty()) fields += ' ';
+        fields += std::string(FormName(form)) + "=" + FormStateName(program_.State(form));
+      }
+      trace_.Write("windows", fields);
+      break;
     }
-    trace_.Write("windows", fields);
-  } else if (q == "menu") {
-    for (const MenuItem& item : program_.Menu()) {
-      trace_.Write("menu", std::string(item.name) + " " + Quote(item.caption) + " " +
-                               (item.parent.empty() ? std::string("-") : std::string(item.parent)));
-    }
+    case Query::kMenu:
+      for (const MenuItem& item : program_.Menu()) {
+        trace_.Write("menu", std::string(item.name) + " " + Quote(item.caption) + " " +
+                                 (item.parent.empty() ? std::string("-") : std::string(item.parent)));
+      }
+      break;
   }
 }
 
+// The actions of a script held whole.
+class HeldActions : public ActionFeed {
+ public:
+  explicit HeldActions(const std::vector<ScriptAction>& actions) : actions_(actions) {}
+  std::optional<ScriptAction> Next() override {
+    if (next_ == actions_.size()) return std::nullopt;
+    return actions_[next_++];
+  }
+
+ private:
+  const std::vector<ScriptAction>& actions_;
+  std::size_t next_ = 0;
+};
+
 }  // namespace
 
-SimulationReport RunSimulation(const Script& script, std::ostream& trace_out) {
-  World world(script, trace_out);
+SimulationReport RunSimulation(const ScriptSetup& setup, ActionFeed& actions,
+                               std::ostream& trace_out) {
+  World world(setup, actions, trace_out);
   return world.Run();
+}
+
+SimulationReport RunSimulation(const Script& script, std::ostream& trace_out) {
+  HeldActions actions(script.actions);
+  return RunSimulation(script.setup, actions, trace_out);
 }
 
 }  // namespace rovanta

@@ -10,8 +10,13 @@ namespace rovanta {
 
 struct SimulationReport {
   int deepest_nesting = 0;  // of handlers inside waits
+  bool stopped = false;     // by a bad line read while running
 };
 
+// Runs the actions as the feed gives them, one at a time; a feed that stops
+// ends the run at once, with no "end" in the trace.
+SimulationReport RunSimulation(const ScriptSetup& setup, ActionFeed& actions,
+                               std::ostream& trace_out);
 SimulationReport RunSimulation(const Script& script, std::ostream& trace_out);
 
 }  // namespace rovanta
