@@ -114,14 +114,18 @@ int main(int argc, char** argv) {
   std::string ahead;
   char buffer[64 * 1024];
   bool more = true;
-  while (more && (ahead.size() < kCheckedAhead || ahead.back() != '\n')) {
+  bool line_feed = false;
+  while (more && (ahead.size() < kCheckedAhead || !line_feed)) {
     const std::size_t got = std::fread(buffer, 1, sizeof buffer, file);
     ahead.append(buffer, got);
+    line_feed = line_feed || std::memchr(buffer, '\n', got) != nullptr;
     more = got > 0;
     if (!more && std::ferror(file)) return Refuse({0, std::strerror(errno)}, name);
   }
   {
-    rovanta::FileLines lines(ahead, nullptr);
+    // Whole lines only, unless that is all there is.
+    const std::size_t whole = more ? ahead.rfind('\n') + 1 : ahead.size();
+    rovanta::FileLines lines(ahead.substr(0, whole), nullptr);
     if (auto error = Check(lines)) return Refuse(*error, name);
   }
   rovanta::FileLines lines(std::move(ahead), more ? file : nullptr);

@@ -2,6 +2,8 @@
 // what it is given.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <iterator>
 #include <random>
 #include <sstream>
@@ -187,6 +189,140 @@ TEST(ScriptErrors, NamesInMessagesAreShownEscaped) {
           << "raw character at " << at << " of " << error.what;
     }
   }
+}
+
+// Lines with the numbers a test gives them, as if the lines between were
+// empty: a script far past 2^31 lines without reading that many.
+class NumberedLines : public LineSource {
+ public:
+  struct Line {
+    std::uint64_t number;
+    std::string text;
+  };
+  explicit NumberedLines(std::vector<Line> lines) : lines_(std::move(lines)) {}
+  bool Next(std::string& line) override {
+    if (next_ == lines_.size()) return false;
+    number_ = lines_[next_].number;
+    line = lines_[next_++].text;
+    return true;
+  }
+  std::uint64_t Number() const override { return number_; }
+
+ private:
+  std::vector<Line> lines_;
+  std::size_t next_ = 0;
+  std::uint64_t number_ = 0;
+};
+
+TEST(ScriptReader, LineNumbersGoPastTwoToTheThirtyOne) {
+  constexpr std::uint64_t kFar = (std::uint64_t{1} << 32) + 7;
+  NumberedLines lines({{1, "1 menu red"}, {kFar - 1, "2 menu blue"}, {kFar, "3 menu nowhere"}});
+  ScriptReader reader(lines);
+  ScriptSetup setup;
+  ASSERT_TRUE(reader.ReadSetup(setup));
+  EXPECT_EQ(reader.Next()->line, 1u);
+  EXPECT_EQ(reader.Next()->line, kFar - 1);
+  EXPECT_FALSE(reader.Next());
+  ASSERT_TRUE(reader.Failed());
+  EXPECT_EQ(reader.Error().line, kFar);
+}
+
+TEST(ScriptReader, AByteOrderMarkOpensAScriptOnly) {
+  ScriptError error;
+  const auto script = Parse("\xEF\xBB\xBFscreen-name \"Ann\"\n1 end\n", error);
+  ASSERT_TRUE(script) << error.what;
+  EXPECT_EQ(script->setup.client_setup.screen_name, "Ann");
+  ASSERT_TRUE(Parse("\xEF\xBB\xBF# a comment\n\xEF\xBB\xBF\n1 end\n", error) == std::nullopt);
+  EXPECT_EQ(error.line, 2u);  // a mark further on is no blank
+  EXPECT_TRUE(Parse("\xEF\xBB\xBF", error));
+  EXPECT_TRUE(Parse("\xEF\xBB\xBF" "1 end\n", error));
+}
+
+// The reader gives the actions in order, one at a time, and holds nothing of
+// the script but the line it is on.
+TEST(ScriptReader, ActionsComeOneAtATimeAndABadLineStopsWhereItIs) {
+  std::istringstream in("room \"A\"\n1 say \"Ann\" \"hi\"\n2 show log\n2 show setting MessageTrigger\n"
+                        "3 flip\n4 end\n");
+  StreamLines lines(in);
+  ScriptReader reader(lines);
+  ScriptSetup setup;
+  ASSERT_TRUE(reader.ReadSetup(setup));
+  EXPECT_EQ(setup.client_setup.rooms, std::vector<std::string>{"A"});
+  const auto first = reader.Next();
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->verb, Verb::kSay);
+  EXPECT_EQ(first->time, 1000);
+  EXPECT_EQ(reader.Next()->query, Query::kLog);
+  const auto third = reader.Next();
+  ASSERT_TRUE(third);
+  EXPECT_EQ(third->query, Query::kSetting);
+  EXPECT_EQ(third->text, "MessageTrigger");
+  EXPECT_FALSE(reader.Failed());
+  EXPECT_FALSE(reader.Next());
+  EXPECT_TRUE(reader.Failed());
+  EXPECT_TRUE(reader.Stopped());
+  EXPECT_EQ(reader.Error().line, 5u);
+  EXPECT_FALSE(reader.Next());  // and stays stopped
+}
+
+// A file that fails partway is a failure, not a shorter script.
+TEST(ScriptReader, AReadThatFailsIsNoEndOfScript) {
+  std::FILE* folder = std::fopen(std::filesystem::temp_directory_path().string().c_str(), "rb");
+  if (folder == nullptr) GTEST_SKIP() << "this system does not open folders as files";
+  FileLines lines("1 menu red\n", folder);
+  ScriptReader reader(lines);
+  ScriptSetup setup;
+  EXPECT_TRUE(reader.ReadSetup(setup));
+  EXPECT_TRUE(reader.Next());
+  EXPECT_FALSE(reader.Next());
+  EXPECT_TRUE(reader.Failed());
+  EXPECT_EQ(reader.Error().line, 0u);
+  EXPECT_FALSE(reader.Error().what.empty());
+  std::fclose(folder);
+}
+
+TEST(ScriptReader, FileLinesSplitAsAStreamDoes) {
+  for (const std::string text : {"", "\n", "a", "a\n", "a\nb", "a\r\nb\n\n", "\n\nx\n"}) {
+    SCOPED_TRACE(text);
+    std::istringstream in(text);
+    StreamLines stream(in);
+    FileLines file(text, nullptr);
+    std::string a, b;
+    for (;;) {
+      const bool more = stream.Next(a);
+      ASSERT_EQ(file.Next(b), more);
+      if (!more) break;
+      EXPECT_EQ(a, b);
+      EXPECT_EQ(stream.Number(), file.Number());
+    }
+  }
+}
+
+// One table serves every use: each verb has a usage that starts with its
+// name, and the set-up verbs are refused as actions and the actions as
+// set-up lines.
+TEST(VerbTable, EachVerbIsKnownOnceAndInItsPlace) {
+  for (const VerbInfo& verb : ScriptVerbs()) {
+    SCOPED_TRACE(std::string(verb.name));
+    EXPECT_EQ(FindVerb(verb.name), &verb);
+    EXPECT_EQ(&InfoOf(verb.verb), &verb);
+    EXPECT_TRUE(verb.usage.starts_with(verb.name));
+    EXPECT_FALSE(verb.what.empty());
+    std::string error;
+    const bool taken = ParseAction(std::string(verb.name), error).has_value() ||
+                       !error.starts_with("unknown action");
+    EXPECT_EQ(taken, !verb.setup) << error;
+    EXPECT_FALSE(verb.client_event && verb.setup);
+  }
+  EXPECT_EQ(FindVerb("flip"), nullptr);
+  std::string error;
+  const auto hang = ParseAction("client-hang 1.5", error);
+  ASSERT_TRUE(hang) << error;
+  EXPECT_EQ(hang->verb, Verb::kClientHang);
+  EXPECT_EQ(hang->duration, 1500);
+  EXPECT_FALSE(ParseAction("say \"Ann\"", error));
+  EXPECT_FALSE(ParseAction("room \"x\"", error));
+  EXPECT_NE(VerbHelp().find("pane-limit N"), std::string::npos);
 }
 
 }  // namespace

@@ -1,0 +1,72 @@
+#!/bin/sh
+# sim_input_test.sh SIM: what rovanta-sim does with what it is given to read:
+# a folder or an unreadable file is refused with one line and exit status 2,
+# a leading byte-order mark is skipped, and a bad line stops everything
+# before anything runs unless it lies beyond what standard input lets it
+# check first, where it stops the run as soon as it is read.
+sim=$1
+work=$(mktemp -d)
+trap 'chmod -R u+rwx "$work"; rm -rf "$work"' EXIT
+failed=0
+fail() { echo "FAIL: $*"; failed=1; }
+
+# refused WHAT: the last run gave exit 2, no trace and one message.
+refused() {
+  [ "$rc" -eq 2 ] || fail "$1: exit status $rc, not 2"
+  [ -s "$work/out" ] && fail "$1: a trace was written"
+  [ "$(wc -l < "$work/err")" -eq 1 ] || fail "$1: not one message: $(cat "$work/err")"
+}
+
+mkdir "$work/folder"
+"$sim" "$work/folder" > "$work/out" 2> "$work/err"; rc=$?
+refused "a folder as the script"
+"$sim" < "$work/folder" > "$work/out" 2> "$work/err"; rc=$?
+refused "a folder on standard input"
+"$sim" "$work/missing.scn" > "$work/out" 2> "$work/err"; rc=$?
+refused "a missing script"
+printf '1 end\n' > "$work/locked.scn"
+chmod 000 "$work/locked.scn"
+if ! cat "$work/locked.scn" > /dev/null 2>&1; then  # root reads it anyway
+  "$sim" "$work/locked.scn" > "$work/out" 2> "$work/err"; rc=$?
+  refused "an unreadable script"
+fi
+printf '1 end\n' > "$work/new
+line.scn"
+"$sim" "$work/new
+line.scn" > /dev/null 2> "$work/err"; rc=$?
+[ "$rc" -eq 0 ] || fail "a name holding a line feed: exit status $rc"
+
+# A byte-order mark, from a file and from a pipe.
+printf 'screen-name "Ann"\n1 show title\n2 end\n' > "$work/plain.scn"
+printf '\357\273\277screen-name "Ann"\n1 show title\n2 end\n' > "$work/marked.scn"
+"$sim" "$work/plain.scn" > "$work/plain.trace" 2>&1
+"$sim" "$work/marked.scn" > "$work/out" 2> "$work/err" || fail "a byte-order mark: $(cat "$work/err")"
+cmp -s "$work/out" "$work/plain.trace" || fail "a byte-order mark changes the trace"
+cat "$work/marked.scn" | "$sim" > "$work/out" 2> "$work/err" || fail "a byte-order mark piped in"
+cmp -s "$work/out" "$work/plain.trace" || fail "a byte-order mark piped in changes the trace"
+
+# A bad last line runs nothing, from a file, redirected or piped.
+printf '1 show clock\n2 menu red\n3 flip\n' > "$work/late.scn"
+"$sim" "$work/late.scn" > "$work/out" 2> "$work/err"; rc=$?
+refused "a bad last line in a file"
+"$sim" < "$work/late.scn" > "$work/out" 2> "$work/err"; rc=$?
+refused "a bad last line redirected"
+cat "$work/late.scn" | "$sim" > "$work/out" 2> "$work/err"; rc=$?
+refused "a bad last line piped"
+grep -q "line 3:" "$work/err" || fail "the message does not name line 3: $(cat "$work/err")"
+
+# Beyond the first megabytes of a pipe, a bad line stops the run where it is.
+awk 'BEGIN { for (i = 1; i <= 60000; i++) printf "%d.000 show scanning   %60s\n", i, "";
+             print "60001 flip" }' > "$work/long.scn"
+cat "$work/long.scn" | "$sim" > "$work/out" 2> "$work/err"; rc=$?
+[ "$rc" -eq 2 ] || fail "a bad line far down a pipe: exit status $rc"
+[ "$(wc -l < "$work/err")" -eq 1 ] || fail "a bad line far down a pipe: $(cat "$work/err")"
+grep -q "line 60001:" "$work/err" || fail "the message does not name line 60001: $(cat "$work/err")"
+grep -q "scanning no" "$work/out" || fail "nothing ran before the bad line far down a pipe"
+grep -q " end$" "$work/out" && fail "a run stopped by a bad line ends with end"
+# The same from a file runs nothing.
+"$sim" "$work/long.scn" > "$work/out" 2> "$work/err"; rc=$?
+refused "a bad line far down a file"
+
+"$sim" --help | grep -q "standard input" || fail "--help says nothing of standard input"
+exit $failed
