@@ -180,15 +180,15 @@ void World::Perform(const ScriptAction& a) {
     case Verb::kHover: program_.MouseMove(a.form, a.name); break;
     case Verb::kPress: program_.MouseDown(a.form, a.name); break;
     case Verb::kType: program_.TypeText(a.form, a.text); break;
-    case Verb::kSay: client_.Say(a.name, a.text); break;
-    case Verb::kIm: client_.Im(a.name, a.text); break;
-    case Verb::kRoomOpen: client_.RoomOpen(a.name); break;
-    case Verb::kRoomClose: client_.RoomClose(); break;
-    case Verb::kSignOff: client_.SignOff(); break;
-    case Verb::kSignOn: client_.SignOn(a.name); break;
-    case Verb::kClientHang: client_.Hang(a.duration); break;
-    case Verb::kClientNotice: client_.NoticeOnNextSend(); break;
-    case Verb::kClientIgnoreKeywords: client_.IgnoreKeywords(); break;
+    case Verb::kSay:
+    case Verb::kIm:
+    case Verb::kRoomOpen:
+    case Verb::kRoomClose:
+    case Verb::kSignOff:
+    case Verb::kSignOn:
+    case Verb::kClientHang:
+    case Verb::kClientNotice:
+    case Verb::kClientIgnoreKeywords: PerformClientEvent(client_, a); break;
     case Verb::kShow: Show(a); break;
     case Verb::kEnd:
       trace_.Write("end");
@@ -278,6 +278,21 @@ class HeldActions : public ActionFeed {
 };
 
 }  // namespace
+
+bool PerformClientEvent(ClientModel& client, const ScriptAction& event) {
+  switch (event.verb) {
+    case Verb::kSay: client.Say(event.name, event.text); return true;
+    case Verb::kIm: client.Im(event.name, event.text); return true;
+    case Verb::kRoomOpen: client.RoomOpen(event.name); return true;
+    case Verb::kRoomClose: client.RoomClose(); return true;
+    case Verb::kSignOff: client.SignOff(); return true;
+    case Verb::kSignOn: client.SignOn(event.name); return true;
+    case Verb::kClientHang: client.Hang(event.duration); return true;
+    case Verb::kClientNotice: client.NoticeOnNextSend(); return true;
+    case Verb::kClientIgnoreKeywords: client.IgnoreKeywords(); return true;
+    default: return false;
+  }
+}
 
 SimulationReport RunSimulation(const ScriptSetup& setup, ActionFeed& actions,
                                std::ostream& trace_out) {

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "sim/script.h"
 #include "sim/trace.h"
 
 namespace rovanta {
@@ -14,6 +15,12 @@ namespace rovanta {
 // Splits a line into its words and strings (unquoted); nothing when a string
 // is malformed.
 std::optional<std::vector<std::string>> SplitControlLine(std::string_view line);
+
+// The client's world events in the script's own words, by the script's verb
+// table (`say "Ann" "hi"`, `client-hang 1.5`, `client-notice`): the event,
+// when the line's verb is one. When the verb is but the rest is wrong, nothing
+// and `error` says why; when the verb is none, nothing and no error.
+std::optional<ScriptAction> ClientEventLine(std::string_view line, std::string& error);
 
 // An event as a line: the kind and its fields quoted (`chat "Jo:\tHi"`).
 std::string EventLine(std::string_view kind, const std::vector<std::string>& fields = {});

@@ -12,6 +12,7 @@
 #include "platform/text.h"
 #include "sim/script.h"
 #include "sim/trace.h"
+#include "standin/control_line.h"
 
 namespace rovanta {
 namespace {
@@ -323,6 +324,34 @@ TEST(VerbTable, EachVerbIsKnownOnceAndInItsPlace) {
   EXPECT_FALSE(ParseAction("say \"Ann\"", error));
   EXPECT_FALSE(ParseAction("room \"x\"", error));
   EXPECT_NE(VerbHelp().find("pane-limit N"), std::string::npos);
+}
+
+// The Win32 stand-in's control channel takes the client's world events in
+// the script's own words, by the same table.
+TEST(VerbTable, TheControlChannelTakesTheClientEventsAsTheScriptWritesThem) {
+  std::string error;
+  const auto say = ClientEventLine("say \"Ann\" \"hi \\\"there\\\"\"", error);
+  ASSERT_TRUE(say) << error;
+  EXPECT_EQ(say->verb, Verb::kSay);
+  EXPECT_EQ(say->name, "Ann");
+  EXPECT_EQ(say->text, "hi \"there\"");
+  const auto hang = ClientEventLine("client-hang 2.25", error);
+  ASSERT_TRUE(hang) << error;
+  EXPECT_EQ(hang->duration, 2250);
+  EXPECT_FALSE(ClientEventLine("say Ann hi", error));
+  EXPECT_FALSE(error.empty());
+  for (const char* other : {"start \"Jo\" welcome \"W\" \"Lobby\"", "menu red", "pane", "end"}) {
+    SCOPED_TRACE(other);
+    EXPECT_FALSE(ClientEventLine(other, error));
+    EXPECT_TRUE(error.empty()) << error;  // not its business: the channel reads it itself
+  }
+  for (const VerbInfo& verb : ScriptVerbs()) {
+    if (!verb.client_event) continue;
+    SCOPED_TRACE(std::string(verb.name));
+    // Known, whatever its arguments: taken, or refused with a reason.
+    const bool known = ClientEventLine(std::string(verb.name), error).has_value() || !error.empty();
+    EXPECT_TRUE(known);
+  }
 }
 
 }  // namespace

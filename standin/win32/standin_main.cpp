@@ -32,6 +32,7 @@
 #include "client/client_ops.h"
 #include "platform/text.h"
 #include "standin/client_model.h"
+#include "sim/simulator.h"
 #include "standin/control_line.h"
 #include "standin/win32/standin_view.h"
 #include "standin/win32/user32_client_host.h"
@@ -163,6 +164,16 @@ void ReplyError(const std::string& why) { Emit("= " + EventLine("error", {why}))
 ClientSetup habits;
 
 void Command(ClientModel& client, const std::string& line) {
+  // The world's events are the script's own, by its table of verbs.
+  std::string wrong;
+  if (const auto event = ClientEventLine(line, wrong)) {
+    // A hang is answered first: the driver's next message waits behind it.
+    if (event->verb == Verb::kClientHang) Reply();
+    PerformClientEvent(client, *event);
+    if (event->verb != Verb::kClientHang) Reply();
+    return;
+  }
+  if (!wrong.empty()) return ReplyError(wrong);
   const auto words = SplitControlLine(line);
   if (!words || words->empty()) return ReplyError("bad line");
   const std::vector<std::string>& w = *words;
@@ -176,27 +187,6 @@ void Command(ClientModel& client, const std::string& line) {
     setup.welcome_caption = w[3];
     setup.rooms.assign(w.begin() + 4, w.end());
     client.Start(setup);
-  } else if (verb == "say" && need(2)) {
-    client.Say(w[1], w[2]);
-  } else if (verb == "im" && need(2)) {
-    client.Im(w[1], w[2]);
-  } else if (verb == "room-open" && need(1)) {
-    client.RoomOpen(w[1]);
-  } else if (verb == "room-close" && need(0)) {
-    client.RoomClose();
-  } else if (verb == "signoff" && need(0)) {
-    client.SignOff();
-  } else if (verb == "signon" && need(1)) {
-    client.SignOn(w[1]);
-  } else if (verb == "hang" && need(1)) {
-    // Answered first: the driver's next message waits behind the sleep.
-    Reply();
-    client.Hang(number(w[1]));
-    return;
-  } else if (verb == "notice-next" && need(0)) {
-    client.NoticeOnNextSend();
-  } else if (verb == "ignore-keywords" && need(0)) {
-    client.IgnoreKeywords();
   } else if (verb == "pane-limit" && need(1)) {
     habits.pane_limit = static_cast<std::size_t>(std::max<long long>(number(w[1]), 0));
     client.SetPaneLimit(habits.pane_limit);

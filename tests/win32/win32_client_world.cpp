@@ -35,8 +35,8 @@ class Win32World : public ClientWorld {
   void RoomClose() override { standin_.Command("room-close"); }
   void SignOff() override { standin_.Command("signoff"); }
   void SignOn(const std::string& name) override { standin_.Command("signon " + Quote(name)); }
-  void Hang(Millis duration) override { standin_.Command("hang " + std::to_string(duration)); }
-  void NoticeOnNextSend() override { standin_.Command("notice-next"); }
+  void Hang(Millis duration) override { standin_.Command("client-hang " + FormatSeconds(duration)); }
+  void NoticeOnNextSend() override { standin_.Command("client-notice"); }
   void CallBack(bool on) override { standin_.Command(on ? "callback on" : "callback off"); }
   void OpenBareChild(const std::string& caption, const std::vector<std::string>& classes) override {
     std::string line = "child " + Quote(caption);
