@@ -24,8 +24,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       cut == std::string_view::npos ? std::string_view() : input.substr(cut + 1);
 
   const auto check = [&](std::string_view p) {
-    const bool got = rovanta::WildcardMatch(text, p);
     const bool expected = rovanta::testing::ReferenceWildcardMatch(text, p);
+    const bool walk = rovanta::WalkWildcardMatch(text, p);
+    const bool machine = rovanta::MachineWildcardMatch(text, p);
+    const bool got = rovanta::WildcardMatch(text, p);
+    if (walk != expected || machine != expected) {
+      std::fprintf(stderr, "the walk says %d, the machine %d, the reference %d, for %.*s\n", walk,
+                   machine, expected, static_cast<int>(p.size()), p.data());
+      std::abort();
+    }
     if (got != expected) {
       std::fprintf(stderr, "WildcardMatch says %d, the reference %d, for the pattern %.*s\n",
                    got, expected, static_cast<int>(p.size()), p.data());

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "platform/text.h"
@@ -132,6 +133,50 @@ bool Accepts(const Compiled& compiled, const Token& token, char32_t cp) {
   return false;
 }
 
+// Greedy matching with one way back, to just after the last star seen. Every
+// token but a star takes exactly one character, so a later star can always
+// stand in for whatever an earlier one would have taken beyond its own choice:
+// only the last star ever needs to take more. Plain triggers and texts that
+// match at the first try cost one walk; only retries after a long tail make
+// it costly, so it gives up after `budget` steps (nothing) and the machine
+// below answers instead.
+std::optional<bool> GreedyMatch(const Compiled& compiled, std::string_view text,
+                                std::size_t budget) {
+  const std::vector<Token>& tokens = compiled.tokens;
+  const std::size_t n = tokens.size();
+  constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+  std::size_t t = 0;  // byte position in the text
+  std::size_t p = 0;  // token position
+  std::size_t star_p = kNone;  // token after the last star
+  std::size_t star_t = 0;      // where that star's run ends so far
+
+  while (t < text.size()) {
+    if (budget-- == 0) return std::nullopt;
+    if (p + 1 == n && tokens[p].kind == Kind::kStar) return true;  // the rest is the star's
+    if (p < n && tokens[p].kind == Kind::kStar) {
+      star_p = ++p;
+      star_t = t;
+      continue;
+    }
+    if (p < n) {
+      std::size_t next = t;
+      const char32_t cp = Next(text, next);
+      if (Accepts(compiled, tokens[p], cp)) {
+        t = next;
+        ++p;
+        continue;
+      }
+    }
+    if (star_p == kNone) return false;
+    Next(text, star_t);  // the star takes one more character
+    t = star_t;
+    p = star_p;
+  }
+  while (p < n && tokens[p].kind == Kind::kStar) ++p;
+  return p == n;
+}
+
 // The pattern as a machine of states 0..m, state k meaning "the first k
 // one-character tokens are matched": a character c moves state k to k + 1 when
 // token k accepts it, and a star between tokens k - 1 and k lets state k take
@@ -190,12 +235,15 @@ class Machine {
       }
       return (live >> final_state) & 1;
     }
-    // below[w] is moved[w - 1]; below[0] stays 0, the carry into the first word.
-    std::vector<std::uint64_t> live(words_, 0), moved_words(words_ + 1, 0);
+    // Only the words from the lowest live state to one past the highest are
+    // stepped: no state below the lowest live one can come alive again (a
+    // state is entered only from the one below it or from itself), and the
+    // highest rises by at most one state a character. A pattern without
+    // stars thus costs a word or two a character, however long.
+    std::vector<std::uint64_t> live(words_, 0), moved_words(words_, 0);
     live[0] = 1;
     std::uint64_t* __restrict const state = live.data();
-    std::uint64_t* __restrict const moved = moved_words.data() + 1;
-    const std::uint64_t* const below = moved - 1;  // within moved_words, and based on moved
+    std::uint64_t* __restrict const moved = moved_words.data();
     const std::size_t words = words_;
     // Stars are few: the states they keep are set aside and put back, rather
     // than masked in every word.
@@ -204,23 +252,29 @@ class Machine {
       if (stars_[w] != 0) star_words.push_back(w);
     }
     std::vector<std::uint64_t> kept(star_words.size());
+    std::size_t lo = 0, hi = 0;  // the lowest and highest words with live states
+    std::size_t first_star = 0;  // the first of star_words at or above lo
     for (std::size_t i = 0, steps = 0; i < text.size(); ++steps) {
       const std::uint64_t* __restrict const accepts = MaskOf(Next(text, i));
-      for (std::size_t k = 0; k < star_words.size(); ++k) {
-        kept[k] = state[star_words[k]] & stars_[star_words[k]];
+      const std::size_t top = std::min(hi + 1, words - 1);
+      std::size_t last_star = first_star;
+      for (; last_star < star_words.size() && star_words[last_star] <= top; ++last_star) {
+        kept[last_star] = state[star_words[last_star]] & stars_[star_words[last_star]];
       }
       // Two plain passes rather than one with a carry, so that the compiler
       // can do several words at once.
-      for (std::size_t w = 0; w < words; ++w) moved[w] = state[w] & accepts[w];
-      for (std::size_t w = 0; w < words; ++w) state[w] = (moved[w] << 1) | (below[w] >> 63);
-      for (std::size_t k = 0; k < star_words.size(); ++k) state[star_words[k]] |= kept[k];
-      // Now and then, whether the answer is already settled: looking after
-      // every character would cost as much as the step itself.
-      if (steps % 64 == 63) {
-        if (final_star && ((state[final_state / 64] >> (final_state % 64)) & 1)) return true;
-        bool any = false;
-        for (std::size_t w = 0; w < words && !any; ++w) any = state[w] != 0;
-        if (!any) return false;
+      for (std::size_t w = lo; w <= top; ++w) moved[w] = state[w] & accepts[w];
+      state[lo] = moved[lo] << 1;
+      for (std::size_t w = lo + 1; w <= top; ++w) state[w] = (moved[w] << 1) | (moved[w - 1] >> 63);
+      for (std::size_t k = first_star; k < last_star; ++k) state[star_words[k]] |= kept[k];
+      while (lo <= top && state[lo] == 0) ++lo;
+      if (lo > top) return false;
+      hi = top;
+      while (state[hi] == 0) --hi;
+      while (first_star < star_words.size() && star_words[first_star] < lo) ++first_star;
+      if (final_star && steps % 64 == 63 &&
+          ((state[final_state / 64] >> (final_state % 64)) & 1)) {
+        return true;
       }
     }
     return (state[final_state / 64] >> (final_state % 64)) & 1;
@@ -267,6 +321,22 @@ class Machine {
 }  // namespace
 
 bool WildcardMatch(std::string_view text, std::string_view pattern) {
+  Compiled compiled;
+  Compile(pattern, compiled);
+  // A few walks' worth for the greedy matcher, then the machine: linear in
+  // the text either way.
+  const std::size_t budget = text.size() + 2 * compiled.tokens.size() + 64;
+  if (const std::optional<bool> quick = GreedyMatch(compiled, text, budget)) return *quick;
+  return Machine(compiled).Match(text);
+}
+
+bool WalkWildcardMatch(std::string_view text, std::string_view pattern) {
+  Compiled compiled;
+  Compile(pattern, compiled);
+  return *GreedyMatch(compiled, text, static_cast<std::size_t>(-1));
+}
+
+bool MachineWildcardMatch(std::string_view text, std::string_view pattern) {
   Compiled compiled;
   Compile(pattern, compiled);
   return Machine(compiled).Match(text);

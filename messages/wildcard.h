@@ -13,4 +13,12 @@ namespace rovanta {
 
 bool WildcardMatch(std::string_view text, std::string_view pattern);
 
+// The two ways WildcardMatch answers, each on its own, for tests and
+// benchmarks: a greedy walk that is quick unless it has to retry a long tail
+// many times, and a bit-parallel machine whose cost is the text's length
+// times one step per 64 characters of the pattern. WildcardMatch walks first
+// and turns to the machine when the walk runs long.
+bool WalkWildcardMatch(std::string_view text, std::string_view pattern);
+bool MachineWildcardMatch(std::string_view text, std::string_view pattern);
+
 }  // namespace rovanta

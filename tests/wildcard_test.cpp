@@ -139,6 +139,8 @@ class MatcherTable : public ::testing::TestWithParam<Case> {};
 
 TEST_P(MatcherTable, WildcardMatch) {
   EXPECT_EQ(WildcardMatch(GetParam().text, GetParam().pattern), GetParam().match);
+  EXPECT_EQ(WalkWildcardMatch(GetParam().text, GetParam().pattern), GetParam().match);
+  EXPECT_EQ(MachineWildcardMatch(GetParam().text, GetParam().pattern), GetParam().match);
 }
 
 TEST_P(MatcherTable, Reference) {
@@ -184,7 +186,9 @@ TEST(WildcardMatch, AgreesWithReferenceOnAllSmallInputs) {
   for (const std::string& p : patterns) {
     for (const std::string& t : texts) {
       const bool expected = testing::ReferenceWildcardMatch(t, p);
-      if (WildcardMatch(t, p) != expected && ++disagreements <= 10) {
+      const bool agree = WildcardMatch(t, p) == expected && WalkWildcardMatch(t, p) == expected &&
+                         MachineWildcardMatch(t, p) == expected;
+      if (!agree && ++disagreements <= 10) {
         ADD_FAILURE() << '"' << p << "\" against \"" << t << "\": reference says "
                       << expected;
       }
@@ -208,24 +212,33 @@ TEST(WildcardMatch, ManyStarsOverALongTextComeBack) {
   for (int k = 0; k < 50; ++k) never += "*x";
   EXPECT_FALSE(WildcardMatch(text, never + "*"));
   EXPECT_TRUE(WildcardMatch(text + "x", "*x"));
+  // The same through the machine alone, which the walk may not have needed.
+  EXPECT_TRUE(MachineWildcardMatch(text, pattern));
+  EXPECT_FALSE(MachineWildcardMatch(text, pattern + "*b"));
+  EXPECT_FALSE(MachineWildcardMatch(text, never + "*"));
 }
 
 // Patterns that fill one machine word exactly, or spill by one state, with a
 // star on either side of the seam: the match must carry across words.
 TEST(WildcardMatch, PatternsAcrossWordSeams) {
+  const auto match = [](const std::string& text, const std::string& pattern) {
+    const bool machine = MachineWildcardMatch(text, pattern);
+    EXPECT_EQ(WildcardMatch(text, pattern), machine) << pattern;
+    return machine;
+  };
   for (std::size_t letters : {62u, 63u, 64u, 65u, 127u, 128u, 129u, 200u}) {
     SCOPED_TRACE(letters);
     const std::string run(letters, 'a');
-    EXPECT_TRUE(WildcardMatch(run, run));
-    EXPECT_FALSE(WildcardMatch(run + "a", run));
-    EXPECT_FALSE(WildcardMatch(run.substr(1), run));
-    EXPECT_TRUE(WildcardMatch("xx" + run + "yy", "*" + run + "*"));
-    EXPECT_TRUE(WildcardMatch(run + "zzz", run + "*"));
-    EXPECT_FALSE(WildcardMatch(run + "zzz", run + "?"));
+    EXPECT_TRUE(match(run, run));
+    EXPECT_FALSE(match(run + "a", run));
+    EXPECT_FALSE(match(run.substr(1), run));
+    EXPECT_TRUE(match("xx" + run + "yy", "*" + run + "*"));
+    EXPECT_TRUE(match(run + "zzz", run + "*"));
+    EXPECT_FALSE(match(run + "zzz", run + "?"));
     std::string seam = run;
     seam.insert(letters / 2, "*");
-    EXPECT_TRUE(WildcardMatch(run.substr(0, letters / 2) + "middle" + run.substr(letters / 2), seam));
-    EXPECT_FALSE(WildcardMatch(run.substr(0, letters / 2) + "middle" + run.substr(letters / 2 + 1),
+    EXPECT_TRUE(match(run.substr(0, letters / 2) + "middle" + run.substr(letters / 2), seam));
+    EXPECT_FALSE(match(run.substr(0, letters / 2) + "middle" + run.substr(letters / 2 + 1),
                                seam));
   }
 }
@@ -272,7 +285,9 @@ TEST(WildcardMatch, AgreesWithReferenceOnLongRandomInputs) {
     for (const std::string& p : {pattern, "*" + pattern.substr(pattern.size() / 3) + "*"}) {
       const bool expected = testing::ReferenceWildcardMatch(text, p);
       matches += expected;
-      if (WildcardMatch(text, p) != expected && ++disagreements <= 5) {
+      const bool agree = WildcardMatch(text, p) == expected &&
+                         MachineWildcardMatch(text, p) == expected;
+      if (!agree && ++disagreements <= 5) {
         ADD_FAILURE() << "round " << round << ": reference says " << expected << " for \"" << p
                       << "\" against \"" << text << '"';
       }
