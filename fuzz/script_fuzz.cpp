@@ -88,12 +88,12 @@ Cast CastOf(const rovanta::Script& script) {
        NameInWelcome(setup.welcome_caption.value_or("Welcome, " + setup.screen_name + "!")));
   cast.greeted.insert("");
   for (const rovanta::ScriptAction& a : script.actions) {
-    if (a.verb == "say") cast.said.insert({ShownAsName(a.name), ShownAsLine(a.text)});
-    if (a.verb == "im") {
+    if (a.verb == rovanta::Verb::kSay) cast.said.insert({ShownAsName(a.name), ShownAsLine(a.text)});
+    if (a.verb == rovanta::Verb::kIm) {
       cast.im_names.insert(ShownAsName(a.name));
       cast.im_windows.insert(AsHeld(a.name));
     }
-    if (a.verb == "signon") user(a.name, NameInWelcome("Welcome, " + a.name + "!"));
+    if (a.verb == rovanta::Verb::kSignOn) user(a.name, NameInWelcome("Welcome, " + a.name + "!"));
   }
   return cast;
 }
