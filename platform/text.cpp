@@ -83,50 +83,89 @@ void AppendUtf8(std::string& out, char32_t cp) {
 }
 
 std::string Utf8ToAnsi(std::string_view utf8) {
-  std::string out;
-  out.reserve(utf8.size());
+  // Never longer than the UTF-8: written in place, then cut to size.
+  std::string out(utf8.size(), '\0');
+  char* o = out.data();
   for (std::size_t i = 0; i < utf8.size();) {
     if (static_cast<unsigned char>(utf8[i]) < 0x80) {
-      out += utf8[i++];
+      *o++ = utf8[i++];
       continue;
     }
-    out += ToAnsi(NextCodePoint(utf8, i));
+    *o++ = ToAnsi(NextCodePoint(utf8, i));
   }
+  out.resize(static_cast<std::size_t>(o - out.data()));
   return out;
 }
 
-std::string AnsiToUtf8(std::string_view ansi) {
-  std::string out;
-  out.reserve(ansi.size() + ansi.size() / 4);
-  for (char c : ansi) {
-    const unsigned char b = static_cast<unsigned char>(c);
-    if (b < 0x80) {
-      out += c;
-    } else if (b < 0xA0) {
-      AppendUtf8(out, kHigh[b - 0x80]);
+namespace {
+
+// Every Windows-1252 byte as UTF-8: up to three bytes and their count.
+struct Utf8Of {
+  char bytes[3];
+  unsigned char size;
+};
+
+constexpr std::array<Utf8Of, 256> MakeUtf8Table() {
+  std::array<Utf8Of, 256> table{};
+  for (unsigned b = 0; b < 256; ++b) {
+    const char32_t cp = b >= 0x80 && b < 0xA0 ? kHigh[b - 0x80] : b;
+    Utf8Of& e = table[b];
+    if (cp < 0x80) {
+      e.bytes[0] = static_cast<char>(cp);
+      e.size = 1;
+    } else if (cp < 0x800) {
+      e.bytes[0] = static_cast<char>(0xC0 | (cp >> 6));
+      e.bytes[1] = static_cast<char>(0x80 | (cp & 0x3F));
+      e.size = 2;
     } else {
-      AppendUtf8(out, b);
+      e.bytes[0] = static_cast<char>(0xE0 | (cp >> 12));
+      e.bytes[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      e.bytes[2] = static_cast<char>(0x80 | (cp & 0x3F));
+      e.size = 3;
     }
+  }
+  return table;
+}
+
+constexpr std::array<Utf8Of, 256> kUtf8Of = MakeUtf8Table();
+
+}  // namespace
+
+std::string AnsiToUtf8(std::string_view ansi) {
+  // The size first, so that the text is written in one go.
+  std::size_t size = 0;
+  for (char c : ansi) size += kUtf8Of[static_cast<unsigned char>(c)].size;
+  std::string out(size, '\0');
+  char* o = out.data();
+  for (char c : ansi) {
+    const Utf8Of& e = kUtf8Of[static_cast<unsigned char>(c)];
+    o[0] = e.bytes[0];
+    if (e.size > 1) {
+      o[1] = e.bytes[1];
+      if (e.size > 2) o[2] = e.bytes[2];
+    }
+    o += e.size;
   }
   return out;
 }
 
 std::string LowerLatin1(std::string_view utf8) {
-  std::string out;
-  out.reserve(utf8.size());
-  for (std::size_t i = 0; i < utf8.size();) {
-    const unsigned char b = static_cast<unsigned char>(utf8[i]);
-    if (b < 0x80) {
-      out += (b >= 'A' && b <= 'Z') ? static_cast<char>(b + 32) : static_cast<char>(b);
-      ++i;
-      continue;
-    }
-    const std::size_t start = i;
-    const char32_t cp = NextCodePoint(utf8, i);
-    if (cp >= 0xC0 && cp <= 0xDE && cp != 0xD7) {
-      AppendUtf8(out, cp + 0x20);
-    } else {
-      out.append(utf8.substr(start, i - start));  // kept byte for byte
+  // A Latin-1 capital and its small letter are both two bytes, 0xC3 and a
+  // second byte 0x20 apart, so the text keeps its size and changes in place.
+  // A 0xC3 is never the continuation of another sequence, and a malformed
+  // byte is kept as it is, so no sequence needs decoding.
+  std::string out(utf8);
+  const std::size_t n = out.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    const unsigned char b = static_cast<unsigned char>(out[i]);
+    if (b >= 'A' && b <= 'Z') {
+      out[i] = static_cast<char>(b + 32);
+    } else if (b == 0xC3 && i + 1 < n) {
+      const unsigned char next = static_cast<unsigned char>(out[i + 1]);
+      if (next >= 0x80 && next <= 0x9E && next != 0x97) {
+        out[i + 1] = static_cast<char>(next + 0x20);
+        ++i;
+      }
     }
   }
   return out;

@@ -13,10 +13,14 @@ namespace rovanta {
 // no text can pass itself off as another member's line. A NUL becomes a blank
 // too: the pane is set as a C string, where a NUL would cut the line end off
 // and glue the next line on.
-inline std::string OneLine(std::string text) {
-  for (char& c : text) {
-    if (c == '\r' || c == '\n' || c == '\0') c = ' ';
+inline void BlankBreaks(std::string& text, std::size_t from) {
+  for (std::size_t i = from; i < text.size(); ++i) {
+    if (text[i] == '\r' || text[i] == '\n' || text[i] == '\0') text[i] = ' ';
   }
+}
+
+inline std::string OneLine(std::string text) {
+  BlankBreaks(text, 0);
   return text;
 }
 
@@ -36,7 +40,15 @@ inline std::string ShownName(std::string name) {
 
 // A member's line as the client's chat and conversation panes hold it.
 inline std::string PaneLine(const std::string& name, const std::string& text) {
-  return ShownName(name) + ":\t" + OneLine(text) + "\r\n";
+  // Built in one string: a line is made for every line said.
+  std::string line = ShownName(name);
+  line.reserve(line.size() + text.size() + 4);
+  line += ":\t";
+  const std::size_t from = line.size();
+  line += text;
+  BlankBreaks(line, from);
+  line += "\r\n";
+  return line;
 }
 
 // The keyword box's text without leading and trailing blanks.

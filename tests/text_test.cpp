@@ -35,6 +35,38 @@ TEST(TextTest, EveryByteReadsBackAsSomeCharacter) {
 TEST(TextTest, LowerCaseTouchesOnlyPlainAndLatin1Capitals) {
   EXPECT_EQ(LowerLatin1("JoeBob ÀÉÎÕÜÞ × ß Ÿ Š ☃ 123"), "joebob àéîõüþ × ß Ÿ Š ☃ 123");
   EXPECT_EQ(LowerLatin1("a\xC3"), "a\xC3");  // malformed bytes stay as they are
+  struct Case {
+    std::string in, out;
+  };
+  // Capitals beside malformed bytes, at either end, and the bytes after 0xC3
+  // that are no capital.
+  const Case cases[] = {
+      {"", ""},
+      {"\xC3\x80", "\xC3\xA0"},
+      {"\xC3\x9E\xC3\x9F\xC3\x97\xC3\xA0", "\xC3\xBE\xC3\x9F\xC3\x97\xC3\xA0"},
+      {"\xE0\xC3\x80", "\xE0\xC3\xA0"},
+      {"\xC3\xC3\x80Z", "\xC3\xC3\xA0z"},
+      {"\xC3Q\xC3", "\xC3q\xC3"},
+      {"\x80\x9E\xC2\x80", "\x80\x9E\xC2\x80"},
+      {"\xE3\x83\x80\xF0\x9F\x98\x80", "\xE3\x83\x80\xF0\x9F\x98\x80"},
+      {std::string("A\0\xC3\x81", 4), std::string("a\0\xC3\xA1", 4)},
+  };
+  for (const Case& c : cases) EXPECT_EQ(LowerLatin1(c.in), c.out) << c.in;
+}
+
+TEST(TextTest, EachCodePageByteHasItsOwnUtf8) {
+  struct Case {
+    std::string in, out;
+  };
+  const Case cases[] = {
+      {"", ""},
+      {"\x80", "\xE2\x82\xAC"},
+      {"\x81\x8D\x8F\x90\x9D", "\xC2\x81\xC2\x8D\xC2\x8F\xC2\x90\xC2\x9D"},
+      {"\x9F\xA0\xFF", "\xC5\xB8\xC2\xA0\xC3\xBF"},
+      {std::string("a\0b", 3), std::string("a\0b", 3)},
+      {"\x85x\x99", "\xE2\x80\xA6x\xE2\x84\xA2"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(AnsiToUtf8(c.in), c.out) << c.in;
 }
 
 }  // namespace
