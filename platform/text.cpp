@@ -1,6 +1,8 @@
 #include "platform/text.h"
 
 #include <array>
+#include <cstdint>
+#include <cstring>
 
 namespace rovanta {
 namespace {
@@ -20,6 +22,14 @@ char ToAnsi(char32_t cp) {
     if (kHigh[i] == cp) return static_cast<char>(0x80 + i);
   }
   return '?';
+}
+
+// Whether the eight bytes at p are all plain ASCII: long runs of it are the
+// common case, and go eight bytes at a time.
+bool Ascii8(const char* p) {
+  std::uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+  return (word & 0x8080808080808080ULL) == 0;
 }
 
 }  // namespace
@@ -86,7 +96,13 @@ std::string Utf8ToAnsi(std::string_view utf8) {
   // Never longer than the UTF-8: written in place, then cut to size.
   std::string out(utf8.size(), '\0');
   char* o = out.data();
-  for (std::size_t i = 0; i < utf8.size();) {
+  const std::size_t n = utf8.size();
+  for (std::size_t i = 0; i < n;) {
+    if (i + 8 <= n && Ascii8(utf8.data() + i)) {
+      std::memcpy(o, utf8.data() + i, 8);
+      o += 8, i += 8;
+      continue;
+    }
     if (static_cast<unsigned char>(utf8[i]) < 0x80) {
       *o++ = utf8[i++];
       continue;
@@ -133,12 +149,25 @@ constexpr std::array<Utf8Of, 256> kUtf8Of = MakeUtf8Table();
 
 std::string AnsiToUtf8(std::string_view ansi) {
   // The size first, so that the text is written in one go.
-  std::size_t size = 0;
-  for (char c : ansi) size += kUtf8Of[static_cast<unsigned char>(c)].size;
+  const char* in = ansi.data();
+  const std::size_t n = ansi.size();
+  std::size_t size = n;
+  for (std::size_t i = 0; i < n;) {
+    if (i + 8 <= n && Ascii8(in + i)) {
+      i += 8;
+      continue;
+    }
+    size += kUtf8Of[static_cast<unsigned char>(in[i++])].size - 1u;
+  }
   std::string out(size, '\0');
   char* o = out.data();
-  for (char c : ansi) {
-    const Utf8Of& e = kUtf8Of[static_cast<unsigned char>(c)];
+  for (std::size_t i = 0; i < n;) {
+    if (i + 8 <= n && Ascii8(in + i)) {
+      std::memcpy(o, in + i, 8);
+      o += 8, i += 8;
+      continue;
+    }
+    const Utf8Of& e = kUtf8Of[static_cast<unsigned char>(in[i++])];
     o[0] = e.bytes[0];
     if (e.size > 1) {
       o[1] = e.bytes[1];
@@ -153,19 +182,25 @@ std::string LowerLatin1(std::string_view utf8) {
   // A Latin-1 capital and its small letter are both two bytes, 0xC3 and a
   // second byte 0x20 apart, so the text keeps its size and changes in place.
   // A 0xC3 is never the continuation of another sequence, and a malformed
-  // byte is kept as it is, so no sequence needs decoding.
+  // byte is kept as it is, so no sequence needs decoding. Plain letters and
+  // Latin-1 capitals touch different bytes: one pass for each.
   std::string out(utf8);
+  char* p = out.data();
   const std::size_t n = out.size();
   for (std::size_t i = 0; i < n; ++i) {
-    const unsigned char b = static_cast<unsigned char>(out[i]);
-    if (b >= 'A' && b <= 'Z') {
-      out[i] = static_cast<char>(b + 32);
-    } else if (b == 0xC3 && i + 1 < n) {
-      const unsigned char next = static_cast<unsigned char>(out[i + 1]);
-      if (next >= 0x80 && next <= 0x9E && next != 0x97) {
-        out[i + 1] = static_cast<char>(next + 0x20);
-        ++i;
-      }
+    const unsigned char b = static_cast<unsigned char>(p[i]);
+    p[i] = static_cast<char>(static_cast<unsigned>(b - 'A') < 26u ? b + 32 : b);
+  }
+  for (std::size_t i = 0; i + 1 < n;) {
+    const void* lead = std::memchr(p + i, 0xC3, n - 1 - i);
+    if (lead == nullptr) break;
+    i = static_cast<std::size_t>(static_cast<const char*>(lead) - p);
+    const unsigned char next = static_cast<unsigned char>(p[i + 1]);
+    if (next >= 0x80 && next <= 0x9E && next != 0x97) {
+      p[i + 1] = static_cast<char>(next + 0x20);
+      i += 2;
+    } else {
+      ++i;
     }
   }
   return out;
