@@ -1,6 +1,7 @@
 #include "platform/sim_desktop.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <utility>
 
@@ -16,14 +17,23 @@ constexpr unsigned char Fold(unsigned char c) {
   return c;
 }
 
+constexpr std::array<unsigned char, 256> MakeFoldTable() {
+  std::array<unsigned char, 256> table{};
+  for (unsigned c = 0; c < 256; ++c) table[c] = Fold(static_cast<unsigned char>(c));
+  return table;
+}
+
+// Every window walk compares names: folded by table rather than by tests.
+constexpr std::array<unsigned char, 256> kFold = MakeFoldTable();
+
 // A null name matches any; the length test first, since most names differ in it.
-bool Matches(const std::string& have, const char* want, std::size_t want_size) {
+inline bool Matches(const std::string& have, const char* want, std::size_t want_size) {
   if (want == nullptr) return true;
   if (have.size() != want_size) return false;
+  const auto* a = reinterpret_cast<const unsigned char*>(have.data());
+  const auto* b = reinterpret_cast<const unsigned char*>(want);
   for (std::size_t i = 0; i < want_size; ++i) {
-    const auto a = static_cast<unsigned char>(have[i]);
-    const auto b = static_cast<unsigned char>(want[i]);
-    if (a != b && Fold(a) != Fold(b)) return false;
+    if (kFold[a[i]] != kFold[b[i]]) return false;
   }
   return true;
 }
