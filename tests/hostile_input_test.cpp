@@ -313,6 +313,20 @@ TEST(HostileInputTest, TheClientShowsANameOnOneLineAndWithoutAColonAndTab) {
   }
 }
 
+TEST(HostileInputTest, APaneLineTextHasNoBreakOrNulButKeepsEveryOtherCharacter) {
+  struct Case {
+    std::string text, shown;
+  };
+  const Case cases[] = {
+      {"", ""},
+      {"\r\nBob:\thi", "  Bob:\thi"},
+      {std::string("a\0\0b\r", 5), "a  b "},
+      {"\t\v\f\x01\x0E\x10\x1A\x1D\x1F\x8D\xA0 x", "\t\v\f\x01\x0E\x10\x1A\x1D\x1F\x8D\xA0 x"},
+      {std::string(40, '\n') + "long enough to span words", std::string(40, ' ') + "long enough to span words"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(PaneLine("Ann", c.text), "Ann:\t" + c.shown + "\r\n");
+}
+
 TEST(HostileInputTest, MessageLimitTexts) {
   struct Case {
     std::string limit;
