@@ -14,14 +14,12 @@ namespace rovanta {
 // too: the pane is set as a C string, where a NUL would cut the line end off
 // and glue the next line on.
 inline void BlankBreaks(std::string& text, std::size_t from) {
-  // Branch-free, as every line said goes through here: bit c of the mask
-  // is set for the three characters, all below 14.
-  constexpr unsigned kBreaks = (1u << '\0') | (1u << '\n') | (1u << '\r');
   char* p = text.data();
-  for (std::size_t i = from; i < text.size(); ++i) {
-    const unsigned c = static_cast<unsigned char>(p[i]);
-    const bool blank = c < 14 && ((kBreaks >> (c & 15)) & 1u);
-    p[i] = blank ? ' ' : p[i];
+  const std::size_t n = text.size();
+  for (std::size_t i = from; i < n; ++i) {
+    const unsigned char c = static_cast<unsigned char>(p[i]);
+    // One test for nearly every character: all three are below 14.
+    if (c < 14 && (c == '\r' || c == '\n' || c == '\0')) p[i] = ' ';
   }
 }
 
