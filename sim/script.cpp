@@ -19,7 +19,7 @@ struct Bad {
   std::string what;
 };
 
-// A name from the script as an error message shows it: in single quotes, its
+// A name from the script as an error message shows it: quoted, its
 // control characters escaped, and cut short, so that the message stays one
 // readable line whatever the script holds.
 std::string Shown(std::string_view name) {

@@ -88,7 +88,7 @@ TEST(CallingClientTest, TheChatScanDoesNotFreezeTheProgramWhileTheClientHangs) {
 
   // The program's own events every 20 ms, through the client's first
   // seconds of silence, before it counts as hung.
-  client.standin.Command("hang 20000");
+  client.standin.Command("client-hang 20");
   Millis last = client.loop.Now(), longest = 0;
   std::function<void()> probe = [&] {
     const Millis now = client.loop.Now();
