@@ -146,6 +146,28 @@ StandinWindow::StandinWindow(QtLoop& loop) : QWidget(nullptr), loop_(loop) {
   grid->addWidget(sign_on, 1, 2);
   grid->addWidget(close_room, 1, 3);
   grid->addWidget(sign_off, 2, 3);
+  // As a real client does: keep only the end of each room's pane, and build
+  // a new IM window in steps (0 for neither).
+  auto* pane_limit = new QSpinBox(faults);
+  pane_limit->setObjectName(QStringLiteral("PaneLimit"));
+  pane_limit->setRange(0, 1 << 20);
+  pane_limit->setSpecialValueText(QStringLiteral("pane uncapped"));
+  pane_limit->setPrefix(QStringLiteral("pane keeps "));
+  pane_limit->setSuffix(QStringLiteral(" chars"));
+  auto* im_build = new QSpinBox(faults);
+  im_build->setObjectName(QStringLiteral("ImBuild"));
+  im_build->setRange(0, 10000);
+  im_build->setSpecialValueText(QStringLiteral("IMs built at once"));
+  im_build->setPrefix(QStringLiteral("IMs built in steps of "));
+  im_build->setSuffix(QStringLiteral(" ms"));
+  grid->addWidget(pane_limit, 3, 0, 1, 2);
+  grid->addWidget(im_build, 3, 2);
+  connect(pane_limit, &QSpinBox::valueChanged, this, [this](int chars) {
+    World([=](StandinClient& c) { c.SetPaneLimit(static_cast<std::size_t>(chars)); });
+  });
+  connect(im_build, &QSpinBox::valueChanged, this, [this](int ms) {
+    World([=](StandinClient& c) { c.SetImBuild(Millis{ms}); });
+  });
   auto* show_rovanta = new QPushButton(QStringLiteral("Show Rovanta"), faults);
   show_rovanta->setObjectName(QStringLiteral("ShowRovanta"));
   grid->addWidget(show_rovanta, 3, 3);

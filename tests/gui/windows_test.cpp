@@ -11,6 +11,7 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTest>
 #include <QTextBrowser>
 #include <QTimer>
@@ -544,6 +545,14 @@ TEST(StandinWindow, ItsControlsPlayTheWorld) {
   w.SetShowRovantaHandler([&] { shown = true; });
   press("ShowRovanta");
   EXPECT_TRUE(shown);
+
+  // A capped pane keeps only its end.
+  w.findChild<QSpinBox*>(QStringLiteral("PaneLimit"))->setValue(12);
+  set("Speaker", "Cy");
+  set("Said", "last");
+  press("Say");
+  EXPECT_TRUE(d.RoomHas("Cy:\tlast"));
+  EXPECT_FALSE(d.RoomHas("Cy:\thello all"));
 
   press("Hang");
   EXPECT_TRUE(d.desktop.Hung());
