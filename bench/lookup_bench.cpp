@@ -5,11 +5,11 @@
 
 #include <string>
 
-#include "client/client_ops.h"
-#include "messages/capture.h"
-#include "messages/log_window.h"
-#include "platform/sim_desktop.h"
-#include "platform/virtual_loop.h"
+#include "program/client/client_ops.h"
+#include "program/messages/capture.h"
+#include "program/messages/log_window.h"
+#include "world/sim_desktop.h"
+#include "world/virtual_loop.h"
 
 namespace {
 

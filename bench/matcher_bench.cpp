@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "messages/wildcard.h"
+#include "program/messages/wildcard.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <fstream>
 #include <string>
 
-#include "platform/file_storage.h"
-#include "platform/storage_format.h"
+#include "files/file_storage.h"
+#include "core/storage_format.h"
 
 namespace {
 

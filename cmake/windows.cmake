@@ -1,44 +1,10 @@
-# The Windows build, cross-compiled with cmake/mingw-w64.cmake: the user32 and
-# Win32 adapters, rovanta.exe, the Win32 stand-in client rovanta-standin.exe,
-# and the tests that run them under Wine (tools/wine-run.sh). Every program is
-# one static executable.
-
-add_library(rovanta_win32 STATIC
-  platform/win32/user32_window_system.cpp
-  platform/win32/win32_event_loop.cpp
-)
-target_link_libraries(rovanta_win32 PUBLIC rovanta_logic)
-
-# rovanta.exe, with the background picture and the icon of resources/ as
-# resources (resources/win32/icon.ico holds resources/icon.png as it is).
-enable_language(RC)
-set(ROVANTA_BACKGROUND_FILE ${CMAKE_SOURCE_DIR}/resources/background.bmp)
-set(ROVANTA_ICON_FILE ${CMAKE_SOURCE_DIR}/resources/win32/icon.ico)
-set(ROVANTA_MANIFEST_FILE ${CMAKE_SOURCE_DIR}/shell/win32/rovanta.manifest)
-configure_file(shell/win32/rovanta.rc.in ${CMAKE_BINARY_DIR}/generated/rovanta.rc @ONLY)
-set_source_files_properties(${CMAKE_BINARY_DIR}/generated/rovanta.rc PROPERTIES
-                            OBJECT_DEPENDS "${ROVANTA_BACKGROUND_FILE};${ROVANTA_ICON_FILE};${ROVANTA_MANIFEST_FILE}")
-
-add_library(rovanta_win32_ui STATIC shell/win32/win32_ui.cpp)
-# shell32: the notification-area icon; comctl32: common controls 6.
-target_link_libraries(rovanta_win32_ui PUBLIC rovanta_win32 shell32 comctl32)
-
-add_executable(rovanta WIN32 shell/win32/main.cpp ${CMAKE_BINARY_DIR}/generated/rovanta.rc)
-target_include_directories(rovanta PRIVATE ${CMAKE_SOURCE_DIR})
-target_link_libraries(rovanta PRIVATE rovanta_win32_ui rovanta_files)
+# The Windows build's tests, cross-compiled with cmake/mingw-w64.cmake and run
+# under Wine (tools/wine-run.sh); the programs themselves are built by win32/
+# and apps/.
 
 # Chooses menu items of a running rovanta.exe, for bench/wine_idle.sh.
 add_executable(rovanta-menu bench/win32/post_menu.cpp)
-target_include_directories(rovanta-menu PRIVATE ${CMAKE_SOURCE_DIR})
 target_link_libraries(rovanta-menu PRIVATE rovanta_win32_ui)
-
-add_executable(rovanta-standin WIN32
-  standin/win32/standin_main.cpp
-  standin/win32/user32_client_host.cpp
-  standin/win32/standin_view.cpp
-  standin/control_line.cpp
-)
-target_link_libraries(rovanta-standin PRIVATE rovanta_simworld)
 
 if(ROVANTA_TESTS)
   enable_testing()
@@ -59,10 +25,9 @@ if(ROVANTA_TESTS)
     tests/sim_client_world.cpp
     tests/win32/win32_client_world.cpp
     tests/win32/standin_process.cpp
-    standin/control_line.cpp
   )
   target_include_directories(client_world_test PRIVATE tests)
-  target_link_libraries(client_world_test PRIVATE rovanta_win32 rovanta_simworld
+  target_link_libraries(client_world_test PRIVATE rovanta_win32 rovanta_sim
                         GTest::gmock GTest::gtest GTest::gtest_main)
   add_dependencies(client_world_test rovanta-standin)
 
@@ -70,10 +35,9 @@ if(ROVANTA_TESTS)
     tests/win32/win32_ports_test.cpp
     tests/win32/win32_client_world.cpp
     tests/win32/standin_process.cpp
-    standin/control_line.cpp
   )
   target_include_directories(win32_ports_test PRIVATE tests)
-  target_link_libraries(win32_ports_test PRIVATE rovanta_win32 rovanta_simworld
+  target_link_libraries(win32_ports_test PRIVATE rovanta_win32 rovanta_sim
                         GTest::gtest GTest::gtest_main)
   add_dependencies(win32_ports_test rovanta-standin)
 
@@ -81,10 +45,9 @@ if(ROVANTA_TESTS)
   add_executable(end_to_end_test
     tests/win32/end_to_end_test.cpp
     tests/win32/standin_process.cpp
-    standin/control_line.cpp
   )
   target_include_directories(end_to_end_test PRIVATE tests)
-  target_link_libraries(end_to_end_test PRIVATE rovanta_win32 rovanta_simworld
+  target_link_libraries(end_to_end_test PRIVATE rovanta_win32 rovanta_sim
                         GTest::gtest GTest::gtest_main)
   add_dependencies(end_to_end_test rovanta rovanta-standin)
 
@@ -92,10 +55,9 @@ if(ROVANTA_TESTS)
   add_executable(calling_client_test
     tests/win32/calling_client_test.cpp
     tests/win32/standin_process.cpp
-    standin/control_line.cpp
   )
   target_include_directories(calling_client_test PRIVATE tests)
-  target_link_libraries(calling_client_test PRIVATE rovanta_win32 rovanta_simworld
+  target_link_libraries(calling_client_test PRIVATE rovanta_win32 rovanta_sim
                         GTest::gtest GTest::gtest_main)
   add_dependencies(calling_client_test rovanta-standin)
 
@@ -103,10 +65,9 @@ if(ROVANTA_TESTS)
   add_executable(rovanta-send-bench
     bench/win32/send_bench.cpp
     tests/win32/standin_process.cpp
-    standin/control_line.cpp
   )
   target_include_directories(rovanta-send-bench PRIVATE ${CMAKE_SOURCE_DIR} tests)
-  target_link_libraries(rovanta-send-bench PRIVATE rovanta_win32 rovanta_simworld)
+  target_link_libraries(rovanta-send-bench PRIVATE rovanta_win32 rovanta_sim)
   add_dependencies(rovanta-send-bench rovanta-standin)
 
   # One desktop for all: the Wine tests take turns.

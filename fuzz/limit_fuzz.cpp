@@ -11,7 +11,7 @@
 #include <regex>
 #include <string>
 
-#include "messages/limit.h"
+#include "program/messages/limit.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size > 512) return 0;  // room for numerals beyond the range of a double

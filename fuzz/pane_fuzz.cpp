@@ -31,11 +31,11 @@
 #include <utility>
 #include <vector>
 
-#include "client/chat_scan_control.h"
-#include "client/client_ops.h"
-#include "platform/sim_desktop.h"
-#include "platform/text.h"
-#include "platform/virtual_loop.h"
+#include "program/client/chat_scan_control.h"
+#include "program/client/client_ops.h"
+#include "world/sim_desktop.h"
+#include "core/text.h"
+#include "world/virtual_loop.h"
 
 namespace {
 

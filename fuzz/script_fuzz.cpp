@@ -23,12 +23,12 @@
 #include <utility>
 #include <vector>
 
-#include "idle/announcements.h"
-#include "platform/quoted.h"
-#include "platform/text.h"
+#include "program/idle/announcements.h"
+#include "core/quoted.h"
+#include "core/text.h"
 #include "sim/script.h"
 #include "sim/simulator.h"
-#include "standin/client_text.h"
+#include "world/client_text.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "messages/wildcard.h"
+#include "program/messages/wildcard.h"
 #include "tests/reference_wildcard.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

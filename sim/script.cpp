@@ -7,10 +7,10 @@
 #include <cstdint>
 #include <string_view>
 
-#include "shell/menu_table.h"
-#include "shell/program.h"
-#include "sim/trace.h"
-#include "state/settings.h"
+#include "program/shell/menu_table.h"
+#include "program/shell/program.h"
+#include "world/trace.h"
+#include "program/state/settings.h"
 
 namespace rovanta {
 namespace {

@@ -17,9 +17,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/event_loop.h"
-#include "platform/user_interface.h"
-#include "standin/standin_client.h"
+#include "core/event_loop.h"
+#include "ports/user_interface.h"
+#include "world/standin_client.h"
 
 namespace rovanta {
 

@@ -3,16 +3,16 @@
 #include <iostream>
 #include <memory>
 
-#include "client/chat_scan_control.h"
-#include "messages/message_log.h"
-#include "platform/file_storage.h"
-#include "platform/sim_desktop.h"
-#include "platform/virtual_loop.h"
-#include "shell/controls.h"
-#include "shell/program.h"
-#include "sim/headless_ui.h"
-#include "sim/trace.h"
-#include "standin/standin_client.h"
+#include "program/client/chat_scan_control.h"
+#include "program/messages/message_log.h"
+#include "files/file_storage.h"
+#include "world/sim_desktop.h"
+#include "world/virtual_loop.h"
+#include "program/shell/controls.h"
+#include "program/shell/program.h"
+#include "world/headless_ui.h"
+#include "world/trace.h"
+#include "world/standin_client.h"
 
 namespace rovanta {
 namespace {

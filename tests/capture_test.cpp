@@ -8,17 +8,17 @@
 #include <functional>
 #include <sstream>
 
-#include "idle/announcements.h"
-#include "messages/capture.h"
-#include "messages/limit.h"
-#include "platform/chat_scan.h"
-#include "platform/sim_desktop.h"
-#include "platform/virtual_loop.h"
-#include "shell/program.h"
-#include "sim/headless_ui.h"
-#include "sim/trace.h"
+#include "program/idle/announcements.h"
+#include "program/messages/capture.h"
+#include "program/messages/limit.h"
+#include "ports/chat_scan.h"
+#include "world/sim_desktop.h"
+#include "world/virtual_loop.h"
+#include "program/shell/program.h"
+#include "world/headless_ui.h"
+#include "world/trace.h"
 #include "sim_run.h"
-#include "standin/standin_client.h"
+#include "world/standin_client.h"
 
 namespace rovanta {
 namespace {

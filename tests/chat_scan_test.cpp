@@ -7,10 +7,10 @@
 #include <utility>
 #include <vector>
 
-#include "client/chat_scan_control.h"
-#include "client/client_ops.h"
-#include "platform/sim_desktop.h"
-#include "platform/virtual_loop.h"
+#include "program/client/chat_scan_control.h"
+#include "program/client/client_ops.h"
+#include "world/sim_desktop.h"
+#include "world/virtual_loop.h"
 
 namespace rovanta {
 namespace {

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "client/client_ops.h"
-#include "platform/sim_desktop.h"
-#include "platform/text.h"
-#include "platform/virtual_loop.h"
-#include "standin/standin_client.h"
+#include "program/client/client_ops.h"
+#include "world/sim_desktop.h"
+#include "core/text.h"
+#include "world/virtual_loop.h"
+#include "world/standin_client.h"
 
 namespace rovanta {
 namespace {

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/event_loop.h"
-#include "platform/window_system.h"
-#include "standin/standin_client.h"
+#include "core/event_loop.h"
+#include "ports/window_system.h"
+#include "world/standin_client.h"
 
 namespace rovanta {
 

@@ -4,10 +4,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "client/client_ops.h"
+#include "program/client/client_ops.h"
 #include "client_world.h"
-#include "platform/text.h"
-#include "standin/control_line.h"
+#include "core/text.h"
+#include "sim/control_line.h"
 
 namespace rovanta {
 namespace {

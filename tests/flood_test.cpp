@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/event_loop.h"
+#include "core/event_loop.h"
 #include "sim_run.h"
 
 namespace rovanta {

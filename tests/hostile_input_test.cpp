@@ -15,15 +15,15 @@
 #include <string>
 #include <vector>
 
-#include "idle/announcements.h"
-#include "messages/capture.h"
-#include "messages/limit.h"
-#include "messages/wildcard.h"
-#include "platform/text.h"
+#include "program/idle/announcements.h"
+#include "program/messages/capture.h"
+#include "program/messages/limit.h"
+#include "program/messages/wildcard.h"
+#include "core/text.h"
 #include "sim/script.h"
-#include "sim/trace.h"
+#include "world/trace.h"
 #include "sim_run.h"
-#include "standin/client_text.h"
+#include "world/client_text.h"
 
 namespace rovanta {
 namespace {

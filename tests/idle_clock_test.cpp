@@ -2,7 +2,7 @@
 // hours, as the chat sees them and as the window shows them.
 #include <gtest/gtest.h>
 
-#include "idle/idle_clock.h"
+#include "program/idle/idle_clock.h"
 #include "sim_run.h"
 
 namespace rovanta {

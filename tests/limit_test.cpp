@@ -1,4 +1,4 @@
-#include "messages/limit.h"
+#include "program/messages/limit.h"
 
 #include <gtest/gtest.h>
 

@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/event_loop.h"
+#include "core/event_loop.h"
 
 namespace rovanta {
 

@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "client/chat_scan_control.h"
-#include "client/client_ops.h"
-#include "platform/sim_desktop.h"
-#include "platform/virtual_loop.h"
-#include "shell/program.h"
-#include "sim/headless_ui.h"
-#include "sim/trace.h"
-#include "standin/standin_client.h"
+#include "program/client/chat_scan_control.h"
+#include "program/client/client_ops.h"
+#include "world/sim_desktop.h"
+#include "world/virtual_loop.h"
+#include "program/shell/program.h"
+#include "world/headless_ui.h"
+#include "world/trace.h"
+#include "world/standin_client.h"
 
 namespace rovanta {
 namespace {

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/text.h"
+#include "core/text.h"
 
 namespace rovanta::testing {
 

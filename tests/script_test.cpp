@@ -9,10 +9,10 @@
 #include <sstream>
 #include <string>
 
-#include "platform/text.h"
+#include "core/text.h"
 #include "sim/script.h"
-#include "sim/trace.h"
-#include "standin/control_line.h"
+#include "world/trace.h"
+#include "sim/control_line.h"
 
 namespace rovanta {
 namespace {

@@ -2,8 +2,8 @@
 // written, and how often.
 #include <gtest/gtest.h>
 
-#include "platform/virtual_loop.h"
-#include "state/settings_keeper.h"
+#include "world/virtual_loop.h"
+#include "program/state/settings_keeper.h"
 
 namespace rovanta {
 namespace {

@@ -6,11 +6,11 @@
 
 #include <algorithm>
 
-#include "idle/announcements.h"
-#include "shell/controls.h"
-#include "shell/layout.h"
-#include "shell/menu_table.h"
-#include "shell/program.h"
+#include "program/idle/announcements.h"
+#include "program/shell/controls.h"
+#include "program/shell/layout.h"
+#include "program/shell/menu_table.h"
+#include "program/shell/program.h"
 
 namespace rovanta {
 namespace {

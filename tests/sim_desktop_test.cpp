@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/sim_desktop.h"
-#include "platform/virtual_loop.h"
+#include "world/sim_desktop.h"
+#include "world/virtual_loop.h"
 
 namespace rovanta {
 namespace {

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "client/client_ops.h"
-#include "platform/sim_desktop.h"
-#include "platform/virtual_loop.h"
-#include "standin/client_text.h"
-#include "standin/standin_client.h"
+#include "program/client/client_ops.h"
+#include "world/sim_desktop.h"
+#include "world/virtual_loop.h"
+#include "world/client_text.h"
+#include "world/standin_client.h"
 
 namespace rovanta {
 namespace {

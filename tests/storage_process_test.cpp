@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/storage_format.h"
+#include "core/storage_format.h"
 
 namespace rovanta {
 namespace {

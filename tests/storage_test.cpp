@@ -12,17 +12,17 @@
 #include <fstream>
 #include <sstream>
 
-#include "client/chat_scan_control.h"
-#include "messages/capture.h"
-#include "messages/message_log.h"
-#include "platform/sim_desktop.h"
-#include "platform/virtual_loop.h"
-#include "shell/program.h"
-#include "sim/headless_ui.h"
-#include "standin/standin_client.h"
-#include "platform/file_storage.h"
-#include "platform/quoted.h"
-#include "platform/storage_format.h"
+#include "program/client/chat_scan_control.h"
+#include "program/messages/capture.h"
+#include "program/messages/message_log.h"
+#include "world/sim_desktop.h"
+#include "world/virtual_loop.h"
+#include "program/shell/program.h"
+#include "world/headless_ui.h"
+#include "world/standin_client.h"
+#include "files/file_storage.h"
+#include "core/quoted.h"
+#include "core/storage_format.h"
 #include "sim_run.h"
 
 namespace rovanta {

@@ -1,7 +1,7 @@
 // Text at the window calls: UTF-8 in the program, Windows-1252 at the port.
 #include <gtest/gtest.h>
 
-#include "platform/text.h"
+#include "core/text.h"
 
 namespace rovanta {
 namespace {

@@ -1,6 +1,6 @@
 // The loop's rules in virtual time, where every time is exact; and the
 // rounding of a pause's start.
-#include "platform/virtual_loop.h"
+#include "world/virtual_loop.h"
 
 #include <gtest/gtest.h>
 

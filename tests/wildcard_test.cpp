@@ -1,4 +1,4 @@
-#include "messages/wildcard.h"
+#include "program/messages/wildcard.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/text.h"
+#include "core/text.h"
 #include "tests/reference_wildcard.h"
 
 namespace rovanta {

@@ -1,13 +1,13 @@
 // rovanta-menu.exe ITEM...: chooses items of a running rovanta.exe's command
 // menu, as the menu would (WM_COMMAND at the main window), once its main
 // window is there. For the measurements of bench/wine_idle.sh.
-#include "platform/win32/windows_api.h"
+#include "win32/windows_api.h"
 //
 #include <cstdio>
 #include <string_view>
 
-#include "shell/menu_table.h"
-#include "shell/win32/win32_ui.h"
+#include "program/shell/menu_table.h"
+#include "win32/win32_ui.h"
 
 int main(int argc, char** argv) {
   HWND main_window = nullptr;

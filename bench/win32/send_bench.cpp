@@ -6,7 +6,7 @@
 //   - the longest time the program's own events wait while the client sleeps
 //     for 20 s under a running chat scan.
 // Whole-process figures under Wine; run it with bench/wine_sends.sh.
-#include "platform/win32/windows_api.h"
+#include "win32/windows_api.h"
 //
 #include <algorithm>
 #include <cstdio>
@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "client/chat_scan_control.h"
-#include "client/client_ops.h"
-#include "platform/win32/user32_window_system.h"
-#include "platform/win32/win32_event_loop.h"
+#include "program/client/chat_scan_control.h"
+#include "program/client/client_ops.h"
+#include "win32/user32_window_system.h"
+#include "win32/win32_event_loop.h"
 #include "win32/standin_process.h"
 
 namespace rovanta {

@@ -1,6 +1,6 @@
 // The stand-in window renders chat text as HTML: font tags with a checked
 // colour or face are kept, everything else is shown as text.
-#include "standin/qt/chat_html.h"
+#include "qt/standin/chat_html.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The Qt event loop: the loop's rules in real time, and what only this
 // backend has (the wall clock, sleeping without CPU).
-#include "platform/qt/qt_loop.h"
+#include "qt/qt_loop.h"
 
 #include <QCoreApplication>
 #include <QTime>
@@ -12,9 +12,9 @@
 
 #include <thread>
 
-#include "client/client_ops.h"
+#include "program/client/client_ops.h"
 #include "tests/loop_contract.h"
-#include "platform/sim_desktop.h"
+#include "world/sim_desktop.h"
 
 namespace rovanta {
 

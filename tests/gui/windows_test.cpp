@@ -23,14 +23,14 @@
 #include <string>
 #include <vector>
 
-#include "client/chat_scan_control.h"
-#include "client/client_ops.h"
-#include "platform/qt/qt_loop.h"
-#include "platform/sim_desktop.h"
-#include "shell/program.h"
-#include "shell/qt/qt_ui.h"
-#include "standin/qt/standin_window.h"
-#include "standin/standin_client.h"
+#include "program/client/chat_scan_control.h"
+#include "program/client/client_ops.h"
+#include "qt/qt_loop.h"
+#include "world/sim_desktop.h"
+#include "program/shell/program.h"
+#include "qt/qt_ui.h"
+#include "qt/standin/standin_window.h"
+#include "world/standin_client.h"
 
 namespace rovanta {
 namespace {

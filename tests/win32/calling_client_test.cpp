@@ -4,7 +4,7 @@
 // the client's answer, not for a call-back that can only come once the wait
 // is over, and a read that nobody waits on does not hold the program up for
 // a client that does not answer.
-#include "platform/win32/windows_api.h"
+#include "win32/windows_api.h"
 //
 #include <gtest/gtest.h>
 
@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "client/chat_scan_control.h"
-#include "client/client_ops.h"
-#include "platform/win32/user32_window_system.h"
-#include "platform/win32/win32_event_loop.h"
+#include "program/client/chat_scan_control.h"
+#include "program/client/client_ops.h"
+#include "win32/user32_window_system.h"
+#include "win32/win32_event_loop.h"
 #include "win32/standin_process.h"
 
 namespace rovanta {

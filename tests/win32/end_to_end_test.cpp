@@ -3,7 +3,7 @@
 // farewell, with the program driven through its menu (WM_COMMAND at Form1, as
 // TrackPopupMenu sends it). What the client sees in each phase must be what
 // the simulator sees for the same script.
-#include "platform/win32/windows_api.h"
+#include "win32/windows_api.h"
 //
 #include <gtest/gtest.h>
 
@@ -11,9 +11,9 @@
 #include <map>
 #include <sstream>
 
-#include "platform/file_storage.h"
-#include "shell/menu_table.h"
-#include "shell/win32/win32_ui.h"
+#include "files/file_storage.h"
+#include "program/shell/menu_table.h"
+#include "win32/win32_ui.h"
 #include "sim/script.h"
 #include "sim/simulator.h"
 #include "win32/standin_process.h"

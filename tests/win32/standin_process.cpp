@@ -1,11 +1,11 @@
-#include "platform/win32/windows_api.h"
+#include "win32/windows_api.h"
 //
 #include "win32/standin_process.h"
 
 #include <chrono>
 #include <stdexcept>
 
-#include "standin/control_line.h"
+#include "sim/control_line.h"
 
 namespace rovanta {
 

@@ -1,5 +1,5 @@
 // rovanta-standin.exe --control, run as a child process of a test and driven
-// over its standard input and output (see standin/win32/standin_main.cpp).
+// over its standard input and output (see apps/rovanta_standin_win32.cpp).
 #pragma once
 
 #include <condition_variable>

@@ -1,12 +1,12 @@
 // The Win32 world: rovanta-standin.exe (next to this test program) in a
 // process of its own, driven over its standard input and output, and reached
 // by the program's side through the real user32.
-#include "platform/win32/windows_api.h"
+#include "win32/windows_api.h"
 //
 #include "client_world.h"
-#include "platform/win32/user32_window_system.h"
-#include "platform/win32/win32_event_loop.h"
-#include "standin/control_line.h"
+#include "win32/user32_window_system.h"
+#include "win32/win32_event_loop.h"
+#include "sim/control_line.h"
 #include "win32/standin_process.h"
 
 namespace rovanta {

@@ -1,19 +1,19 @@
 // The Win32 adapters on the real window manager (under Wine here): the event
 // loop (the loop's rules, and a wait that sleeps), and the window system against the Win32 stand-in in another process,
 // with the chat-scan control on top of it.
-#include "platform/win32/windows_api.h"
+#include "win32/windows_api.h"
 //
 #include <gtest/gtest.h>
 
-#include "client/chat_scan_control.h"
-#include "client/client_ops.h"
+#include "program/client/chat_scan_control.h"
+#include "program/client/client_ops.h"
 #include "client_world.h"
-#include "platform/win32/user32_window_system.h"
-#include "platform/virtual_loop.h"
-#include "platform/win32/win32_event_loop.h"
-#include "shell/program.h"
-#include "sim/headless_ui.h"
-#include "sim/trace.h"
+#include "win32/user32_window_system.h"
+#include "world/virtual_loop.h"
+#include "win32/win32_event_loop.h"
+#include "program/shell/program.h"
+#include "world/headless_ui.h"
+#include "world/trace.h"
 #include "tests/loop_contract.h"
 
 #include <sstream>

@@ -1,7 +1,7 @@
 """rovanta (Qt) on a real X display with a window manager, driven by real key
 and mouse events, as a user meets it.
 
-    python3 qt_desktop_test.py BUILD/rovanta shell/menu_table.cpp
+    python3 qt_desktop_test.py BUILD/rovanta program/shell/menu_table.cpp
 """
 import os
 import subprocess

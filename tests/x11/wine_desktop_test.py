@@ -2,7 +2,7 @@
 manager and a notification area, against rovanta-standin.exe (its control
 channel tells what the client did), driven by real key and mouse events.
 
-    python3 wine_desktop_test.py BUILD_DIR shell/menu_table.cpp
+    python3 wine_desktop_test.py BUILD_DIR program/shell/menu_table.cpp
 
 The Wine prefix is BUILD_DIR/wine-prefix-x11 (made on first use, 96 DPI)."""
 import glob

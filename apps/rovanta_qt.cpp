@@ -1,0 +1,191 @@
+// rovanta: the desktop program. On this build it drives the simulated desktop,
+// where the stand-in chat client lives and shows itself in a window of its own.
+// With no display at all it says so and runs the demonstration script in the
+// simulator instead.
+//
+// The stand-in client outlives the program: when Rovanta ends, the stand-in's
+// window says so and stays until it is closed. Closing the stand-in's window
+// quits the client only; Rovanta goes on as with no client, and the
+// application ends once both are gone.
+//
+// Options for development (the program itself takes none; apps/dev_modes.h):
+//   --measure-idle-cpu SECONDS   run offscreen with message idle and the answering
+//                                machine on, and print the CPU share while waiting
+//   --screenshot FILE            save a picture of the screen once the greeting is
+//                                over, then quit (tools/screenshot.sh uses it)
+//   --client-log FILE            also write each line of the stand-in's "What the
+//                                client did" to FILE (the X display tests read it)
+#include <QApplication>
+#include <QIcon>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "apps/dev_modes.h"
+#include "program/client/chat_scan_control.h"
+#include "files/file_storage.h"
+#include "qt/qt_loop.h"
+#include "world/sim_desktop.h"
+#include "program/shell/program.h"
+#include "qt/qt_ui.h"
+#include "sim/script.h"
+#include "sim/simulator.h"
+#include "qt/standin/standin_window.h"
+#include "world/standin_client.h"
+
+namespace {
+
+using rovanta::Millis;
+
+constexpr const char* kUsage =
+    "usage: rovanta [--measure-idle-cpu SECONDS | --screenshot FILE] [--client-log FILE]\n"
+    "Starts Rovanta on a simulated desktop beside a stand-in chat client.\n";
+
+bool HasDisplay() {
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+    const char* value = std::getenv(name);
+    if (value && *value) return true;
+  }
+  return false;
+}
+
+std::string ExeDir() {
+  char path[4096];
+  const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+  if (n <= 0) return ".";
+  std::string p(path, static_cast<std::size_t>(n));
+  return p.substr(0, p.rfind('/'));
+}
+
+int RunDemo() {
+  std::ifstream in;
+  for (const std::string& path :
+       {std::string(ROVANTA_DEMO_SCRIPT), ExeDir() + "/examples/demo.scn",
+        ExeDir() + "/../examples/demo.scn"}) {
+    in.open(path, std::ios::binary);
+    if (in) break;
+    in.clear();
+  }
+  if (!in) {
+    std::cerr << "rovanta: the demonstration script examples/demo.scn is missing\n";
+    return 1;
+  }
+  rovanta::ScriptError error;
+  const auto script = rovanta::ParseScript(in, error);
+  if (!script) {
+    std::cerr << "rovanta: examples/demo.scn line " << error.line << ": " << error.what << "\n";
+    return 2;
+  }
+  rovanta::RunSimulation(*script, std::cout);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  double measure_seconds = 0;
+  QString screenshot;
+  std::string client_log;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--measure-idle-cpu" && i + 1 < argc) {
+      measure_seconds = std::atof(argv[++i]);
+    } else if (arg == "--screenshot" && i + 1 < argc) {
+      screenshot = QString::fromLocal8Bit(argv[++i]);
+    } else if (arg == "--client-log" && i + 1 < argc) {
+      client_log = argv[++i];
+    } else if (arg == "--help" || arg == "-h") {
+      std::cout << kUsage;
+      return 0;
+    } else {
+      std::cerr << kUsage;
+      return 2;
+    }
+  }
+  if (measure_seconds > 0 && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+  if (!HasDisplay()) {
+    std::cout << "rovanta: no display (DISPLAY, WAYLAND_DISPLAY and QT_QPA_PLATFORM are unset); "
+                 "running the demonstration script examples/demo.scn in the simulator instead"
+              << std::endl;
+    return RunDemo();
+  }
+
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("Rovanta"));
+  QApplication::setWindowIcon(QIcon(QStringLiteral(":/icon.png")));
+  // The application ends when both the program and the stand-in client have.
+  app.setQuitOnLastWindowClosed(false);
+
+  rovanta::QtLoop loop;
+  // A client that does not answer holds the program's thread: really wait.
+  rovanta::SimDesktop desktop(loop, [&loop](Millis until) {
+    for (Millis left = until - loop.Now(); left > 0; left = until - loop.Now())
+      std::this_thread::sleep_for(std::chrono::milliseconds(left));
+  });
+  rovanta::StandinWindow standin_window(loop);
+  rovanta::StandinClient client(desktop, &standin_window);
+  standin_window.Attach(client);
+  std::ofstream client_log_file;
+  if (!client_log.empty()) {
+    client_log_file.open(client_log, std::ios::binary | std::ios::trunc);
+    standin_window.SetNoteSink([&client_log_file](const QString& line) {
+      client_log_file << line.toStdString() << '\n' << std::flush;
+    });
+  }
+  client.Start(rovanta::ClientSetup{});
+  rovanta::PaneChatScan scan(desktop, loop);
+  rovanta::QtUi ui(loop);
+  // The log and settings are kept in the user's folders (in memory only when
+  // there is no home folder to find them). The development runs start as a
+  // first start does, and keep nothing.
+  std::unique_ptr<rovanta::FileStorage> storage;
+  if (measure_seconds <= 0 && screenshot.isEmpty()) {
+    if (auto folders = rovanta::UserStorageFolders())
+      storage = std::make_unique<rovanta::FileStorage>(*folders, rovanta::FileStorage::SystemClock,
+                                                       &std::cerr);
+    else
+      std::cerr << "rovanta: no home folder: the log and settings are kept in memory only\n";
+  }
+  rovanta::Program program({desktop, loop, ui, scan}, storage.get());
+  ui.Attach(program);
+  // Each side may go first; the application ends when both have.
+  bool standin_closed = false;
+  standin_window.SetClosedHandler([&] {
+    standin_closed = true;
+    if (loop.Ended()) {
+      QCoreApplication::quit();
+      return;
+    }
+    loop.Dispatch([&client] { client.Quit(); });
+  });
+  standin_window.SetShowRovantaHandler([&ui] {
+    // Showing it again is the window manager's restore; the view tells the
+    // program of the new state.
+    if (rovanta::MainView* main = ui.Main()) main->BringBack();
+  });
+  const bool dev_mode = measure_seconds > 0 || !screenshot.isEmpty();
+  loop.SetEndedHandler([&] {
+    standin_window.ProgramEnded();
+    if (standin_closed || dev_mode)
+      QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+  });
+
+  standin_window.move(440, 40);
+  standin_window.show();
+  loop.Post([&program] { program.Load(); });
+
+  if (measure_seconds > 0) rovanta::StartIdleCpuMeasure(loop, program, measure_seconds);
+  if (!screenshot.isEmpty())
+    rovanta::StartScreenshot(loop, client, ui, standin_window, screenshot);
+  return app.exec();
+}

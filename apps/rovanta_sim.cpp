@@ -1,0 +1,133 @@
+// rovanta-sim: runs Rovanta in virtual time against the stand-in client and
+// prints what it did, one event a line.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <string_view>
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
+
+#include "core/quoted.h"
+#include "sim/script.h"
+#include "sim/simulator.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: rovanta-sim [SCRIPT]\n"
+    "Runs Rovanta in virtual time on a simulated desktop with a stand-in chat client,\n"
+    "driven by the timed actions of SCRIPT (standard input when absent or \"-\"), and\n"
+    "writes the trace of what the program did to standard output.\n"
+    "The script is read as it runs, so its length costs no memory. A bad line stops\n"
+    "everything before anything runs when SCRIPT is a file (it is checked whole\n"
+    "first). From standard input, the first 4 MiB are checked before anything runs\n"
+    "(all of any usual script); a bad line beyond them stops the run as soon as it\n"
+    "is read, after the trace of what ran before it.\n"
+    "Exit status: 0 when the run ended, 2 when the script is bad or cannot be read.\n";
+
+// How much of a script that cannot be read twice is checked before it runs.
+constexpr std::size_t kCheckedAhead = 4 << 20;
+
+int Refuse(const rovanta::ScriptError& error, std::string_view name) {
+  if (error.line == 0) {
+    std::cerr << "rovanta-sim: cannot read " << rovanta::QuoteForMessage(name) << ": "
+              << error.what << "\n";
+  } else {
+    std::cerr << "rovanta-sim: line " << error.line << ": " << error.what << "\n";
+  }
+  return 2;
+}
+
+// Reads the script through once, checking every line, and gives what is
+// wrong, if anything.
+std::optional<rovanta::ScriptError> Check(rovanta::LineSource& lines) {
+  rovanta::ScriptReader reader(lines);
+  rovanta::ScriptSetup setup;
+  if (reader.ReadSetup(setup)) {
+    while (reader.Next()) {
+    }
+  }
+  if (reader.Failed()) return reader.Error();
+  return std::nullopt;
+}
+
+int Run(rovanta::LineSource& lines, std::string_view name) {
+  rovanta::ScriptReader reader(lines);
+  rovanta::ScriptSetup setup;
+  if (!reader.ReadSetup(setup)) return Refuse(reader.Error(), name);
+  rovanta::RunSimulation(setup, reader, std::cout);
+  std::cout.flush();
+  if (reader.Failed()) return Refuse(reader.Error(), name);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::ios::sync_with_stdio(false);
+  if (argc > 2) {
+    std::cerr << kUsage;
+    return 2;
+  }
+  const std::string_view arg = argc == 2 ? argv[1] : "-";
+  if (arg == "--help" || arg == "-h") {
+    std::cout << kUsage << "\n" << rovanta::VerbHelp();
+    return 0;
+  }
+  const bool from_stdin = arg == "-";
+  const std::string_view name = from_stdin ? "standard input" : arg;
+  std::FILE* file = stdin;
+  if (!from_stdin) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(std::filesystem::path(std::string(arg)), ec)) {
+      return Refuse({0, "it is a folder, not a script"}, name);
+    }
+    file = std::fopen(std::string(arg).c_str(), "rb");
+    if (file == nullptr) return Refuse({0, std::strerror(errno)}, name);
+  } else {
+#ifdef _WIN32
+    _setmode(_fileno(stdin), _O_BINARY);
+#endif
+  }
+
+  // A script that can be read again is checked whole first, then run.
+  const long start = std::ftell(file);
+  if (start >= 0 && std::fseek(file, start, SEEK_SET) == 0) {
+    {
+      rovanta::FileLines lines({}, file);
+      if (auto error = Check(lines)) return Refuse(*error, name);
+    }
+    std::clearerr(file);
+    if (std::fseek(file, start, SEEK_SET) != 0) return Refuse({0, std::strerror(errno)}, name);
+    rovanta::FileLines lines({}, file);
+    return Run(lines, name);
+  }
+
+  // Otherwise what can be held is checked before anything runs, up to the end
+  // of a line, and the rest as it comes.
+  std::string ahead;
+  char buffer[64 * 1024];
+  bool more = true;
+  bool line_feed = false;
+  while (more && (ahead.size() < kCheckedAhead || !line_feed)) {
+    const std::size_t got = std::fread(buffer, 1, sizeof buffer, file);
+    ahead.append(buffer, got);
+    line_feed = line_feed || std::memchr(buffer, '\n', got) != nullptr;
+    more = got > 0;
+    if (!more && std::ferror(file)) return Refuse({0, std::strerror(errno)}, name);
+  }
+  {
+    // Whole lines only, unless that is all there is.
+    const std::size_t whole = more ? ahead.rfind('\n') + 1 : ahead.size();
+    rovanta::FileLines lines(ahead.substr(0, whole), nullptr);
+    if (auto error = Check(lines)) return Refuse(*error, name);
+  }
+  rovanta::FileLines lines(std::move(ahead), more ? file : nullptr);
+  return Run(lines, name);
+}

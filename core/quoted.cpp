@@ -1,0 +1,106 @@
+#include "core/quoted.h"
+
+#include "core/text.h"
+
+namespace rovanta {
+
+namespace {
+
+// Characters that would change how a message reads on a terminal rather than
+// stand in it: the C1 controls, the marks and overrides that turn text right
+// to left, and the separators that break a line.
+bool Hidden(char32_t cp) {
+  return (cp >= 0x80 && cp <= 0x9F) || cp == 0x061C || cp == 0x200E || cp == 0x200F ||
+         (cp >= 0x2028 && cp <= 0x202E) || (cp >= 0x2066 && cp <= 0x2069);
+}
+
+std::string Quoted(std::string_view text, bool for_message) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(text.size() + 2);
+  out += '"';
+  const auto hex = [&](unsigned char b) {
+    out += "\\x";
+    out += kHex[b >> 4];
+    out += kHex[b & 0xF];
+  };
+  for (std::size_t i = 0; i < text.size();) {
+    const char c = text[i];
+    const unsigned char b = static_cast<unsigned char>(c);
+    if (b >= 0x80) {
+      // A whole, valid UTF-8 character stands as itself; a byte that is not
+      // part of one is written as a byte.
+      std::size_t end = i;
+      const char32_t cp = NextCodePoint(text, end);
+      const bool valid = end > i + 1;
+      if (valid && !(for_message && Hidden(cp))) {
+        out.append(text.substr(i, end - i));
+      } else {
+        for (std::size_t k = i; k < end; ++k) hex(static_cast<unsigned char>(text[k]));
+      }
+      i = end;
+      continue;
+    }
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\t': out += "\\t"; break;
+      case '\r': out += "\\r"; break;
+      case '\n': out += "\\n"; break;
+      default:
+        if (b < 0x20 || b == 0x7F) {
+          hex(b);
+        } else {
+          out += c;
+        }
+    }
+    ++i;
+  }
+  out += '"';
+  return out;
+}
+
+}  // namespace
+
+std::string Quote(std::string_view text) { return Quoted(text, false); }
+std::string QuoteForMessage(std::string_view text) { return Quoted(text, true); }
+
+std::string Unquote(std::string_view s, std::size_t& i, std::string& out) {
+  const auto hex = [](char h) -> int {
+    if (h >= '0' && h <= '9') return h - '0';
+    if (h >= 'a' && h <= 'f') return h - 'a' + 10;
+    if (h >= 'A' && h <= 'F') return h - 'A' + 10;
+    return -1;
+  };
+  out.clear();
+  ++i;  // the opening quote
+  while (i < s.size()) {
+    const char c = s[i++];
+    if (c == '"') return {};
+    if (c != '\\') {
+      out += c;
+      continue;
+    }
+    if (i >= s.size()) return "a string ends in a lone backslash";
+    const char e = s[i++];
+    switch (e) {
+      case '"': out += '"'; break;
+      case '\\': out += '\\'; break;
+      case 't': out += '\t'; break;
+      case 'r': out += '\r'; break;
+      case 'n': out += '\n'; break;
+      case 'x': {
+        if (i + 2 > s.size()) return "a \\x escape needs two hex digits";
+        const int hi = hex(s[i]), lo = hex(s[i + 1]);
+        if (hi < 0 || lo < 0) return "a \\x escape needs two hex digits";
+        out += static_cast<char>(hi * 16 + lo);
+        i += 2;
+        break;
+      }
+      default: return "an unknown escape " + QuoteForMessage(std::string("\\") + e);
+    }
+  }
+  return "a string is not closed";
+}
+
+}  // namespace rovanta

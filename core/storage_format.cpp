@@ -1,0 +1,134 @@
+#include "core/storage_format.h"
+
+#include <chrono>
+#include <cstdio>
+
+#include "core/quoted.h"
+
+namespace rovanta {
+namespace {
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// "DDDD-DD-DDTDD:DD:DD.DDDZ"
+bool IsJournalTime(std::string_view s) {
+  constexpr std::string_view kShape = "0000-00-00T00:00:00.000Z";
+  if (s.size() != kShape.size()) return false;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (kShape[i] == '0' ? !IsDigit(s[i]) : s[i] != kShape[i]) return false;
+  }
+  return true;
+}
+
+bool IsName(std::string_view s) {
+  if (s.empty()) return false;
+  for (char c : s) {
+    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || IsDigit(c))) return false;
+  }
+  return true;
+}
+
+// Reads `count` quoted strings, each after one blank, to the end of the line.
+bool ReadStrings(std::string_view line, std::size_t i, std::string* out[], std::size_t count) {
+  for (std::size_t k = 0; k < count; ++k) {
+    if (i + 1 >= line.size() || line[i] != ' ' || line[i + 1] != '"') return false;
+    ++i;
+    if (!Unquote(line, i, *out[k]).empty()) return false;
+  }
+  return i == line.size();
+}
+
+// Splits the text after the header into lines and hands each whole one to
+// `take`, which says whether it is a record.
+template <class Take>
+Damage ReadLines(std::string_view text, std::string_view header, Take take) {
+  Damage damage;
+  if (text.empty()) return damage;
+  const std::size_t first_end = text.find('\n');
+  std::string_view first = text.substr(0, first_end);
+  if (!first.empty() && first.back() == '\r') first.remove_suffix(1);
+  if (first_end == std::string_view::npos || first != header.substr(0, header.size() - 1)) {
+    damage.other_format = true;
+    return damage;
+  }
+  std::size_t at = first_end + 1;
+  while (at < text.size()) {
+    const std::size_t end = text.find('\n', at);
+    if (end == std::string_view::npos) {
+      damage.cut = true;
+      break;
+    }
+    std::string_view line = text.substr(at, end - at);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (!take(line)) ++damage.bad_lines;
+    at = end + 1;
+  }
+  return damage;
+}
+
+}  // namespace
+
+std::string JournalTime(std::int64_t unix_millis) {
+  using namespace std::chrono;
+  const sys_time<milliseconds> t{milliseconds{unix_millis}};
+  const auto day = floor<days>(t);
+  const year_month_day date{day};
+  const hh_mm_ss time{t - day};
+  char text[40];
+  std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02d.%03dZ",
+                static_cast<int>(date.year()), static_cast<unsigned>(date.month()),
+                static_cast<unsigned>(date.day()), static_cast<int>(time.hours().count()),
+                static_cast<int>(time.minutes().count()), static_cast<int>(time.seconds().count()),
+                static_cast<int>(time.subseconds().count()));
+  return text;
+}
+
+std::string JournalLine(const JournalRecord& r) {
+  std::string line = r.time;
+  for (const std::string* field : {&r.entry.source, &r.entry.name, &r.entry.message}) {
+    line += ' ';
+    line += Quote(*field);
+  }
+  line += '\n';
+  return line;
+}
+
+std::string SettingLine(const StoredSetting& s) { return s.name + " " + Quote(s.text) + "\n"; }
+
+JournalReading ReadJournalText(std::string_view text) {
+  JournalReading reading;
+  reading.damage = ReadLines(text, kJournalHeader, [&](std::string_view line) {
+    const std::size_t blank = line.find(' ');
+    if (blank == std::string_view::npos || !IsJournalTime(line.substr(0, blank))) return false;
+    JournalRecord r;
+    r.time = line.substr(0, blank);
+    std::string* fields[] = {&r.entry.source, &r.entry.name, &r.entry.message};
+    if (!ReadStrings(line, blank, fields, 3)) return false;
+    reading.records.push_back(std::move(r));
+    return true;
+  });
+  return reading;
+}
+
+SettingsReading ReadSettingsText(std::string_view text) {
+  SettingsReading reading;
+  reading.damage = ReadLines(text, kSettingsHeader, [&](std::string_view line) {
+    const std::size_t blank = line.find(' ');
+    if (blank == std::string_view::npos || !IsName(line.substr(0, blank))) return false;
+    StoredSetting s;
+    s.name = line.substr(0, blank);
+    std::string* fields[] = {&s.text};
+    if (!ReadStrings(line, blank, fields, 1)) return false;
+    reading.settings.push_back(std::move(s));
+    return true;
+  });
+  return reading;
+}
+
+std::string SettingsText(const std::vector<StoredSetting>& settings) {
+  std::string text(kSettingsHeader);
+  for (const StoredSetting& s : settings) text += SettingLine(s);
+  return text;
+}
+
+}  // namespace rovanta

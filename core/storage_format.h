@@ -1,0 +1,66 @@
+// The form of the files the program keeps: plain text, one record a line, each
+// text in double quotes with the escapes of core/quoted.h, so that any byte
+// of a message survives and a person can read the file in a text editor.
+//
+//   rovanta messages 1
+//   2026-12-20T06:01:02.345Z "chatroom" "Ann" "trigger here back at six"
+//
+//   rovanta settings 1
+//   IdleReason "out for lunch"
+//   Colour "red"
+//
+// The first line names the kind and version of the file. A record counts only
+// with its line end, so a record cut short by a crash is never taken for a
+// whole one. A line end of CR LF (a file saved by an editor) reads as LF.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ports/storage.h"
+
+namespace rovanta {
+
+inline constexpr std::string_view kJournalHeader = "rovanta messages 1\n";
+inline constexpr std::string_view kSettingsHeader = "rovanta settings 1\n";
+
+// What reading a file found besides its records.
+struct Damage {
+  bool other_format = false;  // no header of this kind and version: nothing was read
+  std::size_t bad_lines = 0;  // whole lines that are no record, left out
+  bool cut = false;           // the last line has no line end, left out
+  bool any() const { return other_format || bad_lines > 0 || cut; }
+};
+
+struct JournalRecord {
+  std::string time;  // when the entry was taken, as JournalTime gives it
+  StoredEntry entry;
+  bool operator==(const JournalRecord&) const = default;
+};
+
+struct JournalReading {
+  std::vector<JournalRecord> records;
+  Damage damage;
+};
+
+struct SettingsReading {
+  std::vector<StoredSetting> settings;  // in file order; a later line wins
+  Damage damage;
+};
+
+// A moment in UTC with milliseconds, "2026-12-20T06:01:02.345Z".
+std::string JournalTime(std::int64_t unix_millis);
+
+// One record, with its line end.
+std::string JournalLine(const JournalRecord& record);
+std::string SettingLine(const StoredSetting& setting);
+
+// A whole file's text; an empty text is a file with nothing in it yet.
+JournalReading ReadJournalText(std::string_view text);
+SettingsReading ReadSettingsText(std::string_view text);
+std::string SettingsText(const std::vector<StoredSetting>& settings);
+
+}  // namespace rovanta

@@ -1,0 +1,219 @@
+#include "program/client/chat_scan_control.h"
+
+#include <algorithm>
+
+#include "core/text.h"
+
+namespace rovanta {
+
+namespace {
+constexpr std::string_view kLineEnd = "\r\n";
+
+// One line and its line end, and nothing else.
+bool IsOneLine(std::string_view text) {
+  return text.size() >= kLineEnd.size() && text.find(kLineEnd) == text.size() - kLineEnd.size();
+}
+}  // namespace
+
+PaneChatScan::PaneChatScan(WindowSystem& windows, EventLoop& loop)
+    : client_(windows, loop), loop_(loop) {}
+
+void PaneChatScan::StartScan() {
+  WindowSystem& ws = client_.windows();
+  if (!listening_) {
+    // The notices are about the client's windows only, and only while
+    // scanning: what other programs do costs nothing.
+    ws.WatchOwnerOf(ws.FindWindow(client_class::Frame, nullptr));
+    listening_ = ws.SetChangeListener(
+        [this](Hwnd window, WindowChange change) { OnChange(window, change); });
+  }
+  if (poll_timer_ < 0 && (!listening_ || !ws.ChangesComplete())) {
+    poll_timer_ = loop_.AddTimer(listening_ ? kSlowPollInterval : kPollInterval, [this] {
+      // A client started again is another process: follow it.
+      WindowSystem& windows = client_.windows();
+      windows.WatchOwnerOf(windows.FindWindow(client_class::Frame, nullptr));
+      Scan(true);
+    });
+  }
+  if (!scanning_) {
+    scanning_ = true;
+    pane_ = 0;
+    Scan(true);
+  }
+  if (poll_timer_ >= 0) loop_.EnableTimer(poll_timer_, true);
+}
+
+void PaneChatScan::StopScan() {
+  scanning_ = false;
+  ++generation_;
+  if (poll_timer_ >= 0) loop_.EnableTimer(poll_timer_, false);
+  if (listening_) client_.windows().SetChangeListener({});
+  listening_ = false;
+}
+
+void PaneChatScan::OnChange(Hwnd window, WindowChange change) {
+  if (!scanning_) return;
+  if (change == WindowChange::TextChanged) {
+    if (window == pane_) Scan(false);
+    return;
+  }
+  // A window came or went: the top room may be another one now.
+  Scan(true);
+}
+
+void PaneChatScan::Scan(bool follow) {
+  if (reading_) {
+    // A send of this very read let the client call back: read again once
+    // it is done rather than read the pane from inside a read.
+    again_ = true;
+    follow_ |= follow;
+    return;
+  }
+  reading_ = true;
+  struct Done {
+    bool& flag;
+    ~Done() { flag = false; }
+  } done{reading_};
+  follow_ = follow;
+  do {
+    again_ = false;
+    if (!scanning_) return;
+    if (follow_) {
+      follow_ = false;
+      Follow();
+    }
+    if (!ReadNew()) return;  // the client did not answer: the next poll tries again
+  } while (again_);
+}
+
+void PaneChatScan::Follow() {
+  const Hwnd pane = client_.NthChild(client_.FindChatRoom(), client_class::RichText, 1);
+  if (pane == pane_) return;
+  pane_ = pane;
+  taken_up_ = false;
+  consumed_ = 0;
+  tail_.clear();
+  partial_.clear();
+  mid_line_ = false;
+}
+
+bool PaneChatScan::ReadNew() {
+  if (pane_ == 0) return true;
+  if (!taken_up_) {
+    const std::optional<std::size_t> length = ReadLength();
+    if (!length) return false;
+    const std::size_t from = *length - std::min(*length, kKeptTail);
+    const std::optional<std::string> end = ReadFrom(from);
+    if (!end) return false;
+    if (end->empty() && from > 0) return false;  // it shrank in between: try again later
+    TakeUp(*end, from);
+    return true;
+  }
+  const std::size_t from = consumed_ - tail_.size();
+  const std::optional<std::string> text = ReadFrom(from);
+  if (!text) return false;
+  if (text->compare(0, tail_.size(), tail_) == 0 && text->size() >= tail_.size()) {
+    // Only added to, the common case.
+    Take(std::string_view(*text).substr(tail_.size()));
+    Keep(*text, from);
+    return true;
+  }
+  const std::optional<std::string> whole = from == 0 ? text : ReadFrom(0);
+  if (!whole) return false;
+  if (const std::optional<std::size_t> end = FindTail(*whole)) {
+    Take(std::string_view(*whole).substr(*end));
+    Keep(*whole, 0);
+  } else if (IsOneLine(*whole)) {
+    // All that stood there went to make room for one line: a line longer
+    // than what the client keeps stands alone, and a small pane drops
+    // everything for the next line. That line is new.
+    Restart(*whole);
+  } else {
+    TakeUp(*whole, 0);
+  }
+  return true;
+}
+
+void PaneChatScan::Restart(const std::string& line) {
+  partial_.clear();
+  mid_line_ = false;  // the line begun before the start is gone with the rest
+  Take(line);
+  Keep(line, 0);
+}
+
+std::optional<std::size_t> PaneChatScan::FindTail(const std::string& text) const {
+  // The client drops whole lines from the pane's top and adds at its end, so
+  // the old tail stands before the new text, either whole (somewhere up to
+  // where it stood) or with its first lines dropped, at the very top. Where
+  // both could be, the fewest lines dropped is the likelier, since a client
+  // drops only what it must.
+  const std::size_t before = consumed_ - tail_.size();  // the pane before the tail
+  if (before > 0 && text.size() >= tail_.size()) {
+    const std::size_t at = text.rfind(tail_, std::min(before, text.size() - tail_.size()));
+    if (at != std::string::npos) return at + tail_.size();
+  }
+  for (std::size_t cut = tail_.find(kLineEnd); cut != std::string::npos;
+       cut = tail_.find(kLineEnd, cut + kLineEnd.size())) {
+    const std::size_t start = cut + kLineEnd.size();
+    if (start >= tail_.size()) break;  // nothing of the old text would be left
+    const std::string_view kept = std::string_view(tail_).substr(start);
+    if (text.compare(0, kept.size(), kept) == 0 && text.size() >= kept.size()) {
+      return kept.size();
+    }
+  }
+  return std::nullopt;
+}
+
+void PaneChatScan::TakeUp(const std::string& end, std::size_t base) {
+  partial_.clear();
+  mid_line_ = false;
+  Keep(end, base);
+  taken_up_ = true;
+  if (tail_.empty()) return;
+  // A pane that does not end with a line end is in the middle of a line; a
+  // carriage return at its end may be the first half of one.
+  if (tail_.size() >= 2 && tail_.compare(tail_.size() - 2, 2, kLineEnd) == 0) return;
+  mid_line_ = true;
+  if (tail_.back() == '\r') partial_.push_back('\r');
+}
+
+void PaneChatScan::Keep(const std::string& text, std::size_t base) {
+  consumed_ = base + text.size();
+  const std::size_t keep = std::min(text.size(), kKeptTail);
+  tail_.assign(text, text.size() - keep, keep);
+}
+
+void PaneChatScan::Take(std::string_view added) {
+  if (added.empty()) return;
+  partial_ += added;
+  std::size_t start = 0;
+  for (std::size_t end; (end = partial_.find(kLineEnd, start)) != std::string::npos;
+       start = end + kLineEnd.size()) {
+    if (mid_line_) {
+      mid_line_ = false;
+      continue;
+    }
+    Report(std::string_view(partial_).substr(start, end - start));
+  }
+  partial_.erase(0, start);
+}
+
+void PaneChatScan::Report(std::string_view line) {
+  const std::size_t separator = line.find(":\t");
+  if (separator == std::string_view::npos) return;  // not a member's line
+  std::string name = AnsiToUtf8(line.substr(0, separator));
+  std::string text = AnsiToUtf8(line.substr(separator + 2));
+  loop_.Post([this, generation = generation_, name = std::move(name), text = std::move(text)] {
+    if (scanning_ && generation == generation_ && handler_) handler_(name, text);
+  });
+}
+
+std::optional<std::size_t> PaneChatScan::ReadLength() {
+  return client_.windows().GetControlTextLength(pane_, kReadBound);
+}
+
+std::optional<std::string> PaneChatScan::ReadFrom(std::size_t offset) {
+  return client_.windows().GetControlTextFrom(pane_, offset, kReadBound);
+}
+
+}  // namespace rovanta

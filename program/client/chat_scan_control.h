@@ -1,0 +1,86 @@
+// The chat-scan control, built on the window-system port: it reads the top
+// room's chat pane (the room's first "RICHCNTL") and reports each new line of
+// the form NAME + ":" + tab + TEXT + CR LF as a ChatLine event. It learns of new
+// text from the port's change notifications where there are any, and polls
+// the pane where there are none. Lines already in the pane when scanning
+// starts, or when another room comes on top, are not new; nor is the rest of
+// a line that was begun before then.
+//
+// A client keeps only the last part of a room's scrollback: it drops whole
+// lines from the top of the pane, often in the same update that adds a line.
+// So the reader does not trust the pane's length: it keeps the tail of the
+// pane as it last read it and finds that tail again in the new text; what
+// follows it is new. Where the tail is gone and the pane holds one whole
+// line, everything went to make room for that line, which is new (a small
+// pane, or a line longer than the client keeps). Where the tail is gone
+// otherwise (the pane was emptied or replaced), nothing that stands in the
+// pane is new: the reader takes the pane up from its end, as when it starts.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "program/client/client_ops.h"
+#include "ports/chat_scan.h"
+
+namespace rovanta {
+
+class PaneChatScan : public ChatScan {
+ public:
+  static constexpr Millis kPollInterval = 250;
+  static constexpr Millis kSlowPollInterval = 1000;
+  // How long a read waits for the client. Nobody waits on the scan, so it
+  // does not hold the program up for a client that is slow or hangs: it
+  // reads again at the next change or poll.
+  static constexpr Millis kReadBound = 100;
+  // How much of the pane's end the reader keeps to find its place again.
+  static constexpr std::size_t kKeptTail = 4096;
+
+  PaneChatScan(WindowSystem& windows, EventLoop& loop);
+
+  void StartScan() override;
+  void StopScan() override;
+  bool Scanning() const override { return scanning_; }
+  void SetChatLineHandler(ChatLineHandler handler) override { handler_ = std::move(handler); }
+
+ private:
+  void OnChange(Hwnd window, WindowChange change);
+  // Follows the top room (where `follow`) and reads its pane; a call from
+  // inside a read is left to that read to make.
+  void Scan(bool follow);
+  void Follow();    // follows the top room's pane
+  bool ReadNew();   // reports the new complete lines; false where the pane did not answer
+  // Where the kept tail ends in the pane's whole text, or nothing where it is
+  // not there.
+  std::optional<std::size_t> FindTail(const std::string& text) const;
+  // Reads on from the end of the pane, whose text from `base` on is `end`.
+  void TakeUp(const std::string& end, std::size_t base);
+  void Keep(const std::string& text, std::size_t base);  // remembers the pane's end
+  void Take(std::string_view added);                     // new text after the tail
+  void Restart(const std::string& line);                 // the pane is this new line alone
+  void Report(std::string_view line);
+
+  std::optional<std::size_t> ReadLength();
+  std::optional<std::string> ReadFrom(std::size_t offset);
+
+  ClientOps client_;
+  EventLoop& loop_;
+  ChatLineHandler handler_;
+  bool scanning_ = false;
+  bool listening_ = false;
+  EventLoop::TimerId poll_timer_ = -1;
+  std::uint64_t generation_ = 0;  // a new one at each stop: lines on their way are dropped
+  Hwnd pane_ = 0;
+  bool taken_up_ = false;    // the pane's end is known
+  std::size_t consumed_ = 0;  // the pane's length at the last read
+  std::string tail_;          // the pane's last bytes at the last read, up to kKeptTail
+  std::string partial_;       // the line under way, not reported yet
+  bool mid_line_ = false;     // taken up inside a line: its rest is not reported
+  bool reading_ = false;      // a read is under way (its sends may run callbacks)
+  bool again_ = false;        // and was asked for again meanwhile
+  bool follow_ = false;       // with the top room looked up again
+};
+
+}  // namespace rovanta

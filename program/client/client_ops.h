@@ -1,0 +1,78 @@
+// The program's hand on the chat client: every operation finds the client's
+// windows afresh through the window-system port and works them with window
+// messages. The operations keep no state and report nothing; a missing window
+// makes an operation do nothing. Strings are UTF-8 here and ANSI at the port.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "core/event_loop.h"
+#include "ports/window_system.h"
+
+namespace rovanta {
+
+namespace client_class {
+inline constexpr const char* Frame = "AOL Frame25";
+inline constexpr const char* MdiClient = "MDIClient";
+inline constexpr const char* Child = "AOL Child";
+inline constexpr const char* RichText = "RICHCNTL";
+inline constexpr const char* Listbox = "_AOL_Listbox";
+inline constexpr const char* Icon = "_AOL_Icon";
+inline constexpr const char* Static = "_AOL_Static";
+inline constexpr const char* Toolbar = "AOL Toolbar";
+inline constexpr const char* InnerToolbar = "_AOL_Toolbar";
+inline constexpr const char* Combobox = "_AOL_Combobox";
+inline constexpr const char* Edit = "Edit";
+inline constexpr const char* Dialog = "#32770";
+inline constexpr const char* Button = "Button";
+}  // namespace client_class
+
+inline constexpr const char* kSendImCaption = "Send Instant Message";
+inline constexpr const char* kNoticeCaption = "America Online";
+inline constexpr const char* kImKeywordPrefix = "aol://9293:";
+inline constexpr const char* kWelcomePrefix = "Welcome, ";
+
+// How long each of SendInstantMessage's two waits may last.
+inline constexpr Millis kImWaitLimit = 10000;
+
+class ClientOps {
+ public:
+  ClientOps(WindowSystem& windows, EventLoop& loop) : ws_(windows), loop_(loop) {}
+
+  Hwnd FindChatRoom();
+  // The chat-room test: at least one direct child of each of the four classes.
+  bool IsChatRoom(Hwnd window);
+  void ChatSend(const std::string& text);
+  void Pause(int seconds);
+  std::string GetWindowCaption(Hwnd window);
+  std::string GetControlText(Hwnd window);
+  void CloseWindow(Hwnd window);
+  std::string GetScreenName();
+
+  void SendKeyword(const std::string& keyword);
+  void SendInstantMessage(const std::string& screen_name, const std::string& message);
+  Hwnd FindInstantMessage();
+  void ReplyInstantMessage(const std::string& text);
+  // The reply typed into the given IM window; nothing when it has gone (a
+  // window that no longer exists has no reply box).
+  void ReplyInstantMessage(Hwnd im, const std::string& text);
+
+  // The n-th (from 1) direct child of a class, in stacking order; 0 if fewer.
+  Hwnd NthChild(Hwnd parent, const char* cls, int n);
+  // The client frame's MDI area, or 0.
+  Hwnd FindMdiArea();
+
+  WindowSystem& windows() { return ws_; }
+  EventLoop& loop() { return loop_; }
+
+ private:
+  // The first window of the class under parent (0: the top-level windows)
+  // whose caption is exactly `caption` (ANSI).
+  Hwnd FindCaptioned(Hwnd parent, const char* cls, std::string_view caption);
+
+  WindowSystem& ws_;
+  EventLoop& loop_;
+};
+
+}  // namespace rovanta

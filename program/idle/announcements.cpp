@@ -1,0 +1,16 @@
+#include "program/idle/announcements.h"
+
+namespace rovanta {
+
+void Announcements::Announce(std::string_view text) {
+  std::string line = prefix_;
+  line += text;
+  client_.ChatSend(line);
+}
+
+void Announcements::ChooseColour(const ColourCommand& colour) {
+  SetColourPrefix(colour.tag);
+  Announce(std::string(kDecoration) + "changed color to " + std::string(colour.caption));
+}
+
+}  // namespace rovanta

@@ -1,0 +1,67 @@
+// The IM answering machine and the IM switch. While Timer5 runs, each poll
+// that finds an incoming IM window logs its conversation, answers it with the
+// away text and the advertisement, and closes it; both replies go to that
+// window, whatever IM window opens meanwhile. A poll that falls due while
+// an answer is still under way is skipped, and so is a window whose close is
+// still on its way to the client (one that hangs takes it up only when it
+// answers again), so every IM window is logged, answered and closed once.
+//
+// A client in another process builds an IM window in steps: the window and
+// its caption first, then its panes and icons, then the message. A poll that
+// finds the window unfinished (no conversation pane, reply box or ninth icon,
+// or nothing in the conversation yet) leaves it for a later poll; one that has
+// waited kImBuildWait for that same window answers it as it stands.
+//
+// A poll can find something new only once the client's windows have changed.
+// So where the window system tells of changes, a poll that finds nothing to
+// answer holds Timer5 (enabled, on its 9 ms grid, its ticks skipped) until the
+// next change, which releases it for the next grid point: every answer comes
+// at the tick it would have come at anyway. Where the notices may come late,
+// a back-up poll runs at least every kBackupPoll; where there are none, every
+// tick polls.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "program/client/client_ops.h"
+#include "program/idle/announcements.h"
+#include "program/messages/log_window.h"
+#include "program/state/settings.h"
+
+namespace rovanta {
+
+class AnsweringMachine {
+ public:
+  AnsweringMachine(ClientOps& client, LogWindow& log, SettingsStore& settings, Announcements& announce,
+                   EventLoop::TimerId timer)
+      : client_(client), log_(log), settings_(settings), announce_(announce), timer_(timer) {}
+
+  void Poll();
+  void On();
+  void Off();
+  void ImsOn();
+  void ImsOff();
+
+  static std::string Advertisement();
+
+  static constexpr Millis kImBuildWait = 2000;
+  static constexpr Millis kBackupPoll = 1000;
+
+ private:
+  ClientOps& client_;
+  LogWindow& log_;
+  SettingsStore& settings_;
+  Announcements& announce_;
+  EventLoop::TimerId timer_;
+  // Nothing to answer until the client's windows change, or until `backup`.
+  void Quiet(Millis backup = kNever);
+
+  bool answering_ = false;
+  WindowSystem::ListenerId listener_ = 0;
+  std::vector<Hwnd> closing_;  // answered and closed, and not gone yet
+  Hwnd unfinished_ = 0;        // the IM window last found unfinished
+  Millis unfinished_since_ = 0;  // when it was first found so
+};
+
+}  // namespace rovanta

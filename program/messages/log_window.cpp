@@ -1,0 +1,42 @@
+#include "program/messages/log_window.h"
+
+namespace rovanta {
+
+void LogWindow::Restore(const std::vector<StoredEntry>& entries) {
+  // Each as if it were added now: what the log does not take is left out.
+  for (const StoredEntry& e : entries) {
+    if (log_.Full()) break;
+    log_.Add(e.name, e.message, e.source);
+  }
+}
+
+bool LogWindow::Add(const std::string& name, const std::string& message,
+                    const std::string& source) {
+  forms_.Load(FormId::Form9);
+  if (!log_.Add(name, message, source)) return false;
+  storage_.Append({source, name, message});
+  Stored();
+  ui_.LogEntryAdded(source, name, message);
+  return true;
+}
+
+void LogWindow::Clear() {
+  forms_.Load(FormId::Form9);
+  log_.Clear();
+  storage_.ClearJournal();
+  Stored();
+  ui_.LogCleared();
+}
+
+void LogWindow::Count() {
+  forms_.Load(FormId::Form9);
+  announce_.Announce(std::string(kDecoration) + "there are [" + std::to_string(log_.Count()) +
+                     "] messages");
+}
+
+void LogWindow::Drag() {
+  forms_.Load(FormId::Form9);
+  forms_.Drag(FormId::Form9);
+}
+
+}  // namespace rovanta

@@ -1,0 +1,58 @@
+// The message log window Form9 and its operations. Every one of them loads the
+// window first (hidden) if it is not loaded yet; none but "view" shows it.
+//
+// The log is kept in the journal of the storage port as it grows: an entry is
+// in the journal before Add returns, so before anyone is told it was taken.
+// The log in memory is what the window shows; a journal that cannot be written
+// takes nothing from it.
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include "program/idle/announcements.h"
+#include "program/messages/message_log.h"
+#include "ports/storage.h"
+#include "program/state/forms.h"
+
+namespace rovanta {
+
+inline constexpr const char* kChatroomSource = "chatroom";
+inline constexpr const char* kImAnswerSource = "im answer";
+
+class LogWindow {
+ public:
+  // `stored` runs after each write to the journal (to tell of its troubles).
+  LogWindow(Forms& forms, UserInterface& ui, Announcements& announce, Storage& storage,
+            std::function<void()> stored = {})
+      : forms_(forms), ui_(ui), announce_(announce), storage_(storage),
+        stored_(std::move(stored)) {}
+
+  const MessageLog& log() const { return log_; }
+
+  // What an earlier run left, at start: into the log as it stands, within its
+  // bounds, without loading the window (it shows them when it loads).
+  void Restore(const std::vector<StoredEntry>& entries);
+
+  // Gives false, adding nothing, when the log does not take the entry.
+  bool Add(const std::string& name, const std::string& message, const std::string& source);
+  void View() { forms_.Show(FormId::Form9); }
+  void Hide() { forms_.Hide(FormId::Form9); }
+  void Clear();
+  void Count();
+  void Drag();
+
+ private:
+  void Stored() {
+    if (stored_) stored_();
+  }
+
+  Forms& forms_;
+  UserInterface& ui_;
+  Announcements& announce_;
+  Storage& storage_;
+  std::function<void()> stored_;
+  MessageLog log_;
+};
+
+}  // namespace rovanta

@@ -1,0 +1,28 @@
+#include "program/messages/message_log.h"
+
+namespace rovanta {
+
+std::size_t MessageLog::FirstPositionOf(const std::string& name) const {
+  const auto it = first_.find(name);
+  return it == first_.end() ? Count() : it->second;
+}
+
+bool MessageLog::Add(std::string name, std::string message, std::string source) {
+  if (!Takes(name, message, source)) return false;
+  text_bytes_ += EntryBytes(name, message, source);
+  first_.try_emplace(name, names_.size());
+  names_.push_back(std::move(name));
+  messages_.push_back(std::move(message));
+  sources_.push_back(std::move(source));
+  return true;
+}
+
+void MessageLog::Clear() {
+  names_.clear();
+  messages_.clear();
+  sources_.clear();
+  first_.clear();
+  text_bytes_ = 0;
+}
+
+}  // namespace rovanta

@@ -1,0 +1,323 @@
+#include "qt/form_views.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QWindow>
+#include <QWindowStateChangeEvent>
+
+namespace rovanta {
+
+namespace {
+
+QRect PixelRect(const layout::Rect& r) {
+  return QRect(layout::Pixels(r.left), layout::Pixels(r.top), layout::Pixels(r.width),
+               layout::Pixels(r.height));
+}
+
+QString Text(std::string_view s) {
+  return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+QColor Colour(layout::Rgb c) { return QColor(c.r, c.g, c.b); }
+
+FormView* FormOf(QWidget* widget) { return dynamic_cast<FormView*>(widget->window()); }
+
+}  // namespace
+
+// Close matches for the designed faces on machines that lack them: metric
+// twins where there are any (fonts-liberation), else the nearest in shape.
+struct FontTwin {
+  std::string_view family;
+  const char* twin;
+  QFont::StyleHint hint;
+};
+constexpr FontTwin kFontTwins[] = {
+    {"Times New Roman", "Liberation Serif", QFont::Serif},
+    {"MS Sans Serif", "Liberation Sans", QFont::SansSerif},
+    {"Tahoma", "Liberation Sans", QFont::SansSerif},
+    {"U001TCon", "Liberation Sans Narrow", QFont::SansSerif},
+};
+
+QFont MakeFont(const layout::Font& font, const layout::Font& fallback) {
+  const layout::Font& chosen = font.family.empty() ? fallback : font;
+  QFont result = QApplication::font();
+  if (chosen.family.empty()) return result;
+  QStringList families{Text(chosen.family)};
+  for (const FontTwin& twin : kFontTwins) {
+    if (twin.family != chosen.family) continue;
+    families << QString::fromLatin1(twin.twin);
+    result.setStyleHint(twin.hint);
+  }
+  result.setFamilies(families);
+  result.setPointSizeF(chosen.points);
+  result.setWeight(QFont::Normal);
+  return result;
+}
+
+ControlLabel::ControlLabel(const layout::Control& control, const QFont& font, FormId form,
+                           FormEvents& events, QWidget* parent)
+    : QLabel(parent), name_(control.name), designed_(font), form_(form), events_(events) {
+  setObjectName(Text(control.name));
+  setTextFormat(Qt::PlainText);
+  setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  setWordWrap(false);
+  setMouseTracking(true);
+  setGeometry(PixelRect(control.rect));
+  SetCaption(Text(control.caption));
+}
+
+void ControlLabel::SetCaption(const QString& caption) {
+  constexpr double kSmallestPoints = 5;
+  QFont fitted = designed_;
+  for (double points = designed_.pointSizeF(); points > kSmallestPoints; points -= 0.25) {
+    fitted.setPointSizeF(points);
+    if (QFontMetricsF(fitted).horizontalAdvance(caption) <= width()) break;
+  }
+  setFont(fitted);
+  setText(caption);
+}
+
+void ControlLabel::mousePressEvent(QMouseEvent* event) {
+  event->accept();
+  pressed_ = true;
+  if (FormView* form = FormOf(this)) form->NotePress(event->globalPosition().toPoint());
+  events_.MouseDown(form_, name_);
+}
+
+void ControlLabel::mouseMoveEvent(QMouseEvent* event) {
+  event->accept();
+  events_.MouseMove(form_, name_);
+}
+
+void ControlLabel::mouseReleaseEvent(QMouseEvent* event) {
+  event->accept();
+  const bool click = pressed_ && event->button() == Qt::LeftButton &&
+                     rect().contains(event->position().toPoint());
+  pressed_ = false;
+  if (click) events_.Click(form_, name_);
+}
+
+FormView::FormView(const layout::Form& form, FormEvents& events, QWidget* owner)
+    : QWidget(owner, Qt::Tool | Qt::FramelessWindowHint), form_(form), events_(events) {
+  setObjectName(Text(FormName(form.id)));
+  setWindowTitle(Text(form.caption));
+  setGeometry(PixelRect(form.rect));
+  setFont(MakeFont(form.font, layout::kDefault));
+  setMouseTracking(true);
+}
+
+void FormView::SetCaption(std::string_view control, const std::string& caption) {
+  if (auto* label = dynamic_cast<ControlLabel*>(Control(control)))
+    label->SetCaption(QString::fromStdString(caption));
+}
+
+QWidget* FormView::Control(std::string_view name) const {
+  auto found = controls_.find(name);
+  return found == controls_.end() ? nullptr : found->second;
+}
+
+void FormView::BeginDrag() {
+  if (QWindow* window = windowHandle(); window && window->startSystemMove()) return;
+  if (manual_drag_) return;
+  manual_drag_ = true;
+  drag_offset_ = last_press_global_ - pos();
+  qApp->installEventFilter(this);
+}
+
+void FormView::EndManualDrag() {
+  manual_drag_ = false;
+  qApp->removeEventFilter(this);
+}
+
+bool FormView::eventFilter(QObject* watched, QEvent* event) {
+  // Watch the events on their way to the widgets, not to the window, so that
+  // Qt's own bookkeeping of the press stays right.
+  if (!manual_drag_ || !watched->isWidgetType()) return false;
+  switch (event->type()) {
+    case QEvent::MouseMove: {
+      auto* mouse = static_cast<QMouseEvent*>(event);
+      if (mouse->buttons() == Qt::NoButton) {
+        EndManualDrag();
+        return false;
+      }
+      move(mouse->globalPosition().toPoint() - drag_offset_);
+      return true;
+    }
+    case QEvent::MouseButtonRelease:
+      EndManualDrag();
+      return true;
+    default:
+      return false;
+  }
+}
+
+void FormView::StayOnTop() {
+  if (windowFlags() & Qt::WindowStaysOnTopHint) return;
+  const bool shown = isVisible();
+  setWindowFlag(Qt::WindowStaysOnTopHint, true);
+  if (shown) show();  // changing the flags hides the window
+}
+
+void FormView::CloseForGood() {
+  closing_for_good_ = true;
+  if (manual_drag_) EndManualDrag();
+  close();
+}
+
+void FormView::mousePressEvent(QMouseEvent* event) {
+  event->accept();
+  pressed_ = true;
+  NotePress(event->globalPosition().toPoint());
+  events_.MouseDown(form_.id, {});
+}
+
+void FormView::mouseMoveEvent(QMouseEvent* event) {
+  event->accept();
+  events_.MouseMove(form_.id, {});
+}
+
+void FormView::mouseReleaseEvent(QMouseEvent* event) {
+  event->accept();
+  const bool click = pressed_ && event->button() == Qt::LeftButton &&
+                     rect().contains(event->position().toPoint());
+  pressed_ = false;
+  if (click) events_.Click(form_.id, {});
+}
+
+void FormView::closeEvent(QCloseEvent* event) {
+  if (closing_for_good_) {
+    event->accept();
+    return;
+  }
+  event->ignore();
+  events_.SystemClose(form_.id);
+}
+
+void FormView::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() != QEvent::WindowStateChange) return;
+  auto* change = static_cast<QWindowStateChangeEvent*>(event);
+  if ((change->oldState() & Qt::WindowMinimized) && !(windowState() & Qt::WindowMinimized))
+    events_.Restored(form_.id);
+}
+
+MainView::MainView(const layout::Form& form, FormEvents& events)
+    : FormView(form, events, nullptr), background_(QStringLiteral(":/background.bmp")) {
+  QPalette palette = this->palette();
+  palette.setColor(QPalette::Window, Colour(layout::kMainBack));
+  palette.setColor(QPalette::WindowText, Colour(layout::kMainBack));
+  setPalette(palette);
+  setAutoFillBackground(true);
+  setWindowIcon(QIcon(QStringLiteral(":/icon.png")));
+
+  QPalette label_palette = palette;
+  label_palette.setColor(QPalette::WindowText, Colour(layout::kMainLabelText));
+  for (const layout::Control& control : form.controls) {
+    auto* label = new ControlLabel(control, MakeFont(control.font, form.font), form.id, events, this);
+    label->setPalette(label_palette);
+    controls_.emplace(std::string(control.name), label);
+  }
+}
+
+void MainView::BringBack() {
+  if (windowState() & Qt::WindowMinimized) showNormal();
+  else show();
+  raise();
+  activateWindow();
+}
+
+void MainView::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.drawPixmap(0, 0, background_);
+}
+
+PanelView::PanelView(const layout::Form& form, FormEvents& events, QWidget* owner)
+    : FormView(form, events, owner) {
+  for (const layout::Control& control : form.controls) {
+    QWidget* widget = nullptr;
+    if (control.kind == layout::Kind::TextBox) {
+      text_ = new QLineEdit(this);
+      widget = text_;
+      // Every edit the user makes is the setting at once; there is no commit.
+      connect(text_, &QLineEdit::textEdited, this, [this](const QString& text) {
+        events_.TypeText(id(), text.toStdString());
+      });
+      // Enter in a panel is its OK.
+      connect(text_, &QLineEdit::returnPressed, this,
+              [this] { events_.Click(id(), std::string(controls::panel::kOk)); });
+    } else if (control.kind == layout::Kind::Button) {
+      auto* button = new QPushButton(Text(control.caption), this);
+      widget = button;
+      connect(button, &QPushButton::clicked, this,
+              [this, name = std::string(control.name)] { events_.Click(id(), name); });
+    } else {
+      continue;
+    }
+    widget->setObjectName(Text(control.name));
+    widget->setGeometry(PixelRect(control.rect));
+    widget->setFont(MakeFont(control.font, form.font));
+    controls_.emplace(std::string(control.name), widget);
+  }
+}
+
+void PanelView::Open() {
+  show();
+  raise();
+  activateWindow();
+  if (text_) {
+    text_->setFocus(Qt::OtherFocusReason);
+    text_->selectAll();
+  }
+}
+
+void PanelView::SetText(const std::string& text) {
+  const QString value = QString::fromStdString(text);
+  if (text_ && text_->text() != value) text_->setText(value);  // emits no textEdited
+}
+
+LogView::LogView(const layout::Form& form, FormEvents& events, QWidget* owner)
+    : FormView(form, events, owner) {
+  for (const layout::Control& control : form.controls) {
+    QWidget* widget = nullptr;
+    if (control.kind == layout::Kind::Label) {
+      controls_.emplace(std::string(control.name),
+                        new ControlLabel(control, MakeFont(control.font, form.font), form.id,
+                                         events, this));
+      continue;
+    } else if (control.kind == layout::Kind::List) {
+      auto* list = new QListWidget(this);
+      list->setSortingEnabled(false);
+      list->setObjectName(Text(control.name));
+      widget = list;
+    } else {
+      continue;
+    }
+    widget->setGeometry(PixelRect(control.rect));
+    widget->setFont(MakeFont(control.font, form.font));
+    controls_.emplace(std::string(control.name), widget);
+  }
+}
+
+QListWidget* LogView::List(std::string_view name) const {
+  return dynamic_cast<QListWidget*>(Control(name));
+}
+
+void LogView::Add(const std::string& source, const std::string& name,
+                  const std::string& message) {
+  List(controls::log_window::kNames)->addItem(QString::fromStdString(name));
+  List(controls::log_window::kMessages)->addItem(QString::fromStdString(message));
+  List(controls::log_window::kSources)->addItem(QString::fromStdString(source));
+}
+
+void LogView::Clear() {
+  List(controls::log_window::kNames)->clear();
+  List(controls::log_window::kMessages)->clear();
+  List(controls::log_window::kSources)->clear();
+}
+
+}  // namespace rovanta

@@ -1,0 +1,244 @@
+#include "qt/qt_ui.h"
+
+#include <QCursor>
+#include <QMenu>
+#include <QMessageBox>
+#include <QSystemTrayIcon>
+
+#include "program/messages/message_log.h"
+#include "program/shell/program.h"
+
+namespace rovanta {
+
+namespace {
+
+QString Text(std::string_view s) {
+  return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+}  // namespace
+
+QtUi::QtUi(QtLoop& loop) : loop_(loop) {}
+
+QtUi::~QtUi() {
+  for (auto& [id, view] : views_) view->CloseForGood();
+  // The main window owns the others: they go first.
+  for (auto& [id, view] : views_)
+    if (id != FormId::Form1) view.reset();
+  views_.clear();
+}
+
+FormView* QtUi::View(FormId form) const {
+  auto found = views_.find(form);
+  return found == views_.end() ? nullptr : found->second.get();
+}
+
+MainView* QtUi::Main() const { return static_cast<MainView*>(View(FormId::Form1)); }
+
+PanelView* QtUi::Panel(FormId panel) const {
+  return layout::IsPanel(panel) ? static_cast<PanelView*>(View(panel)) : nullptr;
+}
+
+LogView* QtUi::Log() const { return static_cast<LogView*>(View(FormId::Form9)); }
+
+FormView* QtUi::Ensure(FormId form) {
+  if (FormView* view = View(form)) return view;
+  const layout::Form* design = layout::FindForm(form);
+  if (!design) return nullptr;  // Form2 holds only the menu
+  std::unique_ptr<FormView> view;
+  QWidget* owner = form == FormId::Form1 ? nullptr : Ensure(FormId::Form1);
+  if (form == FormId::Form1) {
+    view = std::make_unique<MainView>(*design, Events());
+    // Closing the main window by hand must end the application, not just hide it.
+    view->setAttribute(Qt::WA_QuitOnClose, true);
+    if (program_) {
+      for (const layout::Control& control : design->controls)
+        view->SetCaption(control.name, program_->Caption(form, control.name));
+    }
+  } else if (form == FormId::Form9) {
+    auto log = std::make_unique<LogView>(*design, Events(), owner);
+    if (program_) {
+      const MessageLog& entries = program_->Log();
+      for (std::size_t i = 0; i < entries.Count(); ++i)
+        log->Add(entries.Source(i), entries.Name(i), entries.Message(i));
+    }
+    view = std::move(log);
+  } else {
+    auto panel = std::make_unique<PanelView>(*design, Events(), owner);
+    if (program_) panel->SetText(program_->PanelText(form));
+    view = std::move(panel);
+  }
+  FormView* raw = view.get();
+  views_.emplace(form, std::move(view));
+  if (form == FormId::Form1) AddTrayIcon();
+  return raw;
+}
+
+void QtUi::AddTrayIcon() {
+  if (!QSystemTrayIcon::isSystemTrayAvailable()) return;
+  tray_ = std::make_unique<QSystemTrayIcon>(QIcon(QStringLiteral(":/icon.png")));
+  tray_->setToolTip(Text(layout::kMessageBoxCaption));
+  tray_menu_ = std::make_unique<QMenu>();
+  QAction* show = tray_menu_->addAction(QStringLiteral("Show"));
+  show->setObjectName(QStringLiteral("show"));
+  QObject::connect(show, &QAction::triggered, tray_menu_.get(), [this] {
+    if (MainView* main = Main()) main->BringBack();
+  });
+  if (program_) {
+    tray_menu_->addSeparator();
+    BuildMenu(tray_menu_.get(), program_->Menu());
+  }
+  tray_->setContextMenu(tray_menu_.get());
+  QObject::connect(tray_.get(), &QSystemTrayIcon::activated, tray_.get(),
+                   [this](QSystemTrayIcon::ActivationReason reason) {
+                     if (reason != QSystemTrayIcon::Trigger &&
+                         reason != QSystemTrayIcon::DoubleClick)
+                       return;
+                     if (MainView* main = Main()) main->BringBack();
+                   });
+  tray_->show();
+}
+
+void QtUi::LoadForm(FormId form) { Ensure(form); }
+
+void QtUi::ShowForm(FormId form) {
+  FormView* view = Ensure(form);
+  if (!view) return;
+  if (PanelView* panel = Panel(form)) {
+    panel->Open();
+    return;
+  }
+  if (view->windowState() & Qt::WindowMinimized) view->showNormal();
+  else view->show();
+  view->raise();
+}
+
+void QtUi::HideForm(FormId form) {
+  if (FormView* view = View(form)) view->hide();
+}
+
+void QtUi::MinimiseForm(FormId form) {
+  if (FormView* view = View(form)) view->showMinimized();
+}
+
+void QtUi::StayOnTop(FormId form) {
+  if (FormView* view = Ensure(form)) view->StayOnTop();
+}
+
+void QtUi::DragForm(FormId form) {
+  if (FormView* view = View(form)) view->BeginDrag();
+}
+
+void QtUi::CaptionChanged(FormId form, std::string_view control, const std::string& caption) {
+  if (FormView* view = View(form)) view->SetCaption(control, caption);
+}
+
+void QtUi::PanelTextChanged(FormId panel, const std::string& text) {
+  if (PanelView* view = Panel(panel)) view->SetText(text);
+}
+
+void QtUi::PopupMenu(std::span<const MenuItem> rows) {
+  if (closed_) return;
+  // Form2's menu is built once, from the one table, and kept like the form.
+  if (!menu_) {
+    menu_ = std::make_unique<QMenu>();
+    menu_->setObjectName(QStringLiteral("file"));
+    BuildMenu(menu_.get(), rows);
+  }
+  menu_->popup(QCursor::pos());
+}
+
+void QtUi::BuildMenu(QMenu* root, std::span<const MenuItem> rows) {
+  std::map<std::string_view, QMenu*> menus;
+  auto has_children = [&](std::string_view name) {
+    for (const MenuItem& row : rows)
+      if (row.parent == name) return true;
+    return false;
+  };
+  for (const MenuItem& row : rows) {
+    if (row.parent.empty()) {
+      menus[row.name] = root;
+      continue;
+    }
+    QMenu* parent = menus.count(row.parent) ? menus[row.parent] : root;
+    QString caption = Text(row.caption);
+    caption.replace(QLatin1Char('&'), QStringLiteral("&&"));
+    if (has_children(row.name)) {
+      QMenu* submenu = parent->addMenu(caption);
+      submenu->setObjectName(Text(row.name));
+      menus[row.name] = submenu;
+    } else {
+      QAction* action = parent->addAction(caption);
+      action->setObjectName(Text(row.name));
+      QObject::connect(action, &QAction::triggered, root, [this, name = std::string(row.name)] {
+        loop_.Post([this, name] {
+          if (program_) program_->ChooseMenuItem(name);
+        });
+      });
+    }
+  }
+}
+
+void QtUi::MessageBox(const std::string& caption, const std::string& text) {
+  if (closed_) return;
+  // Owned by the main window, as every other window of the program.
+  QMessageBox box(QMessageBox::NoIcon, QString::fromStdString(caption),
+                  QString::fromStdString(text), QMessageBox::Ok, Main());
+  box.setTextFormat(Qt::PlainText);
+  box.setWindowModality(Qt::ApplicationModal);
+  // Above the main window, which stays on top of everything else.
+  box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+  box_ = &box;
+  box.exec();
+  box_ = nullptr;
+  // The program may have ended while the box was up; the handler must not go on.
+  if (loop_.Ended()) throw ProgramEnded{};
+}
+
+void QtUi::LogEntryAdded(const std::string& source, const std::string& name,
+                         const std::string& message) {
+  Ensure(FormId::Form9);
+  Log()->Add(source, name, message);
+}
+
+void QtUi::LogCleared() {
+  if (LogView* log = Log()) log->Clear();
+}
+
+void QtUi::CloseAll() {
+  if (closed_) return;
+  closed_ = true;
+  if (menu_) menu_->close();
+  if (box_) box_->done(QMessageBox::Ok);
+  if (tray_) tray_->hide();
+  for (auto& [id, view] : views_) view->CloseForGood();
+}
+
+void QtUi::MouseMove(FormId form, const std::string& control) {
+  if (program_) loop_.Dispatch([=, this] { program_->MouseMove(form, control); });
+}
+
+void QtUi::MouseDown(FormId form, const std::string& control) {
+  if (program_) loop_.Dispatch([=, this] { program_->MouseDown(form, control); });
+}
+
+void QtUi::Click(FormId form, const std::string& control) {
+  if (program_) {
+    loop_.Dispatch([=, this] { program_->Click(form, control); },
+                   Program::EndsProgram(form, control) ? Urgency::EndsProgram : Urgency::Normal);
+  }
+}
+
+void QtUi::TypeText(FormId form, const std::string& text) {
+  if (program_) loop_.Dispatch([=, this] { program_->TypeText(form, text); });
+}
+
+void QtUi::SystemClose(FormId form) {
+  if (program_ && form == FormId::Form1) loop_.Dispatch([this] { program_->SystemClose(); });
+}
+
+void QtUi::Restored(FormId form) {
+  if (program_) loop_.Dispatch([=, this] { program_->Restored(form); });
+}
+
+}  // namespace rovanta

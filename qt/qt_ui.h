@@ -1,0 +1,87 @@
+// The user-interface port on Qt Widgets: Rovanta's windows for the desktop
+// program. Program owns every value; this adapter creates the views on first
+// use, shows what it is told, and turns the user's actions into Program's events
+// (through the Qt loop, so that a handler that ends the program unwinds safely).
+//
+// Implements every call of the port. Moving a window is the window manager's
+// job; where it cannot, the window follows the mouse itself (FormView).
+#pragma once
+
+#include <QPointer>
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "qt/qt_loop.h"
+#include "ports/user_interface.h"
+#include "qt/form_views.h"
+
+class QMenu;
+class QMessageBox;
+class QSystemTrayIcon;
+
+namespace rovanta {
+
+class Program;
+
+class QtUi final : public UserInterface, private FormEvents {
+ public:
+  explicit QtUi(QtLoop& loop);
+  ~QtUi() override;
+  QtUi(const QtUi&) = delete;
+  QtUi& operator=(const QtUi&) = delete;
+
+  // The program whose events the views raise; before its Load.
+  void Attach(Program& program) { program_ = &program; }
+
+  void LoadForm(FormId form) override;
+  void ShowForm(FormId form) override;
+  void HideForm(FormId form) override;
+  void MinimiseForm(FormId form) override;
+  void StayOnTop(FormId form) override;
+  void DragForm(FormId form) override;
+  void CaptionChanged(FormId form, std::string_view control,
+                      const std::string& caption) override;
+  void PanelTextChanged(FormId panel, const std::string& text) override;
+  void PopupMenu(std::span<const MenuItem> menu) override;
+  void MessageBox(const std::string& caption, const std::string& text) override;
+  void LogEntryAdded(const std::string& source, const std::string& name,
+                     const std::string& message) override;
+  void LogCleared() override;
+  void CloseAll() override;
+
+  // The view of a form, or null while it is not loaded (and for Form2).
+  FormView* View(FormId form) const;
+  MainView* Main() const;
+  PanelView* Panel(FormId panel) const;
+  LogView* Log() const;
+  QMenu* Menu() const { return menu_.get(); }
+  // The notification-area icon, where the desktop has a tray.
+  QSystemTrayIcon* TrayIcon() const { return tray_.get(); }
+
+ private:
+  FormView* Ensure(FormId form);
+  FormEvents& Events() { return *this; }
+  // Adds the menu tree's rows below `root` (the top row's children go into it).
+  void BuildMenu(QMenu* root, std::span<const MenuItem> rows);
+  void AddTrayIcon();
+
+  void MouseMove(FormId form, const std::string& control) override;
+  void MouseDown(FormId form, const std::string& control) override;
+  void Click(FormId form, const std::string& control) override;
+  void TypeText(FormId form, const std::string& text) override;
+  void SystemClose(FormId form) override;
+  void Restored(FormId form) override;
+
+  QtLoop& loop_;
+  Program* program_ = nullptr;
+  std::map<FormId, std::unique_ptr<FormView>> views_;
+  std::unique_ptr<QMenu> menu_;
+  std::unique_ptr<QMenu> tray_menu_;
+  std::unique_ptr<QSystemTrayIcon> tray_;
+  QPointer<QMessageBox> box_;
+  bool closed_ = false;
+};
+
+}  // namespace rovanta

@@ -1,0 +1,323 @@
+#include "qt/standin/standin_window.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSpinBox>
+#include <QSplitter>
+#include <QTextBrowser>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "qt/standin/chat_html.h"
+
+namespace rovanta {
+
+namespace {
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+// Control characters shown as themselves would break a one-line list item.
+QString OneLine(const std::string& s) {
+  QString text = Q(s);
+  text.replace(QStringLiteral("\r\n"), QStringLiteral(" / "));
+  text.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+  text.replace(QLatin1Char('\t'), QLatin1Char(' '));
+  return text;
+}
+
+constexpr const char* kDefaultSpeakers[] = {"Ann", "Bob", "Cy", "Dee"};
+
+}  // namespace
+
+StandinWindow::StandinWindow(QtLoop& loop) : QWidget(nullptr), loop_(loop) {
+  setObjectName(QStringLiteral("StandinWindow"));
+  setWindowTitle(QStringLiteral("Stand-in chat client"));
+
+  auto* top = new QVBoxLayout(this);
+  auto* status = new QHBoxLayout;
+  signed_on_ = new QLabel(this);
+  room_ = new QLabel(this);
+  status->addWidget(signed_on_);
+  status->addStretch();
+  status->addWidget(room_);
+  top->addLayout(status);
+  rovanta_ = new QLabel(QStringLiteral("Rovanta is running."), this);
+  rovanta_->setObjectName(QStringLiteral("RovantaState"));
+  top->addWidget(rovanta_);
+
+  auto* split = new QSplitter(this);
+  pane_ = new QTextBrowser(split);
+  pane_->setObjectName(QStringLiteral("ChatPane"));
+  pane_->setOpenLinks(false);
+  people_ = new QListWidget(split);
+  people_->setObjectName(QStringLiteral("People"));
+  split->setStretchFactor(0, 4);
+  split->setStretchFactor(1, 1);
+  top->addWidget(split, 3);
+
+  auto* speak = new QHBoxLayout;
+  speaker_ = new QComboBox(this);
+  speaker_->setObjectName(QStringLiteral("Speaker"));
+  speaker_->setEditable(true);
+  for (const char* name : kDefaultSpeakers) speaker_->addItem(QString::fromLatin1(name));
+  said_ = new QLineEdit(this);
+  said_->setObjectName(QStringLiteral("Said"));
+  said_->setPlaceholderText(QStringLiteral("what they say (Enter: in the room)"));
+  auto* say = new QPushButton(QStringLiteral("Say in room"), this);
+  say->setObjectName(QStringLiteral("Say"));
+  auto* im = new QPushButton(QStringLiteral("Send as IM"), this);
+  im->setObjectName(QStringLiteral("SendIm"));
+  speak->addWidget(new QLabel(QStringLiteral("As"), this));
+  speak->addWidget(speaker_, 1);
+  speak->addWidget(said_, 3);
+  speak->addWidget(say);
+  speak->addWidget(im);
+  top->addLayout(speak);
+  auto do_say = [this] {
+    const std::string name = Speaker(), text = said_->text().toStdString();
+    World([=](StandinClient& c) { c.Say(name, text); });
+    said_->clear();
+  };
+  said_->setFocus();  // the window opens ready to speak
+  connect(say, &QPushButton::clicked, this, do_say);
+  connect(said_, &QLineEdit::returnPressed, this, do_say);
+  connect(im, &QPushButton::clicked, this, [this] {
+    const std::string name = Speaker(), text = said_->text().toStdString();
+    World([=](StandinClient& c) { c.Im(name, text); });
+    said_->clear();
+  });
+
+  auto* windows = new QGroupBox(QStringLiteral("Client windows"), this);
+  auto* windows_layout = new QGridLayout(windows);
+  ims_ = new QListWidget(windows);
+  ims_->setObjectName(QStringLiteral("ImWindows"));
+  send_ims_ = new QLabel(windows);
+  notice_ = new QLabel(windows);
+  dismiss_ = new QPushButton(QStringLiteral("Press OK on the notice"), windows);
+  dismiss_->setObjectName(QStringLiteral("DismissNotice"));
+  ims_->setWordWrap(true);
+  ims_->setMinimumHeight(5 * fontMetrics().height());
+  windows_layout->addWidget(new QLabel(QStringLiteral("Instant-message windows:"), windows), 0, 0, 1, 2);
+  windows_layout->addWidget(ims_, 1, 0, 1, 2);
+  windows_layout->addWidget(send_ims_, 2, 0, 1, 2);
+  windows_layout->addWidget(notice_, 3, 0);
+  windows_layout->addWidget(dismiss_, 3, 1);
+  connect(dismiss_, &QPushButton::clicked, this,
+          [this] { World([](StandinClient& c) { c.DismissNotice(); }); });
+  top->addWidget(windows, 1);
+
+  auto* faults = new QGroupBox(QStringLiteral("Make the client misbehave"), this);
+  auto* grid = new QGridLayout(faults);
+  hang_seconds_ = new QSpinBox(faults);
+  hang_seconds_->setObjectName(QStringLiteral("HangSeconds"));
+  hang_seconds_->setRange(1, 120);
+  hang_seconds_->setValue(6);
+  hang_seconds_->setSuffix(QStringLiteral(" s"));
+  auto* hang = new QPushButton(QStringLiteral("Hang"), faults);
+  hang->setObjectName(QStringLiteral("Hang"));
+  auto* notice = new QPushButton(QStringLiteral("Notice on next send"), faults);
+  notice->setObjectName(QStringLiteral("NoticeOnNextSend"));
+  auto* ignore = new QPushButton(QStringLiteral("Ignore keywords"), faults);
+  ignore->setObjectName(QStringLiteral("IgnoreKeywords"));
+  auto* close_room = new QPushButton(QStringLiteral("Close room"), faults);
+  close_room->setObjectName(QStringLiteral("CloseRoom"));
+  other_name_ = new QLineEdit(QStringLiteral("Lobby 13"), faults);
+  other_name_->setObjectName(QStringLiteral("OtherName"));
+  auto* open_room = new QPushButton(QStringLiteral("Open room"), faults);
+  open_room->setObjectName(QStringLiteral("OpenRoom"));
+  auto* sign_on = new QPushButton(QStringLiteral("Sign on as"), faults);
+  sign_on->setObjectName(QStringLiteral("SignOn"));
+  auto* sign_off = new QPushButton(QStringLiteral("Sign off"), faults);
+  sign_off->setObjectName(QStringLiteral("SignOff"));
+  grid->addWidget(hang_seconds_, 0, 0);
+  grid->addWidget(hang, 0, 1);
+  grid->addWidget(notice, 0, 2);
+  grid->addWidget(ignore, 0, 3);
+  grid->addWidget(other_name_, 1, 0);
+  grid->addWidget(open_room, 1, 1);
+  grid->addWidget(sign_on, 1, 2);
+  grid->addWidget(close_room, 1, 3);
+  grid->addWidget(sign_off, 2, 3);
+  // As a real client does: keep only the end of each room's pane, and build
+  // a new IM window in steps (0 for neither).
+  auto* pane_limit = new QSpinBox(faults);
+  pane_limit->setObjectName(QStringLiteral("PaneLimit"));
+  pane_limit->setRange(0, 1 << 20);
+  pane_limit->setSpecialValueText(QStringLiteral("pane uncapped"));
+  pane_limit->setPrefix(QStringLiteral("pane keeps "));
+  pane_limit->setSuffix(QStringLiteral(" chars"));
+  auto* im_build = new QSpinBox(faults);
+  im_build->setObjectName(QStringLiteral("ImBuild"));
+  im_build->setRange(0, 10000);
+  im_build->setSpecialValueText(QStringLiteral("IMs built at once"));
+  im_build->setPrefix(QStringLiteral("IMs built in steps of "));
+  im_build->setSuffix(QStringLiteral(" ms"));
+  grid->addWidget(pane_limit, 3, 0, 1, 2);
+  grid->addWidget(im_build, 3, 2);
+  connect(pane_limit, &QSpinBox::valueChanged, this, [this](int chars) {
+    World([=](StandinClient& c) { c.SetPaneLimit(static_cast<std::size_t>(chars)); });
+  });
+  connect(im_build, &QSpinBox::valueChanged, this, [this](int ms) {
+    World([=](StandinClient& c) { c.SetImBuild(Millis{ms}); });
+  });
+  auto* show_rovanta = new QPushButton(QStringLiteral("Show Rovanta"), faults);
+  show_rovanta->setObjectName(QStringLiteral("ShowRovanta"));
+  grid->addWidget(show_rovanta, 3, 3);
+  connect(show_rovanta, &QPushButton::clicked, this, [this] {
+    if (on_show_rovanta_) on_show_rovanta_();
+  });
+  grid->addWidget(new QLabel(QStringLiteral("(the name above is used for a room or a screen name)"), faults), 2, 0, 1, 3);
+  connect(hang, &QPushButton::clicked, this, [this] {
+    const Millis ms = hang_seconds_->value() * Millis{1000};
+    World([=](StandinClient& c) { c.Hang(ms); });
+  });
+  connect(notice, &QPushButton::clicked, this,
+          [this] { World([](StandinClient& c) { c.NoticeOnNextSend(); }); });
+  connect(ignore, &QPushButton::clicked, this,
+          [this] { World([](StandinClient& c) { c.IgnoreKeywords(); }); });
+  connect(close_room, &QPushButton::clicked, this,
+          [this] { World([](StandinClient& c) { c.RoomClose(); }); });
+  connect(open_room, &QPushButton::clicked, this, [this] {
+    const std::string name = other_name_->text().toStdString();
+    World([=](StandinClient& c) { c.RoomOpen(name); });
+  });
+  connect(sign_on, &QPushButton::clicked, this, [this] {
+    const std::string name = other_name_->text().toStdString();
+    World([=](StandinClient& c) { c.SignOn(name); });
+  });
+  connect(sign_off, &QPushButton::clicked, this,
+          [this] { World([](StandinClient& c) { c.SignOff(); }); });
+  top->addWidget(faults);
+
+  activity_ = new QListWidget(this);
+  activity_->setObjectName(QStringLiteral("Activity"));
+  activity_->setMinimumHeight(8 * fontMetrics().height());
+  top->addWidget(new QLabel(QStringLiteral("What the client did:"), this));
+  top->addWidget(activity_, 2);
+  resize(600, 700);
+}
+
+void StandinWindow::Attach(StandinClient& client) {
+  client_ = &client;
+  Changed();
+}
+
+void StandinWindow::closeEvent(QCloseEvent* event) {
+  QWidget::closeEvent(event);
+  if (on_closed_) on_closed_();
+}
+
+std::string StandinWindow::Speaker() const {
+  const QString name = speaker_->currentText().trimmed();
+  return name.isEmpty() ? std::string("Ann") : name.toStdString();
+}
+
+void StandinWindow::World(const std::function<void(StandinClient&)>& action) {
+  if (!client_) return;
+  // With Rovanta gone there is no program to take turns with.
+  if (loop_.Ended()) action(*client_);
+  else loop_.Dispatch([this, action] { action(*client_); });
+  Refresh();
+}
+
+void StandinWindow::ProgramEnded() {
+  if (program_ended_) return;
+  program_ended_ = true;
+  rovanta_->setText(QStringLiteral("Rovanta has ended. The client goes on; close this window to quit it."));
+  Note(QStringLiteral("Rovanta has ended"));
+  Refresh();
+}
+
+void StandinWindow::Note(const QString& text) {
+  if (note_sink_) note_sink_(text);
+  activity_->addItem(text);
+  while (activity_->count() > 500) delete activity_->takeItem(0);
+  activity_->scrollToBottom();
+}
+
+void StandinWindow::Chat(const std::string& text) { Note("room <- " + OneLine(text)); }
+void StandinWindow::ChatOther(const std::string& room, const std::string& text) {
+  Note("room " + Q(room) + " <- " + OneLine(text));
+}
+void StandinWindow::Keyword(const std::string& text) { Note("keyword: " + OneLine(text)); }
+void StandinWindow::ImSent(const std::string& to, const std::string& text) {
+  Note("IM sent to " + OneLine(to) + ": " + OneLine(text));
+}
+void StandinWindow::Notice(const std::string& text) { Note("notice box: " + OneLine(text)); }
+void StandinWindow::NoticeDismissed() { Note(QStringLiteral("notice box dismissed")); }
+void StandinWindow::ImReply(const std::string& with, const std::string& text) {
+  Note("IM reply to " + OneLine(with) + ": " + OneLine(text));
+}
+void StandinWindow::ImClosed(const std::string& with) {
+  Note("IM window with " + OneLine(with) + " closed");
+}
+void StandinWindow::ImsSwitched(bool on) {
+  Note(on ? QStringLiteral("instant messages switched on")
+          : QStringLiteral("instant messages switched off"));
+}
+void StandinWindow::ImHeld(const std::string& from) {
+  Note("IM from " + OneLine(from) + " held back (IMs are off)");
+}
+
+void StandinWindow::Changed() {
+  // Many changes come in a burst; show them together once the burst is over.
+  if (refresh_pending_) return;
+  refresh_pending_ = true;
+  QTimer::singleShot(0, this, [this] { Refresh(); });
+}
+
+void StandinWindow::Refresh() {
+  refresh_pending_ = false;
+  if (!client_) return;
+  const StandinClient& c = *client_;
+  signed_on_->setText(c.Running() ? "Signed on: " + Q(c.ScreenName()) + (c.ImsOn() ? "   (IMs on)" : "   (IMs off)")
+                                  : QStringLiteral("Client not running"));
+  const auto rooms = c.RoomNames();
+  room_->setText(rooms.empty() ? QStringLiteral("No chat room open")
+                               : "Room: " + Q(rooms.front()) +
+                                     (rooms.size() > 1 ? QString(" (+%1 more)").arg(rooms.size() - 1) : QString()));
+
+  // The pane only grows while the same room stays on top: add just the new lines.
+  const std::string pane = rooms.empty() ? std::string() : c.TopRoomPane();
+  std::size_t from = 0;
+  if (pane.compare(0, shown_pane_.size(), shown_pane_) == 0) {
+    from = shown_pane_.size();
+  } else {
+    pane_->clear();
+    shown_pane_.clear();
+  }
+  for (std::size_t end; (end = pane.find("\r\n", from)) != std::string::npos; from = end + 2) {
+    pane_->append(QString::fromStdString(ChatLineToHtml(std::string_view(pane).substr(from, end - from))));
+    shown_pane_ = pane.substr(0, end + 2);
+  }
+
+  people_->clear();
+  for (const std::string& person : c.TopRoomPeople()) people_->addItem(Q(person));
+
+  ims_->clear();
+  for (const auto& im : c.ImWindows()) {
+    // The whole conversation, a line for each message.
+    QStringList lines;
+    const std::string& talk = im.conversation;
+    for (std::size_t from = 0; from < talk.size();) {
+      std::size_t end = talk.find("\r\n", from);
+      if (end == std::string::npos) end = talk.size();
+      if (end > from) lines << "    " + OneLine(talk.substr(from, end - from));
+      from = end + 2;
+    }
+    ims_->addItem("with " + OneLine(im.with) + ":\n" + lines.join(QLatin1Char('\n')));
+  }
+  send_ims_->setText(QString("Send Instant Message windows open: %1").arg(c.SendImWindows()));
+  notice_->setText(c.NoticeShown() ? QStringLiteral("Notice box: shown") : QStringLiteral("Notice box: none"));
+  dismiss_->setEnabled(c.NoticeShown());
+}
+
+}  // namespace rovanta

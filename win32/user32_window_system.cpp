@@ -1,0 +1,266 @@
+#include "win32/windows_api.h"
+//
+#include "win32/user32_window_system.h"
+
+#include <algorithm>
+#include <atomic>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "core/event_loop.h"
+
+namespace rovanta {
+
+using win32::ToHWND;
+using win32::ToHwnd;
+
+// One hook set at a time: a WinEvent callback carries no context pointer.
+// The hooks are on the client's process alone, and only while someone
+// listens, so that what other programs do costs nothing.
+struct User32WindowSystem::Hooks {
+  User32WindowSystem* owner = nullptr;
+  std::vector<HWINEVENTHOOK> handles;
+  DWORD hooked = 0;  // the process hooked, 0 for none
+  DWORD wanted = 0;  // the process whose windows the listeners want to hear of
+  bool refused = false;
+  static Hooks* active;
+
+  static void CALLBACK OnEvent(HWINEVENTHOOK, DWORD event, HWND hwnd, LONG object,
+                               LONG child, DWORD, DWORD) {
+    // The window itself; a text box reports a new value on its client area.
+    if (!active || !active->owner || !hwnd || child != CHILDID_SELF ||
+        (object != OBJID_WINDOW && object != OBJID_CLIENT)) {
+      return;
+    }
+    WindowChange change;
+    switch (event) {
+      case EVENT_OBJECT_CREATE: change = WindowChange::Created; break;
+      case EVENT_OBJECT_DESTROY: change = WindowChange::Destroyed; break;
+      case EVENT_OBJECT_SHOW: change = WindowChange::Shown; break;
+      case EVENT_OBJECT_HIDE: change = WindowChange::Hidden; break;
+      case EVENT_OBJECT_REORDER: change = WindowChange::Reordered; break;
+      case EVENT_OBJECT_NAMECHANGE:
+      case EVENT_OBJECT_VALUECHANGE: change = WindowChange::TextChanged; break;
+      default: return;
+    }
+    if (object != OBJID_WINDOW && change != WindowChange::TextChanged) return;
+    // A listener that ends the program must not unwind through user32.
+    try {
+      active->owner->NotifyChange(ToHwnd(hwnd), change);
+    } catch (const ProgramEnded&) {
+    }
+  }
+
+  void Unhook() {
+    for (HWINEVENTHOOK h : handles) UnhookWinEvent(h);
+    handles.clear();
+    hooked = 0;
+    if (active == this) active = nullptr;
+  }
+
+  // Hooks `process`, or nothing where it is 0, hooks are refused or another
+  // window system holds them.
+  void Hook(DWORD process) {
+    if (process == hooked && !handles.empty()) return;
+    Unhook();
+    if (process == 0 || refused || (active && active != this)) return;
+    const DWORD ranges[][2] = {{EVENT_OBJECT_CREATE, EVENT_OBJECT_REORDER},
+                               {EVENT_OBJECT_NAMECHANGE, EVENT_OBJECT_NAMECHANGE},
+                               {EVENT_OBJECT_VALUECHANGE, EVENT_OBJECT_VALUECHANGE}};
+    for (const auto& range : ranges) {
+      HWINEVENTHOOK h = SetWinEventHook(range[0], range[1], nullptr, &OnEvent, process, 0,
+                                        WINEVENT_OUTOFCONTEXT);
+      if (!h) {
+        Unhook();
+        return;
+      }
+      handles.push_back(h);
+    }
+    hooked = process;
+    active = this;
+  }
+};
+
+User32WindowSystem::Hooks* User32WindowSystem::Hooks::active = nullptr;
+
+User32WindowSystem::User32WindowSystem() : hooks_(std::make_unique<Hooks>()) {
+  hooks_->owner = this;
+}
+
+User32WindowSystem::~User32WindowSystem() { hooks_->Unhook(); }
+
+ChangeNotices User32WindowSystem::Notices() const {
+  // Hooked out of context, the notices come as this thread takes its
+  // messages: after the change, so a slow poll backs them up.
+  return hooks_->handles.empty() ? ChangeNotices::None : ChangeNotices::Late;
+}
+
+void User32WindowSystem::WatchOwnerOf(Hwnd window) {
+  DWORD process = 0;
+  if (window != 0) GetWindowThreadProcessId(ToHWND(window), &process);
+  // A window of our own is no client's.
+  if (process == GetCurrentProcessId()) process = 0;
+  hooks_->wanted = process;
+  if (HasChangeListeners()) hooks_->Hook(process);
+}
+
+void User32WindowSystem::ListeningChanged(bool listening) {
+  if (listening) {
+    hooks_->Hook(hooks_->wanted);
+  } else {
+    hooks_->Unhook();
+  }
+}
+
+void User32WindowSystem::RefuseHooks(bool refuse) {
+  hooks_->refused = refuse;
+  if (refuse) hooks_->Unhook();
+}
+
+bool User32WindowSystem::Hooked() const { return !hooks_->handles.empty(); }
+
+Hwnd User32WindowSystem::FindWindow(const char* cls, const char* caption) {
+  return ToHwnd(FindWindowA(cls, caption));
+}
+
+Hwnd User32WindowSystem::FindWindowEx(Hwnd parent, Hwnd after, const char* cls,
+                                      const char* caption) {
+  return ToHwnd(FindWindowExA(parent ? ToHWND(parent) : nullptr,
+                              after ? ToHWND(after) : nullptr, cls, caption));
+}
+
+LResult User32WindowSystem::SendMessage(Hwnd window, std::uint32_t msg, WParam wparam,
+                                        LParam lparam) {
+  return TrySendMessage(window, msg, wparam, lparam, kSendTimeoutMs).value_or(0);
+}
+
+std::optional<LResult> User32WindowSystem::TrySendMessage(Hwnd window, std::uint32_t msg,
+                                                          WParam wparam, LParam lparam,
+                                                          Millis bound) {
+  // 0 would reach no window, and 0xFFFF (HWND_BROADCAST) every one.
+  if (window == 0 || !IsWindow(ToHWND(window))) return std::nullopt;
+  // Not SMTO_BLOCK: while it waits, this thread must go on taking the
+  // messages sent to it, or a client that sends to us while it handles ours
+  // (a broadcast, say) waits for us as we wait for it.
+  DWORD_PTR result = 0;
+  if (!SendMessageTimeoutA(ToHWND(window), msg, wparam, lparam, SMTO_NORMAL | SMTO_ABORTIFHUNG,
+                           static_cast<UINT>(std::max<Millis>(bound, 1)), &result)) {
+    return std::nullopt;
+  }
+  return static_cast<LResult>(result);
+}
+
+bool User32WindowSystem::PostMessage(Hwnd window, std::uint32_t msg, WParam wparam,
+                                     LParam lparam) {
+  // A null window would post to this thread's own queue.
+  if (window == 0 || !IsWindow(ToHWND(window))) return false;
+  return PostMessageA(ToHWND(window), msg, wparam, lparam) != 0;
+}
+
+int User32WindowSystem::GetWindowTextLength(Hwnd window) {
+  if (window == 0) return 0;
+  return GetWindowTextLengthA(ToHWND(window));
+}
+
+int User32WindowSystem::GetWindowText(Hwnd window, char* buffer, int max) {
+  if (max > 0) buffer[0] = '\0';
+  if (window == 0 || max <= 0) return 0;
+  return GetWindowTextA(ToHWND(window), buffer, max);
+}
+
+// A background read of a control's text, made on a thread of its own: Wine
+// keeps no bound on a send to another process whose thread sleeps, and there
+// the send's own bound would not keep a reader from freezing this thread.
+struct User32WindowSystem::Read {
+  HWND window = nullptr;
+  bool text = false;  // the text, or only its length
+  HANDLE done = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  std::atomic<bool> finished{false};
+  // Set by the reading thread before `finished`.
+  bool answered = false;
+  std::size_t length = 0;
+  std::string content;
+
+  ~Read() {
+    if (done) CloseHandle(done);
+  }
+
+  void Run() {
+    constexpr UINT flags = SMTO_NORMAL | SMTO_ABORTIFHUNG;
+    DWORD_PTR got = 0;
+    if (SendMessageTimeoutA(window, WM_GETTEXTLENGTH, 0, 0, flags, kSendTimeoutMs, &got)) {
+      // The window answers for its own length: one past the bound reads as no text.
+      const auto answer = static_cast<LRESULT>(got);
+      length = answer <= 0 || static_cast<std::uint64_t>(answer) > kMaxWindowText
+                   ? 0
+                   : static_cast<std::size_t>(answer);
+      if (!text || length == 0) {
+        answered = true;
+      } else {
+        std::string buffer(length + 1, '\0');
+        if (SendMessageTimeoutA(window, WM_GETTEXT, buffer.size(),
+                                reinterpret_cast<LPARAM>(buffer.data()), flags, kSendTimeoutMs,
+                                &got)) {
+          // The text may have shrunk in between: only what was copied counts.
+          buffer.resize(std::min(static_cast<std::size_t>(got), length));
+          content = std::move(buffer);
+          answered = true;
+        }
+      }
+    }
+    finished = true;
+    SetEvent(done);
+  }
+};
+
+std::shared_ptr<User32WindowSystem::Read> User32WindowSystem::Background(Hwnd window, bool text,
+                                                                        Millis bound) {
+  if (window == 0 || !IsWindow(ToHWND(window))) return nullptr;
+  // One still under way: the client has not answered the last read yet.
+  if (reading_ && !reading_->finished) return nullptr;
+  auto read = std::make_shared<Read>();
+  if (!read->done) return nullptr;
+  read->window = ToHWND(window);
+  read->text = text;
+  reading_ = read;
+  try {
+    std::thread([read] { read->Run(); }).detach();
+  } catch (const std::system_error&) {
+    reading_.reset();
+    return nullptr;
+  }
+  // Meanwhile messages sent to this thread are handled, as during a send.
+  const ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(std::max<Millis>(bound, 0));
+  for (;;) {
+    const ULONGLONG now = GetTickCount64();
+    const DWORD left = now >= deadline ? 0 : static_cast<DWORD>(deadline - now);
+    const DWORD woke = MsgWaitForMultipleObjectsEx(1, &read->done, left, QS_SENDMESSAGE, 0);
+    if (woke != WAIT_OBJECT_0 + 1) break;
+    MSG msg;
+    PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+  }
+  if (!read->finished) return nullptr;
+  reading_.reset();
+  return read->answered ? read : nullptr;
+}
+
+std::optional<std::size_t> User32WindowSystem::GetControlTextLength(Hwnd window, Millis bound) {
+  const std::shared_ptr<Read> read = Background(window, false, bound);
+  if (!read) return std::nullopt;
+  return read->length;
+}
+
+std::optional<std::string> User32WindowSystem::GetControlTextFrom(Hwnd window,
+                                                                  std::size_t offset,
+                                                                  Millis bound) {
+  const std::shared_ptr<Read> read = Background(window, true, bound);
+  if (!read) return std::nullopt;
+  if (read->content.size() <= offset) return std::string();
+  return read->content.substr(offset);
+}
+
+unsigned User32WindowSystem::AnsiCodePage() { return GetACP(); }
+
+}  // namespace rovanta

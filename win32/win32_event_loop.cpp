@@ -1,0 +1,133 @@
+#include "win32/windows_api.h"
+//
+#include "win32/win32_event_loop.h"
+
+#include <algorithm>
+
+namespace rovanta {
+namespace {
+
+constexpr UINT kWakeMessage = WM_APP + 1;
+constexpr UINT_PTR kWakeTimer = 1;
+constexpr int kMaxStep = 10000;
+constexpr const char* kWindowClass = "RovantaEventLoop";
+
+}  // namespace
+
+struct Win32LoopBackend::Proc {
+  // Reached through DispatchMessage from modal loops (a menu, a message box,
+  // a window being dragged) as well as from our own sleeps.
+  static LRESULT CALLBACK Handle(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
+    if (msg == kWakeMessage || (msg == WM_TIMER && wparam == kWakeTimer)) {
+      auto* self = reinterpret_cast<Win32LoopBackend*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+      if (self) {
+        if (msg == kWakeMessage) self->wake_posted_ = false;
+        if (msg == WM_TIMER) KillTimer(hwnd, kWakeTimer);
+        if (self->loop_) self->loop_->Wake();
+        return 0;
+      }
+    }
+    return DefWindowProcA(hwnd, msg, wparam, lparam);
+  }
+};
+
+Win32LoopBackend::Win32LoopBackend() {
+  WNDCLASSEXA wc{};
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = &Proc::Handle;
+  wc.hInstance = GetModuleHandleA(nullptr);
+  wc.lpszClassName = kWindowClass;
+  RegisterClassExA(&wc);  // fails harmlessly when a second loop registers it again
+  HWND hwnd = CreateWindowExA(0, kWindowClass, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                              wc.hInstance, nullptr);
+  SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  window_ = hwnd;
+  SYSTEMTIME local;
+  GetLocalTime(&local);
+  start_tod_ = ((local.wHour * 60LL + local.wMinute) * 60 + local.wSecond) * 1000 +
+               local.wMilliseconds;
+  LARGE_INTEGER count, frequency;
+  QueryPerformanceCounter(&count);
+  QueryPerformanceFrequency(&frequency);
+  start_count_ = count.QuadPart;
+  frequency_ = frequency.QuadPart;
+}
+
+Win32LoopBackend::~Win32LoopBackend() {
+  if (window_) DestroyWindow(static_cast<HWND>(window_));
+}
+
+Millis Win32LoopBackend::Now() {
+  LARGE_INTEGER count;
+  QueryPerformanceCounter(&count);
+  const long long ticks = count.QuadPart - start_count_;
+  // Whole seconds and the rest apart, so the product cannot overflow.
+  return start_tod_ + ticks / frequency_ * 1000 + (ticks % frequency_) * 1000 / frequency_;
+}
+
+void Win32LoopBackend::ArmWake(Millis when) {
+  HWND hwnd = static_cast<HWND>(window_);
+  KillTimer(hwnd, kWakeTimer);
+  if (when == kNever) return;
+  const Millis wait = when - Now();
+  if (wait <= 0) {
+    if (!wake_posted_) wake_posted_ = PostMessageA(hwnd, kWakeMessage, 0, 0) != 0;
+    return;
+  }
+  SetTimer(hwnd, kWakeTimer,
+           static_cast<UINT>(std::clamp<Millis>(wait, USER_TIMER_MINIMUM, 0x7FFFFFFF)), nullptr);
+}
+
+bool Win32LoopBackend::HandleOne() {
+  MSG msg;
+  if (!PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) return false;
+  if (msg.message == WM_QUIT) {
+    if (loop_) loop_->EndProgram();
+    return true;
+  }
+  if (msg.hwnd == static_cast<HWND>(window_)) {
+    DispatchMessageA(&msg);  // a wake-up: the loop decides where it runs
+    return true;
+  }
+  TranslateMessage(&msg);
+  loop_->Deliver([&msg] { DispatchMessageA(&msg); });
+  return true;
+}
+
+void Win32LoopBackend::Pump() {
+  if (loop_->Depth() >= kMaxDepth) return;
+  // Bounded, so that windows that keep posting cannot hold the step for ever.
+  for (int n = 0; n < kMaxStep && !loop_->Ended() && HandleOne(); ++n) {
+  }
+}
+
+void Win32LoopBackend::Sleep(Millis until) {
+  interrupted_ = false;
+  for (;;) {
+    if (loop_->Depth() < kMaxDepth) {
+      for (int n = 0; n < kMaxStep && !interrupted_ && !loop_->Ended() && HandleOne(); ++n) {
+      }
+    }
+    if (interrupted_ || loop_->Ended()) break;
+    const Millis now = Now();
+    if (now >= until) break;
+    const DWORD wait = until == kNever
+                           ? INFINITE
+                           : static_cast<DWORD>(std::min<Millis>(until - now, 0x7FFFFFFE));
+    if (loop_->Depth() >= kMaxDepth) {
+      // Nothing is taken at the bound; the queue stays full, so do not wait on it.
+      ::Sleep(std::min<DWORD>(wait, 10));
+    } else {
+      MsgWaitForMultipleObjectsEx(0, nullptr, wait, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    }
+  }
+  interrupted_ = false;
+}
+
+Win32EventLoop::Win32EventLoop() : EventLoop(static_cast<Win32LoopBackend&>(*this)) {
+  loop_ = this;
+}
+
+Win32EventLoop::~Win32EventLoop() { loop_ = nullptr; }
+
+}  // namespace rovanta

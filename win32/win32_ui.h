@@ -1,0 +1,60 @@
+// The user-interface port in plain Win32: the program's windows as borderless
+// tool windows (no taskbar button) built from program/shell/layout.h, labels painted
+// off-screen over the background picture, panels with a real edit box and OK
+// button that take Enter and Tab as a dialog does, the message log as three
+// list boxes, the command menu with TrackPopupMenu, message boxes with
+// MessageBoxA, and a notification-area icon that brings the minimised window
+// back. Places and fonts follow the window's DPI. Every user action goes to
+// the Program inside RunHandler, so a handler that ends the program unwinds no
+// further than its window procedure.
+//
+// A menu choice arrives as WM_COMMAND at Form1 with the id 1 + the item's row
+// in Program::Menu(); anything that posts that message chooses the item.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "ports/user_interface.h"
+
+namespace rovanta {
+
+class Program;
+
+class Win32Ui : public UserInterface {
+ public:
+  static constexpr const char* kFormClass = "RovantaForm";
+  static constexpr int kFirstMenuId = 1;
+  // The notification-area icon's menu item that brings the main window back.
+  static constexpr int kShowCommand = 0x7F00;
+  // The message the notification-area icon sends to Form1 (lParam: the mouse message).
+  static constexpr unsigned kTrayMessage = 0x8000 + 21;  // WM_APP + 21
+
+  Win32Ui();
+  ~Win32Ui() override;
+  Win32Ui(const Win32Ui&) = delete;
+  Win32Ui& operator=(const Win32Ui&) = delete;
+
+  void Attach(Program& program);
+
+  void LoadForm(FormId form) override;
+  void ShowForm(FormId form) override;
+  void HideForm(FormId form) override;
+  void MinimiseForm(FormId form) override;
+  void StayOnTop(FormId form) override;
+  void DragForm(FormId form) override;
+  void CaptionChanged(FormId form, std::string_view control, const std::string& caption) override;
+  void PanelTextChanged(FormId panel, const std::string& text) override;
+  void PopupMenu(std::span<const MenuItem> menu) override;
+  void MessageBox(const std::string& caption, const std::string& text) override;
+  void LogEntryAdded(const std::string& source, const std::string& name,
+                     const std::string& message) override;
+  void LogCleared() override;
+  void CloseAll() override;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace rovanta

@@ -1,0 +1,115 @@
+// The simulated desktop: an in-process window manager with 32-bit handles,
+// classes, captions, parents and children in stacking order, window
+// procedures, sent messages (synchronous, bounded as with SMTO_ABORTIFHUNG),
+// posted messages (handled by the loop's next step) and destruction. Every
+// window on it belongs to the one client that can hang.
+//
+// It keeps user32's rules where the program could tell the difference: a new
+// child goes to the bottom of its siblings (creation order is child order), a
+// new top-level window to the top, and an inner window comes to the top when
+// it is activated; class names and captions are found without regard to
+// letter case; a destroyed window's slot is freed and used again under a new
+// handle value, so that a stale handle never reaches a later window.
+//
+// Implements the window-system port, with the two extras an in-process desktop
+// can offer: reading a control's text from an offset and change notifications.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/event_loop.h"
+#include "ports/window_system.h"
+
+namespace rovanta {
+
+class WindowProc {
+ public:
+  virtual ~WindowProc() = default;
+  // Gives nothing to let the desktop's default handling take the message
+  // (caption texts and WM_CLOSE).
+  virtual std::optional<LResult> Handle(Hwnd window, std::uint32_t msg, WParam wparam,
+                                        LParam lparam) = 0;
+};
+
+class SimDesktop : public WindowSystem {
+ public:
+  // `block_until` holds the program's thread until the time given, running no
+  // events: what a send to a client that does not answer costs.
+  SimDesktop(EventLoop& loop, std::function<void(Millis)> block_until);
+
+  Hwnd Create(Hwnd parent, std::string_view cls, std::string text,
+              std::shared_ptr<WindowProc> proc);
+  void Destroy(Hwnd window);
+  bool Exists(Hwnd window) const;
+  Hwnd Parent(Hwnd window) const;
+  const std::string& Class(Hwnd window) const;
+  const std::string& Text(Hwnd window) const;
+  void SetText(Hwnd window, std::string text);
+  void AppendText(Hwnd window, std::string_view text);
+  // Direct children, topmost first; parent 0 gives the top-level windows.
+  const std::vector<Hwnd>& Children(Hwnd parent) const;
+  // Activation: the window goes to the top of its siblings.
+  void BringToTop(Hwnd window);
+  // Slots in use and slots kept for reuse: what the desktop's memory grows with.
+  std::size_t SlotCount() const { return slots_.size(); }
+
+  // Handles are a slot number in the low 16 bits and the slot's use count in
+  // the high 16 bits, as user32's are.
+  static constexpr std::size_t kMaxWindows = 0xFFFF;
+
+  // The client answers no message for `duration` from now.
+  void HangFor(Millis duration);
+  bool Hung() const;
+  // When the present hang ends (in the past when there is none).
+  Millis HungUntil() const { return hang_end_; }
+  // The loop the desktop's time runs on.
+  EventLoop& loop() { return loop_; }
+
+  // The window-system port.
+  Hwnd FindWindow(const char* cls, const char* caption) override;
+  Hwnd FindWindowEx(Hwnd parent, Hwnd after, const char* cls, const char* caption) override;
+  LResult SendMessage(Hwnd window, std::uint32_t msg, WParam wparam, LParam lparam) override;
+  bool PostMessage(Hwnd window, std::uint32_t msg, WParam wparam, LParam lparam) override;
+  int GetWindowTextLength(Hwnd window) override;
+  int GetWindowText(Hwnd window, char* buffer, int max) override;
+  std::optional<std::size_t> GetControlTextLength(Hwnd window, Millis) override {
+    return Text(window).size();
+  }
+  std::optional<std::string> GetControlTextFrom(Hwnd window, std::size_t offset, Millis) override;
+  ChangeNotices Notices() const override { return ChangeNotices::Complete; }
+
+  // How long a send waits for a client that does not answer.
+  static constexpr Millis kSendTimeout = 5000;
+
+ private:
+  struct Window {
+    Hwnd handle = 0;  // 0 while the slot is free
+    Hwnd handle_uses = 0;  // how often the slot was used again, 16 bits
+    Hwnd parent = 0;
+    std::string cls;
+    std::string text;
+    std::shared_ptr<WindowProc> proc;
+    std::vector<Hwnd> children;  // topmost first
+  };
+  Window* Get(Hwnd window);
+  const Window* Get(Hwnd window) const;
+  std::vector<Hwnd>& ChildList(Hwnd parent);
+  LResult Deliver(Hwnd window, std::uint32_t msg, WParam wparam, LParam lparam);
+
+  EventLoop& loop_;
+  std::function<void(Millis)> block_until_;
+  std::vector<Window> slots_;  // handle h is in slots_[(h & 0xFFFF) - 1]
+  std::deque<std::size_t> free_;  // freed slots, the longest free first
+  std::vector<Hwnd> top_level_;
+  std::size_t hint_ = 0;  // where FindWindowEx last found a window among its siblings
+  Millis hang_start_ = 0;
+  Millis hang_end_ = 0;
+};
+
+}  // namespace rovanta

@@ -1,0 +1,52 @@
+#include "world/standin_client.h"
+
+#include <utility>
+
+#include "world/client_windows.h"
+
+namespace rovanta {
+
+// One procedure for every window of the client: the model knows each one's role.
+class SimClientHost::Proc : public WindowProc {
+ public:
+  std::optional<LResult> Handle(Hwnd window, std::uint32_t msg, WParam wparam,
+                                LParam lparam) override {
+    return model ? model->Handle(window, msg, wparam, lparam) : std::nullopt;
+  }
+  ClientModel* model = nullptr;
+};
+
+SimClientHost::SimClientHost(SimDesktop& desktop)
+    : desktop_(desktop), proc_(std::make_shared<Proc>()) {}
+
+// Windows the client leaves behind answer nothing of their own any more.
+SimClientHost::~SimClientHost() { proc_->model = nullptr; }
+
+void SimClientHost::Attach(ClientModel* model) { proc_->model = model; }
+
+Hwnd SimClientHost::Create(Hwnd parent, Kind kind, const char* cls, const std::string& text) {
+  if (kind == Kind::Notice) {
+    const Hwnd box = desktop_.Create(0, cls, standin::kNoticeCaption, proc_);
+    desktop_.Create(box, standin::cls::Button, "OK", proc_);
+    desktop_.Create(box, "Static", text, proc_);
+    return box;
+  }
+  const Hwnd window = desktop_.Create(parent, cls, text, proc_);
+  if (kind == Kind::Inner) desktop_.BringToTop(window);
+  return window;
+}
+
+void SimClientHost::After(Millis delay, std::function<void()> step) {
+  EventLoop& loop = desktop_.loop();
+  // A client that hangs does nothing of its own either: a step due in a hang
+  // comes once the hang is over, as the Win32 stand-in's timers do.
+  loop.ScheduleAt(loop.Now() + delay, [this, step = std::move(step)]() mutable {
+    if (desktop_.Hung()) {
+      desktop_.loop().ScheduleAt(desktop_.HungUntil(), std::move(step));
+    } else {
+      step();
+    }
+  });
+}
+
+}  // namespace rovanta
