@@ -40,6 +40,7 @@
 #include "sim/script.h"
 #include "sim/simulator.h"
 #include "qt/standin/standin_window.h"
+#include "rovanta_config.h"
 #include "world/standin_client.h"
 
 namespace {
@@ -48,6 +49,7 @@ using rovanta::Millis;
 
 constexpr const char* kUsage =
     "usage: rovanta [--measure-idle-cpu SECONDS | --screenshot FILE] [--client-log FILE]\n"
+    "       rovanta --version\n"
     "Starts Rovanta on a simulated desktop beside a stand-in chat client.\n";
 
 bool HasDisplay() {
@@ -70,7 +72,7 @@ int RunDemo() {
   std::ifstream in;
   for (const std::string& path :
        {std::string(ROVANTA_DEMO_SCRIPT), ExeDir() + "/examples/demo.scn",
-        ExeDir() + "/../examples/demo.scn"}) {
+        ExeDir() + "/../examples/demo.scn", ExeDir() + "/../share/rovanta/examples/demo.scn"}) {
     in.open(path, std::ios::binary);
     if (in) break;
     in.clear();
@@ -105,6 +107,9 @@ int main(int argc, char** argv) {
       client_log = argv[++i];
     } else if (arg == "--help" || arg == "-h") {
       std::cout << kUsage;
+      return 0;
+    } else if (arg == "--version") {
+      std::cout << "rovanta " << rovanta::kVersion << "\n";
       return 0;
     } else {
       std::cerr << kUsage;

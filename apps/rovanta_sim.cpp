@@ -14,6 +14,7 @@
 #endif
 
 #include "core/quoted.h"
+#include "rovanta_config.h"
 #include "sim/script.h"
 #include "sim/simulator.h"
 
@@ -21,6 +22,7 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: rovanta-sim [SCRIPT]\n"
+    "       rovanta-sim --help | --version\n"
     "Runs Rovanta in virtual time on a simulated desktop with a stand-in chat client,\n"
     "driven by the timed actions of SCRIPT (standard input when absent or \"-\"), and\n"
     "writes the trace of what the program did to standard output.\n"
@@ -76,6 +78,10 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string_view arg = argc == 2 ? argv[1] : "-";
+  if (arg == "--version") {
+    std::cout << "rovanta-sim " << rovanta::kVersion << "\n";
+    return 0;
+  }
   if (arg == "--help" || arg == "-h") {
     std::cout << kUsage << "\n" << rovanta::VerbHelp();
     return 0;

@@ -5,6 +5,7 @@
 // thread that reads it.
 //
 //   rovanta-standin.exe            a client signed on as "Jo Smith" in "Lobby 12"
+//   rovanta-standin.exe --version  prints its version
 //   rovanta-standin.exe --control  no client until told; a control channel of
 //                                  lines on standard input and output
 //
@@ -31,6 +32,8 @@
 
 #include "world/client_windows.h"
 #include "core/text.h"
+#include "rovanta_config.h"
+#include "win32/console_out.h"
 #include "world/client_model.h"
 #include "sim/simulator.h"
 #include "sim/control_line.h"
@@ -329,6 +332,11 @@ int Main(bool control_channel) {
 }  // namespace rovanta
 
 int main(int argc, char** argv) {
+  if (argc == 2 && std::string(argv[1]) == "--version") {
+    rovanta::win32::WriteToStartingConsole(std::string("rovanta-standin ") + rovanta::kVersion +
+                                           "\r\n");
+    return 0;
+  }
   const bool control = argc > 1 && std::string(argv[1]) == "--control";
   return rovanta::Main(control);
 }

@@ -70,6 +70,11 @@ if(ROVANTA_TESTS)
   target_link_libraries(rovanta-send-bench PRIVATE rovanta_win32 rovanta_sim)
   add_dependencies(rovanta-send-bench rovanta-standin)
 
+  # Reads a program's version resource back (the package test uses it too).
+  add_executable(version_resource_check tests/win32/version_resource_check.cpp)
+  target_include_directories(version_resource_check PRIVATE ${CMAKE_SOURCE_DIR})
+  target_link_libraries(version_resource_check PRIVATE version)
+
   # One desktop for all: the Wine tests take turns.
   add_test(NAME windows.client_world
            COMMAND ${ROVANTA_WINE_RUN} $<TARGET_FILE:client_world_test>)
@@ -82,6 +87,25 @@ if(ROVANTA_TESTS)
   set_tests_properties(windows.code_page PROPERTIES ENVIRONMENT "ROVANTA_WINE_LOCALE=ru_RU.UTF-8")
   add_test(NAME windows.calling_client
            COMMAND ${ROVANTA_WINE_RUN} $<TARGET_FILE:calling_client_test>)
+  # Each program's --version, and its version resource as Windows reads it.
+  foreach(program rovanta rovanta-standin)
+    add_test(NAME windows.version.${program}
+             COMMAND sh ${CMAKE_SOURCE_DIR}/tests/version_test.sh "${program} ${PROJECT_VERSION}"
+                     $<TARGET_FILE:${program}> ${ROVANTA_WINE_RUN})
+    add_test(NAME windows.version_resource.${program}
+             COMMAND ${ROVANTA_WINE_RUN} $<TARGET_FILE:version_resource_check>
+                     $<TARGET_FILE_NAME:${program}> ${PROJECT_VERSION} ${ROVANTA_PRODUCT_NAME})
+    # The check runs in its own folder; the program is beside it.
+    add_dependencies(version_resource_check ${program})
+  endforeach()
+  add_test(NAME windows.version.rovanta-sim
+           COMMAND sh ${CMAKE_SOURCE_DIR}/tests/version_test.sh "rovanta-sim ${PROJECT_VERSION}"
+                   $<TARGET_FILE:rovanta-sim> ${ROVANTA_WINE_RUN})
+  set_tests_properties(windows.version.rovanta windows.version.rovanta-standin
+                       windows.version.rovanta-sim windows.version_resource.rovanta
+                       windows.version_resource.rovanta-standin PROPERTIES
+                       RESOURCE_LOCK wine-desktop TIMEOUT 120)
+
   set_tests_properties(windows.client_world windows.ports windows.end_to_end windows.code_page
                        windows.calling_client PROPERTIES
                        RESOURCE_LOCK wine-desktop TIMEOUT 300)
