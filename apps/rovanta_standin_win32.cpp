@@ -9,10 +9,11 @@
 //   rovanta-standin.exe --control  no client until told; a control channel of
 //                                  lines on standard input and output
 //
-// Control lines (words and quoted strings, as in sim/control_line.h):
+// Control lines (words and quoted strings, as in world/control_line.h):
 //   start "NAME" welcome|no-welcome "WELCOME CAPTION" "ROOM"...  (the first room on top)
 //   say "NAME" "TEXT" | im "FROM" "TEXT" | room-open "NAME" | room-close
-//   signoff | signon "NAME" | hang MS | notice-next | ignore-keywords
+//   signoff | signon "NAME" | client-hang SECONDS | client-notice
+//   client-ignore-keywords       the world's events, as the script writes them
 //   pane-limit N | im-build MS   a real client's habits, from now on and for the next start
 //   callback on|off              broadcast a settings change while handling each character
 //   announce on|off              whether text boxes tell accessibility hooks of each new
@@ -35,8 +36,8 @@
 #include "rovanta_config.h"
 #include "win32/console_out.h"
 #include "world/client_model.h"
-#include "sim/simulator.h"
-#include "sim/control_line.h"
+#include "world/control_line.h"
+#include "world/world_events.h"
 #include "win32/standin/standin_view.h"
 #include "win32/standin/user32_client_host.h"
 
@@ -167,13 +168,14 @@ void ReplyError(const std::string& why) { Emit("= " + EventLine("error", {why}))
 ClientSetup habits;
 
 void Command(ClientModel& client, const std::string& line) {
-  // The world's events are the script's own, by its table of verbs.
+  // The world's events, in the words the script writes them.
   std::string wrong;
-  if (const auto event = ClientEventLine(line, wrong)) {
+  if (const auto event = ParseWorldEventLine(line, wrong)) {
     // A hang is answered first: the driver's next message waits behind it.
-    if (event->verb == Verb::kClientHang) Reply();
-    PerformClientEvent(client, *event);
-    if (event->verb != Verb::kClientHang) Reply();
+    const bool hang = event->kind == WorldEventKind::kClientHang;
+    if (hang) Reply();
+    PerformWorldEvent(client, *event);
+    if (!hang) Reply();
     return;
   }
   if (!wrong.empty()) return ReplyError(wrong);

@@ -87,13 +87,16 @@ Cast CastOf(const rovanta::Script& script) {
   user(setup.screen_name,
        NameInWelcome(setup.welcome_caption.value_or("Welcome, " + setup.screen_name + "!")));
   cast.greeted.insert("");
-  for (const rovanta::ScriptAction& a : script.actions) {
-    if (a.verb == rovanta::Verb::kSay) cast.said.insert({ShownAsName(a.name), ShownAsLine(a.text)});
-    if (a.verb == rovanta::Verb::kIm) {
+  using rovanta::WorldEventKind;
+  for (const rovanta::ScriptAction& action : script.actions) {
+    if (action.verb != rovanta::Verb::kWorldEvent) continue;
+    const rovanta::WorldEvent& a = action.event;
+    if (a.kind == WorldEventKind::kSay) cast.said.insert({ShownAsName(a.name), ShownAsLine(a.text)});
+    if (a.kind == WorldEventKind::kIm) {
       cast.im_names.insert(ShownAsName(a.name));
       cast.im_windows.insert(AsHeld(a.name));
     }
-    if (a.verb == rovanta::Verb::kSignOn) user(a.name, NameInWelcome("Welcome, " + a.name + "!"));
+    if (a.kind == WorldEventKind::kSignOn) user(a.name, NameInWelcome("Welcome, " + a.name + "!"));
   }
   return cast;
 }
@@ -185,7 +188,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   rovanta::Millis last = 0;
   for (rovanta::ScriptAction& action : script->actions) {
     action.time = std::min(action.time, kLatest);  // keeps the order
-    action.duration = std::min(action.duration, kLongestHang);
+    action.event.duration = std::min(action.event.duration, kLongestHang);
     last = action.time;
   }
   rovanta::ScriptAction end;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "core/words.h"
 #include "program/shell/menu_table.h"
 #include "program/shell/program.h"
 #include "world/trace.h"
@@ -32,64 +33,12 @@ std::string Shown(std::string_view name) {
   return QuoteForMessage(name.substr(0, end)) + (end < name.size() ? "..." : "");
 }
 
-// Splits the rest of a line into bare words and quoted strings.
-struct Token {
-  bool quoted;
-  std::string text;
-};
-
-std::vector<Token> Tokenize(std::string_view s) {
-  std::vector<Token> tokens;
-  std::size_t i = 0;
-  const auto blank = [](char c) { return c == ' ' || c == '\t'; };
-  while (i < s.size()) {
-    if (blank(s[i])) {
-      ++i;
-      continue;
-    }
-    if (s[i] != '"') {
-      std::size_t end = i;
-      while (end < s.size() && !blank(s[end])) {
-        if (s[end] == '"') throw Bad{"a quote inside a word"};
-        ++end;
-      }
-      tokens.push_back({false, std::string(s.substr(i, end - i))});
-      i = end;
-      continue;
-    }
-    std::string text;
-    if (std::string wrong = Unquote(s, i, text); !wrong.empty()) throw Bad{std::move(wrong)};
-    if (i < s.size() && !blank(s[i])) throw Bad{"no blank after a string"};
-    tokens.push_back({true, std::move(text)});
-  }
-  return tokens;
-}
-
-// A decimal number of seconds with at most three decimals, as milliseconds.
-std::optional<Millis> ParseSeconds(std::string_view s) {
-  if (s.empty()) return std::nullopt;
-  Millis whole = 0;
-  std::size_t i = 0;
-  while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) {
-    if (whole > 1'000'000'000'000LL) return std::nullopt;
-    whole = whole * 10 + (s[i] - '0');
-    ++i;
-  }
-  if (i == 0) return std::nullopt;
-  Millis frac = 0;
-  if (i < s.size()) {
-    if (s[i] != '.') return std::nullopt;
-    ++i;
-    int digits = 0;
-    while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) {
-      if (++digits > 3) return std::nullopt;
-      frac = frac * 10 + (s[i] - '0');
-      ++i;
-    }
-    if (digits == 0 || i != s.size()) return std::nullopt;
-    while (digits++ < 3) frac *= 10;
-  }
-  return whole * 1000 + frac;
+// The words of the rest of a line.
+std::vector<Word> Tokenize(std::string_view s) {
+  std::string error;
+  auto words = SplitWords(s, error);
+  if (!words) throw Bad{std::move(error)};
+  return std::move(*words);
 }
 
 // A whole number in plain decimal digits, at most `largest`.
@@ -148,52 +97,55 @@ bool ParseControl(const std::string& name, FormId& form, std::string& control) {
 // overflows.
 constexpr std::uint64_t kLargestCount = 1'000'000'000'000ULL;
 
-constexpr VerbInfo kVerbs[] = {
-    {"client", Verb::kClient, true, false, "W", "client off", "no client is running at the start"},
-    {"screen-name", Verb::kScreenName, true, false, "S", "screen-name \"NAME\"",
+// The set-up lines, the user's actions and the run's own, with the world's
+// events between the last two (Verbs).
+constexpr VerbInfo kSetupVerbs[] = {
+    {"client", Verb::kClient, true, nullptr, "W", "client off", "no client is running at the start"},
+    {"screen-name", Verb::kScreenName, true, nullptr, "S", "screen-name \"NAME\"",
      "the user is signed on as NAME"},
-    {"welcome-caption", Verb::kWelcomeCaption, true, false, "S", "welcome-caption \"CAPTION\"",
+    {"welcome-caption", Verb::kWelcomeCaption, true, nullptr, "S", "welcome-caption \"CAPTION\"",
      "the welcome window has exactly this caption"},
-    {"no-welcome", Verb::kNoWelcome, true, false, "", "no-welcome", "there is no welcome window"},
-    {"room", Verb::kRoom, true, false, "S", "room \"NAME\"",
+    {"no-welcome", Verb::kNoWelcome, true, nullptr, "", "no-welcome", "there is no welcome window"},
+    {"room", Verb::kRoom, true, nullptr, "S", "room \"NAME\"",
      "a chat room of that name is open (the first such line's on top)"},
-    {"no-room", Verb::kNoRoom, true, false, "", "no-room", "no chat room is open"},
-    {"start-time", Verb::kStartTime, true, false, "W", "start-time HH:MM:SS.mmm",
+    {"no-room", Verb::kNoRoom, true, nullptr, "", "no-room", "no chat room is open"},
+    {"start-time", Verb::kStartTime, true, nullptr, "W", "start-time HH:MM:SS.mmm",
      "the time of day at virtual time 0"},
-    {"pane-limit", Verb::kPaneLimit, true, false, "W", "pane-limit N",
+    {"pane-limit", Verb::kPaneLimit, true, nullptr, "W", "pane-limit N",
      "the client keeps at most the last N characters of every room's pane"},
-    {"im-build", Verb::kImBuild, true, false, "W", "im-build MS",
+    {"im-build", Verb::kImBuild, true, nullptr, "W", "im-build MS",
      "the client builds a new IM window in steps MS milliseconds apart"},
-    {"state-dir", Verb::kStateDir, true, false, "S", "state-dir \"PATH\"",
+    {"state-dir", Verb::kStateDir, true, nullptr, "S", "state-dir \"PATH\"",
      "the program keeps its message log and settings in the folder PATH"},
-    {"menu", Verb::kMenu, false, false, "W", "menu NAME",
-     "the user chooses the menu item with that control name"},
-    {"click", Verb::kClick, false, false, "W", "click CONTROL", "a click on a control"},
-    {"hover", Verb::kHover, false, false, "W", "hover CONTROL",
-     "the mouse moves over a control or a window's bare area"},
-    {"press", Verb::kPress, false, false, "W", "press CONTROL",
-     "a mouse button is pressed on a control"},
-    {"type", Verb::kType, false, false, "WS", "type FORM \"TEXT\"",
-     "the user replaces the text of a panel's text box"},
-    {"say", Verb::kSay, false, true, "SS", "say \"NAME\" \"TEXT\"",
-     "a member of the top chat room posts TEXT"},
-    {"im", Verb::kIm, false, true, "SS", "im \"NAME\" \"TEXT\"",
-     "an instant message from NAME arrives"},
-    {"room-open", Verb::kRoomOpen, false, true, "S", "room-open \"NAME\"",
-     "a chat room opens, on top"},
-    {"room-close", Verb::kRoomClose, false, true, "", "room-close", "the top chat room closes"},
-    {"signoff", Verb::kSignOff, false, true, "", "signoff", "the welcome window closes"},
-    {"signon", Verb::kSignOn, false, true, "S", "signon \"NAME\"",
-     "a welcome window for NAME opens, on top"},
-    {"client-hang", Verb::kClientHang, false, true, "W", "client-hang SECONDS",
-     "the client answers no window message for that long"},
-    {"client-notice", Verb::kClientNotice, false, true, "", "client-notice",
-     "the client answers the next Send with a notice box"},
-    {"client-ignore-keywords", Verb::kClientIgnoreKeywords, false, true, "",
-     "client-ignore-keywords", "from now on the client does nothing with keywords"},
-    {"show", Verb::kShow, false, false, "WW?", "show WHAT", "writes state to the trace"},
-    {"end", Verb::kEnd, false, false, "", "end", "the run stops here"},
 };
+constexpr VerbInfo kUserVerbs[] = {
+    {"menu", Verb::kMenu, false, nullptr, "W", "menu NAME",
+     "the user chooses the menu item with that control name"},
+    {"click", Verb::kClick, false, nullptr, "W", "click CONTROL", "a click on a control"},
+    {"hover", Verb::kHover, false, nullptr, "W", "hover CONTROL",
+     "the mouse moves over a control or a window's bare area"},
+    {"press", Verb::kPress, false, nullptr, "W", "press CONTROL",
+     "a mouse button is pressed on a control"},
+    {"type", Verb::kType, false, nullptr, "WS", "type FORM \"TEXT\"",
+     "the user replaces the text of a panel's text box"},
+};
+constexpr VerbInfo kRunVerbs[] = {
+    {"show", Verb::kShow, false, nullptr, "WW?", "show WHAT", "writes state to the trace"},
+    {"end", Verb::kEnd, false, nullptr, "", "end", "the run stops here"},
+};
+
+const std::vector<VerbInfo>& Verbs() {
+  static const std::vector<VerbInfo> verbs = [] {
+    std::vector<VerbInfo> all(std::begin(kSetupVerbs), std::end(kSetupVerbs));
+    all.insert(all.end(), std::begin(kUserVerbs), std::end(kUserVerbs));
+    for (const WorldEventRow& row : WorldEventRows()) {
+      all.push_back({row.name, Verb::kWorldEvent, false, &row, row.args, row.usage, row.what});
+    }
+    all.insert(all.end(), std::begin(kRunVerbs), std::end(kRunVerbs));
+    return all;
+  }();
+  return verbs;
+}
 
 struct QueryName {
   std::string_view name;
@@ -206,19 +158,11 @@ constexpr QueryName kQueries[] = {
 };
 
 // The arguments as the verb's row says: so many, each a word or a string.
-void CheckShape(const VerbInfo& verb, const std::vector<Token>& args) {
-  std::string_view kinds = verb.args;
-  std::size_t least = kinds.size();
-  if (kinds.ends_with('?')) {
-    kinds.remove_suffix(1);
-    least = kinds.size() - 1;
-  }
-  bool fits = args.size() >= least && args.size() <= kinds.size();
-  for (std::size_t k = 0; fits && k < args.size(); ++k) fits = args[k].quoted == (kinds[k] == 'S');
-  if (!fits) throw Bad{"expected: " + std::string(verb.usage)};
+void CheckShape(const VerbInfo& verb, const std::vector<Word>& args) {
+  if (!FitsShape(verb.args, args)) throw Bad{"expected: " + std::string(verb.usage)};
 }
 
-void ParseSetup(const VerbInfo& verb, const std::vector<Token>& args, ScriptSetup& setup,
+void ParseSetup(const VerbInfo& verb, const std::vector<Word>& args, ScriptSetup& setup,
                 bool& rooms_given) {
   CheckShape(verb, args);
   ClientSetup& c = setup.client_setup;
@@ -267,10 +211,17 @@ void ParseSetup(const VerbInfo& verb, const std::vector<Token>& args, ScriptSetu
   }
 }
 
-ScriptAction ParseTimed(const VerbInfo& verb, const std::vector<Token>& args) {
-  CheckShape(verb, args);
+ScriptAction ParseTimed(const VerbInfo& verb, const std::vector<Word>& args) {
   ScriptAction a;
   a.verb = verb.verb;
+  if (verb.world_event != nullptr) {
+    std::string error;
+    auto event = ParseWorldEvent(*verb.world_event, args, error);
+    if (!event) throw Bad{std::move(error)};
+    a.event = std::move(*event);
+    return a;
+  }
+  CheckShape(verb, args);
   switch (verb.verb) {
     case Verb::kMenu:
       a.name = args[0].text;
@@ -296,24 +247,7 @@ ScriptAction ParseTimed(const VerbInfo& verb, const std::vector<Token>& args) {
       a.text = args[1].text;
       break;
     }
-    case Verb::kSay:
-    case Verb::kIm:
-      a.name = args[0].text;
-      a.text = args[1].text;
-      break;
-    case Verb::kRoomOpen:
-    case Verb::kSignOn: a.name = args[0].text; break;
-    case Verb::kRoomClose:
-    case Verb::kSignOff:
-    case Verb::kClientNotice:
-    case Verb::kClientIgnoreKeywords:
     case Verb::kEnd: break;
-    case Verb::kClientHang: {
-      auto d = ParseSeconds(args[0].text);
-      if (!d) throw Bad{"expected: client-hang SECONDS"};
-      a.duration = *d;
-      break;
-    }
     case Verb::kShow: {
       a.name = args[0].text;
       const QueryName* query = nullptr;
@@ -358,26 +292,26 @@ ScriptAction ParseActionBody(std::string_view body) {
 
 }  // namespace
 
-std::span<const VerbInfo> ScriptVerbs() { return kVerbs; }
+std::span<const VerbInfo> ScriptVerbs() { return Verbs(); }
 
 const VerbInfo* FindVerb(std::string_view name) {
-  for (const VerbInfo& verb : kVerbs) {
+  for (const VerbInfo& verb : Verbs()) {
     if (verb.name == name) return &verb;
   }
   return nullptr;
 }
 
 const VerbInfo& InfoOf(Verb verb) {
-  for (const VerbInfo& info : kVerbs) {
+  for (const VerbInfo& info : Verbs()) {
     if (info.verb == verb) return info;
   }
-  return kVerbs[std::size(kVerbs) - 1];  // not reached: every verb has its row
+  return Verbs().back();  // not reached: every verb has its row
 }
 
 std::string VerbHelp() {
   std::string out = "Set-up lines, before the first timed line:\n";
   bool timed = false;
-  for (const VerbInfo& verb : kVerbs) {
+  for (const VerbInfo& verb : Verbs()) {
     if (!verb.setup && !timed) {
       out += "Timed lines, TIME ACTION (seconds from the start, never going back):\n";
       timed = true;

@@ -4,8 +4,9 @@
 //
 // Every verb the script knows is one row of ScriptVerbs(): its name, what it
 // takes, its usage and what it does. The reader, the set-up check, the
-// simulator, the help text and the Win32 stand-in's control channel all go by
-// that table.
+// simulator and the help text all go by that table; the rows of the world's
+// events are the world's own (world/world_events.h), which the Win32
+// stand-in's control channel takes as well.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +21,7 @@
 #include "core/event_loop.h"
 #include "ports/user_interface.h"
 #include "world/standin_client.h"
+#include "world/world_events.h"
 
 namespace rovanta {
 
@@ -41,15 +43,7 @@ enum class Verb : std::uint8_t {
   kHover,
   kPress,
   kType,
-  kSay,
-  kIm,
-  kRoomOpen,
-  kRoomClose,
-  kSignOff,
-  kSignOn,
-  kClientHang,
-  kClientNotice,
-  kClientIgnoreKeywords,
+  kWorldEvent,  // one of the world's events (world/world_events.h)
   kShow,
   kEnd,
 };
@@ -59,15 +53,18 @@ enum class Verb : std::uint8_t {
 struct VerbInfo {
   std::string_view name;
   Verb verb;
-  bool setup;         // a set-up line; otherwise a timed action
-  bool client_event;  // an event of the client's world (the stand-in takes it too)
-  std::string_view args;  // "W", "SS", ...; a trailing "?" marks the last as optional
+  bool setup;  // a set-up line; otherwise a timed action
+  const WorldEventRow* world_event;  // the world's row, for one of its events
+  std::string_view args;  // as FitsShape reads them
   std::string_view usage;
   std::string_view what;
 };
 
+// The script's own verbs with the world's events among the timed actions,
+// in the order of the help text.
 std::span<const VerbInfo> ScriptVerbs();
 const VerbInfo* FindVerb(std::string_view name);
+// The row of a verb (of kWorldEvent, the first world event's).
 const VerbInfo& InfoOf(Verb verb);
 
 enum class Query : std::uint8_t {
@@ -102,7 +99,7 @@ struct ScriptAction {
   std::string name;             // menu item, control, screen name, room
   std::string text;             // type, say, im; the setting of "show setting"
   Query query = Query::kClock;  // show
-  Millis duration = 0;          // client-hang
+  WorldEvent event;             // kWorldEvent
 };
 
 struct Script {
@@ -198,7 +195,7 @@ class ScriptReader : public ActionFeed {
 std::optional<Script> ParseScript(std::istream& in, ScriptError& error);
 
 // One action as the script writes it, without its time ("say \"Ann\" \"hi\"",
-// "client-hang 1.5"), for a channel that takes the script's own events.
+// "client-hang 1.5").
 std::optional<ScriptAction> ParseAction(std::string_view text, std::string& error);
 
 // The verbs, their usage and what they do, one a line, for a help text.

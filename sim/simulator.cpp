@@ -13,6 +13,7 @@
 #include "world/headless_ui.h"
 #include "world/trace.h"
 #include "world/standin_client.h"
+#include "world/world_events.h"
 
 namespace rovanta {
 namespace {
@@ -134,7 +135,8 @@ class World {
           (next->verb == Verb::kMenu && Program::EndsProgram(next->name)) ||
           (next->verb == Verb::kClick && Program::EndsProgram(next->form, next->name)) ||
           next->verb == Verb::kEnd;
-      const std::size_t bytes = sizeof(ScriptAction) + next->name.size() + next->text.size();
+      const std::size_t bytes = sizeof(ScriptAction) + next->name.size() + next->text.size() +
+                                  next->event.name.size() + next->event.text.size();
       ++queued_;
       queued_bytes_ += bytes;
       const Millis when = start_ + next->time;
@@ -180,15 +182,7 @@ void World::Perform(const ScriptAction& a) {
     case Verb::kHover: program_.MouseMove(a.form, a.name); break;
     case Verb::kPress: program_.MouseDown(a.form, a.name); break;
     case Verb::kType: program_.TypeText(a.form, a.text); break;
-    case Verb::kSay:
-    case Verb::kIm:
-    case Verb::kRoomOpen:
-    case Verb::kRoomClose:
-    case Verb::kSignOff:
-    case Verb::kSignOn:
-    case Verb::kClientHang:
-    case Verb::kClientNotice:
-    case Verb::kClientIgnoreKeywords: PerformClientEvent(client_, a); break;
+    case Verb::kWorldEvent: PerformWorldEvent(client_, a.event); break;
     case Verb::kShow: Show(a); break;
     case Verb::kEnd:
       trace_.Write("end");
@@ -278,21 +272,6 @@ class HeldActions : public ActionFeed {
 };
 
 }  // namespace
-
-bool PerformClientEvent(ClientModel& client, const ScriptAction& event) {
-  switch (event.verb) {
-    case Verb::kSay: client.Say(event.name, event.text); return true;
-    case Verb::kIm: client.Im(event.name, event.text); return true;
-    case Verb::kRoomOpen: client.RoomOpen(event.name); return true;
-    case Verb::kRoomClose: client.RoomClose(); return true;
-    case Verb::kSignOff: client.SignOff(); return true;
-    case Verb::kSignOn: client.SignOn(event.name); return true;
-    case Verb::kClientHang: client.Hang(event.duration); return true;
-    case Verb::kClientNotice: client.NoticeOnNextSend(); return true;
-    case Verb::kClientIgnoreKeywords: client.IgnoreKeywords(); return true;
-    default: return false;
-  }
-}
 
 SimulationReport RunSimulation(const ScriptSetup& setup, ActionFeed& actions,
                                std::ostream& trace_out) {

@@ -19,10 +19,4 @@ SimulationReport RunSimulation(const ScriptSetup& setup, ActionFeed& actions,
                                std::ostream& trace_out);
 SimulationReport RunSimulation(const Script& script, std::ostream& trace_out);
 
-// Makes the client do what one of its world's events says (the actions whose
-// row in the verb table is a client event), wherever the event was written:
-// in a script or on the Win32 stand-in's control channel. False for an action
-// that is no such event.
-bool PerformClientEvent(ClientModel& client, const ScriptAction& event);
-
 }  // namespace rovanta

@@ -7,7 +7,7 @@
 #include "program/client/client_ops.h"
 #include "client_world.h"
 #include "core/text.h"
-#include "sim/control_line.h"
+#include "world/control_line.h"
 
 namespace rovanta {
 namespace {

@@ -4,7 +4,8 @@
 # core and the ports include nothing above them; the program includes nothing
 # of the world, the simulator, a toolkit or an entry point; the world includes
 # nothing of the program or the simulator, since the stand-in is the client's
-# side and must not borrow the program's names for the client's windows. The
+# side and must not borrow the program's names for the client's windows; nor
+# do the stand-in's windows and its Win32 program, for the same reason. The
 # program's inner modules (state, client, idle, messages) include nothing of
 # the shell, which composes them.
 cd "$(dirname "$0")/.." || exit 1
@@ -25,6 +26,8 @@ check "the core or the ports include a layer above them" "core ports" \
 check "the program includes the world, the simulator, a toolkit or an entry point" "program" \
       'world/|sim/|files/|qt/|win32/|apps/'
 check "the world includes the program or the simulator" "world" 'program/|sim/|files/|apps/'
+check "the stand-in's windows or its program include the program or the simulator" \
+      "qt/standin win32/standin apps/rovanta_standin_win32.cpp" 'program/|sim/|files/'
 check "the shell included below it" "program/state program/client program/idle program/messages" \
       'program/shell/'
 exit $status

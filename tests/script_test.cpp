@@ -12,7 +12,7 @@
 #include "core/text.h"
 #include "sim/script.h"
 #include "world/trace.h"
-#include "sim/control_line.h"
+#include "world/world_events.h"
 
 namespace rovanta {
 namespace {
@@ -251,7 +251,9 @@ TEST(ScriptReader, ActionsComeOneAtATimeAndABadLineStopsWhereItIs) {
   EXPECT_EQ(setup.client_setup.rooms, std::vector<std::string>{"A"});
   const auto first = reader.Next();
   ASSERT_TRUE(first);
-  EXPECT_EQ(first->verb, Verb::kSay);
+  EXPECT_EQ(first->verb, Verb::kWorldEvent);
+  EXPECT_EQ(first->event.kind, WorldEventKind::kSay);
+  EXPECT_EQ(first->event.name, "Ann");
   EXPECT_EQ(first->time, 1000);
   EXPECT_EQ(reader.Next()->query, Query::kLog);
   const auto third = reader.Next();
@@ -301,26 +303,37 @@ TEST(ScriptReader, FileLinesSplitAsAStreamDoes) {
 
 // One table serves every use: each verb has a usage that starts with its
 // name, and the set-up verbs are refused as actions and the actions as
-// set-up lines.
+// set-up lines. The world's events are in it once each, as the world's rows.
 TEST(VerbTable, EachVerbIsKnownOnceAndInItsPlace) {
+  std::size_t world_events = 0;
   for (const VerbInfo& verb : ScriptVerbs()) {
     SCOPED_TRACE(std::string(verb.name));
     EXPECT_EQ(FindVerb(verb.name), &verb);
-    EXPECT_EQ(&InfoOf(verb.verb), &verb);
+    if (verb.world_event != nullptr) {
+      ++world_events;
+      EXPECT_EQ(verb.verb, Verb::kWorldEvent);
+      EXPECT_EQ(FindWorldEvent(verb.name), verb.world_event);
+      EXPECT_EQ(verb.usage, verb.world_event->usage);
+    } else {
+      EXPECT_NE(verb.verb, Verb::kWorldEvent);
+      EXPECT_EQ(&InfoOf(verb.verb), &verb);
+    }
     EXPECT_TRUE(verb.usage.starts_with(verb.name));
     EXPECT_FALSE(verb.what.empty());
     std::string error;
     const bool taken = ParseAction(std::string(verb.name), error).has_value() ||
                        !error.starts_with("unknown action");
     EXPECT_EQ(taken, !verb.setup) << error;
-    EXPECT_FALSE(verb.client_event && verb.setup);
+    EXPECT_FALSE(verb.world_event && verb.setup);
   }
+  EXPECT_EQ(world_events, WorldEventRows().size());
   EXPECT_EQ(FindVerb("flip"), nullptr);
   std::string error;
   const auto hang = ParseAction("client-hang 1.5", error);
   ASSERT_TRUE(hang) << error;
-  EXPECT_EQ(hang->verb, Verb::kClientHang);
-  EXPECT_EQ(hang->duration, 1500);
+  EXPECT_EQ(hang->verb, Verb::kWorldEvent);
+  EXPECT_EQ(hang->event.kind, WorldEventKind::kClientHang);
+  EXPECT_EQ(hang->event.duration, 1500);
   EXPECT_FALSE(ParseAction("say \"Ann\"", error));
   EXPECT_FALSE(ParseAction("room \"x\"", error));
   EXPECT_NE(VerbHelp().find("pane-limit N"), std::string::npos);
@@ -330,27 +343,32 @@ TEST(VerbTable, EachVerbIsKnownOnceAndInItsPlace) {
 // the script's own words, by the same table.
 TEST(VerbTable, TheControlChannelTakesTheClientEventsAsTheScriptWritesThem) {
   std::string error;
-  const auto say = ClientEventLine("say \"Ann\" \"hi \\\"there\\\"\"", error);
+  const auto say = ParseWorldEventLine("say \"Ann\" \"hi \\\"there\\\"\"", error);
   ASSERT_TRUE(say) << error;
-  EXPECT_EQ(say->verb, Verb::kSay);
+  EXPECT_EQ(say->kind, WorldEventKind::kSay);
   EXPECT_EQ(say->name, "Ann");
   EXPECT_EQ(say->text, "hi \"there\"");
-  const auto hang = ClientEventLine("client-hang 2.25", error);
+  const auto hang = ParseWorldEventLine("client-hang 2.25", error);
   ASSERT_TRUE(hang) << error;
   EXPECT_EQ(hang->duration, 2250);
-  EXPECT_FALSE(ClientEventLine("say Ann hi", error));
+  EXPECT_FALSE(ParseWorldEventLine("say Ann hi", error));
   EXPECT_FALSE(error.empty());
   for (const char* other : {"start \"Jo\" welcome \"W\" \"Lobby\"", "menu red", "pane", "end"}) {
     SCOPED_TRACE(other);
-    EXPECT_FALSE(ClientEventLine(other, error));
+    EXPECT_FALSE(ParseWorldEventLine(other, error));
     EXPECT_TRUE(error.empty()) << error;  // not its business: the channel reads it itself
   }
-  for (const VerbInfo& verb : ScriptVerbs()) {
-    if (!verb.client_event) continue;
-    SCOPED_TRACE(std::string(verb.name));
+  for (const WorldEventRow& row : WorldEventRows()) {
+    SCOPED_TRACE(std::string(row.name));
     // Known, whatever its arguments: taken, or refused with a reason.
-    const bool known = ClientEventLine(std::string(verb.name), error).has_value() || !error.empty();
+    const bool known = ParseWorldEventLine(std::string(row.name), error).has_value() || !error.empty();
     EXPECT_TRUE(known);
+    // And refused as the script refuses it.
+    std::string script_error;
+    const std::string bad = std::string(row.name) + " \"x\" \"y\" \"z\"";
+    EXPECT_FALSE(ParseWorldEventLine(bad, error));
+    EXPECT_FALSE(ParseAction(bad, script_error));
+    EXPECT_EQ(error, script_error);
   }
 }
 

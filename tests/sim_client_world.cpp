@@ -1,7 +1,7 @@
 #include "client_world.h"
 #include "world/sim_desktop.h"
 #include "world/virtual_loop.h"
-#include "sim/control_line.h"
+#include "world/control_line.h"
 
 namespace rovanta {
 namespace {

@@ -5,7 +5,7 @@
 #include <chrono>
 #include <stdexcept>
 
-#include "sim/control_line.h"
+#include "world/control_line.h"
 
 namespace rovanta {
 

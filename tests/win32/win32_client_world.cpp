@@ -6,7 +6,8 @@
 #include "client_world.h"
 #include "win32/user32_window_system.h"
 #include "win32/win32_event_loop.h"
-#include "sim/control_line.h"
+#include "world/control_line.h"
+#include "world/trace.h"
 #include "win32/standin_process.h"
 
 namespace rovanta {

@@ -1,6 +1,6 @@
-#include "sim/control_line.h"
+#include "world/control_line.h"
 
-#include "world/trace.h"
+#include "core/quoted.h"
 
 namespace rovanta {
 
@@ -21,17 +21,6 @@ std::optional<std::vector<std::string>> SplitControlLine(std::string_view line) 
     if (i < line.size() && !blank(line[i])) return std::nullopt;
     words.push_back(std::move(word));
   }
-}
-
-std::optional<ScriptAction> ClientEventLine(std::string_view line, std::string& error) {
-  error.clear();
-  std::size_t i = 0;
-  while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
-  std::size_t end = i;
-  while (end < line.size() && line[end] != ' ' && line[end] != '\t') ++end;
-  const VerbInfo* verb = FindVerb(line.substr(i, end - i));
-  if (verb == nullptr || !verb->client_event) return std::nullopt;
-  return ParseAction(line, error);
 }
 
 std::string EventLine(std::string_view kind, const std::vector<std::string>& fields) {
