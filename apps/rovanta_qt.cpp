@@ -37,7 +37,7 @@
 #include "world/sim_desktop.h"
 #include "program/shell/program.h"
 #include "qt/qt_ui.h"
-#include "sim/script.h"
+#include "sim/script_reader.h"
 #include "sim/simulator.h"
 #include "qt/standin/standin_window.h"
 #include "rovanta_config.h"

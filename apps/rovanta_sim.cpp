@@ -15,7 +15,7 @@
 
 #include "core/quoted.h"
 #include "rovanta_config.h"
-#include "sim/script.h"
+#include "sim/script_reader.h"
 #include "sim/simulator.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <ostream>
 #include <streambuf>
 
-#include "sim/script.h"
+#include "sim/script_reader.h"
 #include "sim/simulator.h"
 
 namespace {

@@ -26,7 +26,7 @@
 #include "program/idle/announcements.h"
 #include "core/quoted.h"
 #include "core/text.h"
-#include "sim/script.h"
+#include "sim/script_reader.h"
 #include "sim/simulator.h"
 #include "world/client_text.h"
 

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
-#include <cstring>
 #include <cstdint>
 #include <string_view>
 
@@ -323,57 +321,11 @@ std::string VerbHelp() {
   return out;
 }
 
-bool StreamLines::Next(std::string& line) {
-  if (!std::getline(in_, line)) return false;
-  ++number_;
-  return true;
-}
-
-bool FileLines::Fill() {
-  if (file_ == nullptr || !failure_.empty()) return false;
-  char buffer[64 * 1024];
-  const std::size_t got = std::fread(buffer, 1, sizeof buffer, file_);
-  if (got == 0) {
-    if (std::ferror(file_)) {
-      const int error = errno;
-      failure_ = error != 0 ? std::strerror(error) : "a read failed";
-    }
-    file_ = nullptr;
-    return false;
-  }
-  // What was used is dropped, so that the text held stays about one line.
-  ahead_.erase(0, at_);
-  at_ = 0;
-  ahead_.append(buffer, got);
-  return true;
-}
-
-bool FileLines::Next(std::string& line) {
-  for (;;) {
-    const std::size_t end = ahead_.find('\n', at_);
-    if (end != std::string::npos) {
-      line.assign(ahead_, at_, end - at_);
-      at_ = end + 1;
-      break;
-    }
-    if (Fill()) continue;
-    if (!failure_.empty() || at_ == ahead_.size()) return false;
-    line.assign(ahead_, at_);  // the last line, without a line feed
-    at_ = ahead_.size();
-    break;
-  }
-  ++number_;
-  return true;
-}
-
-ScriptReader::Kind ScriptReader::ReadLine(ScriptSetup* setup, ScriptAction& action) {
-  std::string raw;
-  while (lines_.Next(raw)) {
-    std::string_view line(raw);
-    // A byte-order mark may open a file saved as UTF-8.
-    if (lines_.Number() == 1 && line.starts_with("\xEF\xBB\xBF")) line.remove_prefix(3);
+std::optional<ScriptGrammar::Kind> ScriptGrammar::Parse(std::string_view line, ScriptSetup* setup,
+                                                        ScriptAction& action, std::string& error) {
+  try {
     line = Trimmed(line);
-    if (line.empty() || line.front() == '#') continue;
+    if (line.empty() || line.front() == '#') return Kind::kNothing;
 
     std::size_t word_end = 0;
     while (word_end < line.size() && !Blank(line[word_end])) ++word_end;
@@ -384,7 +336,6 @@ ScriptReader::Kind ScriptReader::ReadLine(ScriptSetup* setup, ScriptAction& acti
       if (*time < last_time_) throw Bad{"the time goes back"};
       last_time_ = *time;
       action = ParseActionBody(rest);
-      action.line = lines_.Number();
       action.time = *time;
       return Kind::kTimed;
     }
@@ -399,59 +350,10 @@ ScriptReader::Kind ScriptReader::ReadLine(ScriptSetup* setup, ScriptAction& acti
     if (setup == nullptr) throw Bad{"a set-up line after a timed line"};
     ParseSetup(*verb, Tokenize(rest), *setup, rooms_given_);
     return Kind::kSetup;
-  }
-  if (const std::string why = lines_.Failure(); !why.empty()) {
-    failed_ = true;
-    error_ = {0, why};
-  }
-  return Kind::kNothing;
-}
-
-bool ScriptReader::ReadSetup(ScriptSetup& setup) {
-  try {
-    for (;;) {
-      ScriptAction action;
-      const Kind kind = ReadLine(&setup, action);
-      if (kind == Kind::kSetup) continue;
-      if (kind == Kind::kTimed) held_ = std::move(action);
-      return !failed_;
-    }
   } catch (const Bad& bad) {
-    failed_ = true;
-    error_ = {lines_.Number(), bad.what};
-    return false;
-  }
-}
-
-std::optional<ScriptAction> ScriptReader::Next() {
-  if (failed_) return std::nullopt;
-  if (held_) {
-    std::optional<ScriptAction> first = std::move(held_);
-    held_.reset();
-    return first;
-  }
-  try {
-    ScriptAction action;
-    if (ReadLine(nullptr, action) == Kind::kTimed) return action;
-  } catch (const Bad& bad) {
-    failed_ = true;
-    error_ = {lines_.Number(), bad.what};
-  }
-  return std::nullopt;
-}
-
-std::optional<Script> ParseScript(std::istream& in, ScriptError& error) {
-  StreamLines lines(in);
-  ScriptReader reader(lines);
-  Script script;
-  if (reader.ReadSetup(script.setup)) {
-    while (auto action = reader.Next()) script.actions.push_back(std::move(*action));
-  }
-  if (reader.Failed()) {
-    error = reader.Error();
+    error = bad.what;
     return std::nullopt;
   }
-  return script;
 }
 
 std::optional<ScriptAction> ParseAction(std::string_view text, std::string& error) {

@@ -1,6 +1,6 @@
-// The simulator's script: set-up lines, then timed actions, read one line at
-// a time so that a script of any length takes the memory of one line. A bad
-// line is reported with its number and what is wrong with it.
+// The simulator's script: set-up lines, then timed actions. This is its
+// grammar, one line at a time; sim/script_reader.h reads it from a file or a
+// stream.
 //
 // Every verb the script knows is one row of ScriptVerbs(): its name, what it
 // takes, its usage and what it does. The reader, the set-up check, the
@@ -10,8 +10,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
-#include <istream>
 #include <optional>
 #include <span>
 #include <string>
@@ -112,49 +110,6 @@ struct ScriptError {
   std::string what;
 };
 
-// Where a script's lines come from.
-class LineSource {
- public:
-  virtual ~LineSource() = default;
-  // The next line, without its line feed; false at the end, or when reading
-  // failed (then Failure() says why).
-  virtual bool Next(std::string& line) = 0;
-  // The number of the line Next gave last, counting from 1.
-  virtual std::uint64_t Number() const = 0;
-  virtual std::string Failure() const { return {}; }
-};
-
-// The lines of a stream.
-class StreamLines : public LineSource {
- public:
-  explicit StreamLines(std::istream& in) : in_(in) {}
-  bool Next(std::string& line) override;
-  std::uint64_t Number() const override { return number_; }
-
- private:
-  std::istream& in_;
-  std::uint64_t number_ = 0;
-};
-
-// The lines of `ahead` (text already read), then those of `file` if given.
-// Unlike a stream, it tells a failed read from the end of the file.
-class FileLines : public LineSource {
- public:
-  FileLines(std::string ahead, std::FILE* file) : ahead_(std::move(ahead)), file_(file) {}
-  bool Next(std::string& line) override;
-  std::uint64_t Number() const override { return number_; }
-  std::string Failure() const override { return failure_; }
-
- private:
-  bool Fill();
-
-  std::string ahead_;
-  std::size_t at_ = 0;
-  std::FILE* file_;
-  std::uint64_t number_ = 0;
-  std::string failure_;
-};
-
 // Gives a run its timed actions in order, one at a time.
 class ActionFeed {
  public:
@@ -165,34 +120,23 @@ class ActionFeed {
   virtual bool Stopped() const { return false; }
 };
 
-// Reads a script line by line: first its set-up, then its actions one at a
-// time, each checked as it is read.
-class ScriptReader : public ActionFeed {
+// The lines of one script, parsed in order: the first room line replaces the
+// rooms a client has by default, and the times of the timed lines never go
+// back.
+class ScriptGrammar {
  public:
-  explicit ScriptReader(LineSource& lines) : lines_(lines) {}
-  // Reads the set-up lines and holds the first timed line for Next. False at
-  // a bad line.
-  bool ReadSetup(ScriptSetup& setup);
-  std::optional<ScriptAction> Next() override;
-  bool Stopped() const override { return failed_; }
-  bool Failed() const { return failed_; }
-  const ScriptError& Error() const { return error_; }
+  enum class Kind : std::uint8_t { kNothing, kSetup, kTimed };
+  // One line without its line feed: kNothing for an empty line or a comment;
+  // a set-up line changes `setup` (none: the set-up is over), a timed line
+  // fills `action` but for its line number. Nothing at a bad line, and
+  // `error` says what is wrong with it.
+  std::optional<Kind> Parse(std::string_view line, ScriptSetup* setup, ScriptAction& action,
+                            std::string& error);
 
  private:
-  enum class Kind { kNothing, kSetup, kTimed };
-  // The next line that is not empty or a comment, parsed; kNothing at the end.
-  Kind ReadLine(ScriptSetup* setup, ScriptAction& action);
-
-  LineSource& lines_;
   bool rooms_given_ = false;
   Millis last_time_ = 0;
-  std::optional<ScriptAction> held_;
-  bool failed_ = false;
-  ScriptError error_;
 };
-
-// The whole script at once, for scripts of modest size.
-std::optional<Script> ParseScript(std::istream& in, ScriptError& error);
 
 // One action as the script writes it, without its time ("say \"Ann\" \"hi\"",
 // "client-hang 1.5").

@@ -20,7 +20,7 @@
 #include "program/messages/limit.h"
 #include "program/messages/wildcard.h"
 #include "core/text.h"
-#include "sim/script.h"
+#include "sim/script_reader.h"
 #include "world/trace.h"
 #include "sim_run.h"
 #include "world/client_text.h"

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "core/text.h"
-#include "sim/script.h"
+#include "sim/script_reader.h"
 #include "world/trace.h"
 #include "world/world_events.h"
 

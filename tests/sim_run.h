@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "sim/script.h"
+#include "sim/script_reader.h"
 #include "sim/simulator.h"
 
 namespace rovanta::testing {

@@ -14,7 +14,7 @@
 #include "files/file_storage.h"
 #include "program/shell/menu_table.h"
 #include "win32/win32_ui.h"
-#include "sim/script.h"
+#include "sim/script_reader.h"
 #include "sim/simulator.h"
 #include "win32/standin_process.h"
 
