@@ -1,0 +1,87 @@
+// The command menu (TrackPopupMenu) and the notification-area icon with its
+// menu. A choice comes back to Form1 as WM_COMMAND.
+#include "core/text.h"
+#include "win32/resource_ids.h"
+#include "win32/win32_views.h"
+
+namespace rovanta {
+
+using namespace win32_views;
+
+// Appends the menu tree's rows under `into`: the top row's children go into
+// `into` itself.
+void Win32Ui::Impl::BuildMenu(std::span<const MenuItem> rows, HMENU into) {
+  std::map<std::string_view, HMENU> popups;
+  for (const MenuItem& row : rows) {
+    if (!row.parent.empty()) popups.emplace(row.parent, nullptr);
+  }
+  for (const MenuItem& row : rows) {
+    if (row.parent.empty() && popups.count(row.name)) popups[row.name] = into;
+  }
+  for (auto& [name, menu] : popups) {
+    if (!menu) menu = CreatePopupMenu();
+  }
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const MenuItem& row = rows[i];
+    if (row.parent.empty()) continue;
+    const std::string caption = Utf8ToAnsi(std::string(row.caption));
+    HMENU parent = popups[row.parent];
+    if (const auto own = popups.find(row.name); own != popups.end()) {
+      AppendMenuA(parent, MF_POPUP, reinterpret_cast<UINT_PTR>(own->second), caption.c_str());
+    } else {
+      AppendMenuA(parent, MF_STRING, kFirstMenuId + i, caption.c_str());
+    }
+  }
+  for (auto& [name, menu] : popups) {
+    if (menu != into && IsMenu(menu) && GetMenuItemCount(menu) == 0) DestroyMenu(menu);
+  }
+}
+
+// The choice comes back as WM_COMMAND, like any other.
+void Win32Ui::Impl::Track(HWND owner, HMENU menu) {
+  POINT at;
+  GetCursorPos(&at);
+  SetForegroundWindow(owner);
+  TrackPopupMenu(menu, 0, at.x, at.y, 0, owner, nullptr);
+  PostMessageA(owner, WM_NULL, 0, 0);
+  DestroyMenu(menu);
+}
+
+void Win32Ui::Impl::OpenMenu(View& view) {
+  HMENU root = CreatePopupMenu();
+  BuildMenu(view.menu, root);
+  Track(view.hwnd, root);
+}
+
+// The notification-area icon's menu: "Show", then the whole command menu.
+void Win32Ui::Impl::OpenTrayMenu(View& view) {
+  HMENU root = CreatePopupMenu();
+  AppendMenuA(root, MF_STRING, kShowCommand, "Show");
+  if (program) {
+    AppendMenuA(root, MF_SEPARATOR, 0, nullptr);
+    BuildMenu(program->Menu(), root);
+  }
+  Track(view.hwnd, root);
+}
+
+void Win32Ui::Impl::BringBack(View& view) {
+  ShowWindow(view.hwnd, IsIconic(view.hwnd) ? SW_RESTORE : SW_SHOW);
+  SetForegroundWindow(view.hwnd);
+}
+
+void Win32Ui::Impl::Tray(View& view, DWORD action) {
+  NOTIFYICONDATAA data{};
+  data.cbSize = sizeof data;
+  data.hWnd = view.hwnd;
+  data.uID = kTrayId;
+  data.uFlags = NIF_ICON | NIF_MESSAGE | NIF_TIP;
+  data.uCallbackMessage = kTrayMessage;
+  data.hIcon = static_cast<HICON>(LoadImageA(Instance(), MAKEINTRESOURCEA(ROVANTA_ICON), IMAGE_ICON,
+                                             GetSystemMetrics(SM_CXSMICON),
+                                             GetSystemMetrics(SM_CYSMICON), 0));
+  lstrcpynA(data.szTip, std::string(layout::kMessageBoxCaption).c_str(), sizeof data.szTip);
+  tray = Shell_NotifyIconA(action, &data) && action == NIM_ADD;
+  if (data.hIcon) DestroyIcon(data.hIcon);
+}
+
+}  // namespace rovanta

@@ -1,0 +1,126 @@
+// Inside the Win32 views: the windows of one form (View) and what the views
+// share (Win32Ui::Impl). The work is split by job, as on the Qt side:
+//   win32_dpi_fonts.cpp   DPI, places in pixels, faces, fonts, caption fitting
+//   win32_paint.cpp       painting labels over the background, hit tests,
+//                         placing the child windows
+//   win32_menus.cpp       the command menu and the notification-area icon
+//   win32_window_proc.cpp the window procedure and the panels' key hook
+//   win32_log_lists.cpp   the message log's lists
+//   win32_ui.cpp          the user-interface port itself
+// For the Win32 views' .cpp files only.
+#pragma once
+
+#include "win32/windows_api.h"
+//
+#include <shellapi.h>
+
+#include <array>
+#include <map>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "core/event_loop.h"
+#include "program/shell/layout.h"
+#include "program/shell/program.h"
+#include "win32/win32_ui.h"
+
+namespace rovanta {
+
+namespace win32_views {
+
+inline constexpr UINT kOpenMenu = WM_APP + 20;
+inline constexpr UINT kDpiChanged = 0x02E0;  // WM_DPICHANGED
+inline constexpr UINT kTrayId = 1;
+inline constexpr int kBoxId = 100;  // a panel's edit box; its OK button is IDOK
+inline constexpr int kBaseDpi = 96;
+
+int Scale(int pixels, int dpi);
+RECT PixelRect(const layout::Rect& r, int dpi);
+int DpiOf(HWND hwnd);
+std::string ReadText(HWND window);
+
+// Form9's lists, in the order of the log's fields: screen name, message, source.
+inline constexpr std::string_view kLogLists[] = {controls::log_window::kNames,
+                                                 controls::log_window::kMessages,
+                                                 controls::log_window::kSources};
+
+struct View {
+  FormId form = FormId::Form1;
+  const layout::Form* design = nullptr;
+  HWND hwnd = nullptr;
+  HWND text = nullptr, button = nullptr;
+  std::array<HWND, std::size(kLogLists)> lists{};
+  int dpi = kBaseDpi;
+  std::string pressed;  // the control a left press began on
+  bool minimised = false;
+  bool setting_text = false;  // the box's change notice is the view's own doing
+  std::map<std::string, std::string, std::less<>> shown;  // each label's caption as painted
+  std::span<const MenuItem> menu;
+};
+
+}  // namespace win32_views
+
+struct Win32Ui::Impl {
+  using View = win32_views::View;
+
+  Program* program = nullptr;
+  std::array<std::unique_ptr<View>, std::size(kAllForms)> views;
+  HBITMAP background = nullptr;  // loaded once
+  std::map<std::string, std::string, std::less<>> faces;  // designed face -> the one used
+  std::map<std::pair<std::string, int>, HFONT> fonts;    // (face, pixel height)
+  HHOOK key_hook = nullptr;
+  bool tray = false;
+  bool closed = false;
+
+  static inline Impl* current = nullptr;  // the one of this thread, for the key hook
+
+  static HINSTANCE Instance() { return GetModuleHandleA(nullptr); }
+
+  View* Find(FormId form) const { return views[static_cast<std::size_t>(form)].get(); }
+  View* Live(FormId form) const {
+    View* view = Find(form);
+    return view && view->hwnd ? view : nullptr;
+  }
+
+  template <class F>
+  void Run(F&& handler) {
+    if (program) RunHandler([&] { handler(*program); });
+  }
+
+  // win32_dpi_fonts.cpp
+  const std::string& Face(std::string_view designed);
+  HFONT Font(const std::string& face, int pixels);
+  static const layout::Font& DesignedFont(const View& view, const layout::Control& control);
+  static int FontPixels(const layout::Font& font, int dpi);
+  HFONT FittedFont(const View& view, const layout::Control& control, const std::string& caption,
+                   HDC dc);
+
+  // win32_paint.cpp
+  std::string CaptionOf(const View& view, const layout::Control& control) const;
+  static std::string HitTest(const View& view, POINT p);
+  void Paint(View& view);
+  void Place(View& view);
+
+  // win32_menus.cpp
+  static void BuildMenu(std::span<const MenuItem> rows, HMENU into);
+  static void Track(HWND owner, HMENU menu);
+  void OpenMenu(View& view);
+  void OpenTrayMenu(View& view);
+  void BringBack(View& view);
+  void Tray(View& view, DWORD action);
+
+  // win32_window_proc.cpp
+  static LRESULT CALLBACK KeyHook(int code, WPARAM wparam, LPARAM lparam);
+  static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam);
+
+  // win32_log_lists.cpp
+  void CreateLogLists(View& view, const layout::Control& control);
+  void FillLogLists(View& view);
+  void AddLogRow(View& view, const std::string& source, const std::string& name,
+                 const std::string& message);
+  void ClearLogLists(View& view);
+};
+
+}  // namespace rovanta

@@ -1,0 +1,126 @@
+// The window procedure of every form, and the key hook that gives the panels
+// Enter and Tab as in a dialog.
+#include "core/text.h"
+#include "win32/win32_views.h"
+
+namespace rovanta {
+
+using namespace win32_views;
+
+// Enter and Tab in a panel, as in a dialog: on its way out of the queue, a
+// key for a panel goes through IsDialogMessage, whoever pumps the queue.
+LRESULT CALLBACK Win32Ui::Impl::KeyHook(int code, WPARAM wparam, LPARAM lparam) {
+  if (code >= 0 && wparam == PM_REMOVE && current) {
+    MSG* msg = reinterpret_cast<MSG*>(lparam);
+    if (msg->message >= WM_KEYFIRST && msg->message <= WM_KEYLAST) {
+      for (const auto& view : current->views) {
+        if (!view || !view->text || !view->hwnd) continue;
+        if (msg->hwnd != view->hwnd && !IsChild(view->hwnd, msg->hwnd)) continue;
+        if (IsDialogMessageA(view->hwnd, msg)) msg->message = WM_NULL;
+        break;
+      }
+    }
+  }
+  return CallNextHookEx(nullptr, code, wparam, lparam);
+}
+
+LRESULT CALLBACK Win32Ui::Impl::Proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
+  if (msg == WM_NCCREATE) {
+    auto* create = reinterpret_cast<CREATESTRUCTA*>(lparam);
+    SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+  }
+  auto* view = reinterpret_cast<View*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+  Impl* ui = current;
+  if (!view || !ui) return DefWindowProcA(hwnd, msg, wparam, lparam);
+  const POINT at{static_cast<short>(LOWORD(lparam)), static_cast<short>(HIWORD(lparam))};
+  const FormId form = view->form;
+  switch (msg) {
+    case WM_PAINT:
+      ui->Paint(*view);
+      return 0;
+    case WM_ERASEBKGND:
+      return 1;
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+    case WM_MBUTTONDOWN: {
+      const std::string control = HitTest(*view, at);
+      if (msg == WM_LBUTTONDOWN) view->pressed = control;
+      ui->Run([&](Program& p) { p.MouseDown(form, control); });
+      return 0;
+    }
+    case WM_LBUTTONUP: {
+      const std::string control = HitTest(*view, at);
+      const bool click = !control.empty() && control == view->pressed;
+      view->pressed.clear();
+      if (click) ui->Run([&](Program& p) { p.Click(form, control); });
+      return 0;
+    }
+    case WM_MOUSEMOVE: {
+      const std::string control = HitTest(*view, at);
+      ui->Run([&](Program& p) { p.MouseMove(form, control); });
+      return 0;
+    }
+    case DM_GETDEFID:
+      return view->button ? MAKELRESULT(IDOK, DC_HASDEFID) : 0;
+    case WM_COMMAND: {
+      const HWND from = reinterpret_cast<HWND>(lparam);
+      if (from == nullptr && HIWORD(wparam) == 0) {
+        if (LOWORD(wparam) == kShowCommand) {
+          ui->BringBack(*view);
+          return 0;
+        }
+        const std::span<const MenuItem> rows =
+            ui->program ? ui->program->Menu() : std::span<const MenuItem>();
+        const std::size_t row = LOWORD(wparam) - static_cast<std::size_t>(kFirstMenuId);
+        if (LOWORD(wparam) >= kFirstMenuId && row < rows.size()) {
+          const std::string name(rows[row].name);
+          ui->Run([&](Program& p) { p.ChooseMenuItem(name); });
+        }
+      } else if (from && from == view->text && HIWORD(wparam) == EN_CHANGE &&
+                 !view->setting_text) {
+        const std::string text = ReadText(from);
+        ui->Run([&](Program& p) { p.TypeText(form, AnsiToUtf8(text)); });
+      } else if (from && from == view->button && HIWORD(wparam) == BN_CLICKED) {
+        ui->Run([&](Program& p) { p.Click(form, controls::panel::kOk); });
+      }
+      return 0;
+    }
+    case WM_CLOSE:
+      if (form == FormId::Form1) ui->Run([](Program& p) { p.SystemClose(); });
+      return 0;
+    case WM_SIZE:
+      if (wparam == SIZE_MINIMIZED) view->minimised = true;
+      if (wparam == SIZE_RESTORED && view->minimised) {
+        view->minimised = false;
+        ui->Run([&](Program& p) { p.Restored(form); });
+      }
+      return 0;
+    case kDpiChanged: {
+      view->dpi = HIWORD(wparam);
+      const RECT* suggested = reinterpret_cast<const RECT*>(lparam);
+      SetWindowPos(hwnd, nullptr, suggested->left, suggested->top,
+                   suggested->right - suggested->left, suggested->bottom - suggested->top,
+                   SWP_NOZORDER | SWP_NOACTIVATE);
+      ui->Place(*view);
+      return 0;
+    }
+    case kOpenMenu:
+      ui->OpenMenu(*view);
+      return 0;
+    case kTrayMessage:
+      switch (LOWORD(lparam)) {
+        case WM_LBUTTONUP:
+          ui->BringBack(*view);
+          break;
+        case WM_RBUTTONUP:
+        case WM_CONTEXTMENU:
+          ui->OpenTrayMenu(*view);
+          break;
+      }
+      return 0;
+    default:
+      return DefWindowProcA(hwnd, msg, wparam, lparam);
+  }
+}
+
+}  // namespace rovanta
