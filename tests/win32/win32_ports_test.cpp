@@ -87,14 +87,19 @@ TEST(PaneChatScanTest, ReportsTheLinesOfTheClientsTopRoom) {
   loop.WaitUntil(loop.Now() + 5000, [&] { return lines.size() >= 3; });
   EXPECT_EQ(lines, (std::vector<std::string>{"Pat|one", "Zoë|twö", "Jo Smith|mine"}));
 
-  // The news of a room that comes on top arrives after the fact; a line said
-  // before it has arrived counts as already there, so the room comes first.
+  // The news of a room that comes on top arrives after the fact, and a line
+  // said before it has arrived counts as already there. So lines are said in
+  // the new room until one is reported: the first reported is a line of the
+  // new room, and nothing of it is reported twice or out of order.
   world->RoomOpen("Other");
-  loop.WaitUntil(loop.Now() + 500);
-  world->Say("Sam", "in the new room");
-  loop.WaitUntil(loop.Now() + 5000, [&] { return lines.size() >= 4; });
+  int said = 0;
+  while (lines.size() < 4 && said < 60) {
+    world->Say("Sam", "in the new room " + std::to_string(++said));
+    loop.WaitUntil(loop.Now() + 1000, [&] { return lines.size() >= 4; });
+  }
   ASSERT_EQ(lines.size(), 4u);
-  EXPECT_EQ(lines[3], "Sam|in the new room");
+  EXPECT_EQ(lines[3].rfind("Sam|in the new room ", 0), 0u) << lines[3];
+  EXPECT_EQ(lines[3], "Sam|in the new room " + std::to_string(said));
 
   scan.StopScan();
   world->Say("Sam", "unheard");
