@@ -10,6 +10,8 @@
 #include <QWindow>
 #include <QWindowStateChangeEvent>
 
+#include "program/shell/look.h"
+
 namespace rovanta {
 
 namespace {
@@ -29,29 +31,16 @@ FormView* FormOf(QWidget* widget) { return dynamic_cast<FormView*>(widget->windo
 
 }  // namespace
 
-// Close matches for the designed faces on machines that lack them: metric
-// twins where there are any (fonts-liberation), else the nearest in shape.
-struct FontTwin {
-  std::string_view family;
-  const char* twin;
-  QFont::StyleHint hint;
-};
-constexpr FontTwin kFontTwins[] = {
-    {"Times New Roman", "Liberation Serif", QFont::Serif},
-    {"MS Sans Serif", "Liberation Sans", QFont::SansSerif},
-    {"Tahoma", "Liberation Sans", QFont::SansSerif},
-    {"U001TCon", "Liberation Sans Narrow", QFont::SansSerif},
-};
-
 QFont MakeFont(const layout::Font& font, const layout::Font& fallback) {
   const layout::Font& chosen = font.family.empty() ? fallback : font;
   QFont result = QApplication::font();
   if (chosen.family.empty()) return result;
+  // The designed face, else the first of its twins the machine has.
   QStringList families{Text(chosen.family)};
-  for (const FontTwin& twin : kFontTwins) {
-    if (twin.family != chosen.family) continue;
-    families << QString::fromLatin1(twin.twin);
-    result.setStyleHint(twin.hint);
+  if (const look::FaceTwins* row = look::TwinsOf(chosen.family)) {
+    for (std::string_view twin : row->twins)
+      if (!twin.empty()) families << Text(twin);
+    result.setStyleHint(row->serif ? QFont::Serif : QFont::SansSerif);
   }
   result.setFamilies(families);
   result.setPointSizeF(chosen.points);
@@ -72,12 +61,13 @@ ControlLabel::ControlLabel(const layout::Control& control, const QFont& font, Fo
 }
 
 void ControlLabel::SetCaption(const QString& caption) {
-  constexpr double kSmallestPoints = 5;
   QFont fitted = designed_;
-  for (double points = designed_.pointSizeF(); points > kSmallestPoints; points -= 0.25) {
+  const auto fits = [&](double points) {
     fitted.setPointSizeF(points);
-    if (QFontMetricsF(fitted).horizontalAdvance(caption) <= width()) break;
-  }
+    return QFontMetricsF(fitted).horizontalAdvance(caption) <= width();
+  };
+  fitted.setPointSizeF(
+      look::FittedSize(designed_.pointSizeF(), look::kSmallestCaptionPoints, 0.25, fits));
   setFont(fitted);
   setText(caption);
 }

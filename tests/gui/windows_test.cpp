@@ -28,6 +28,7 @@
 #include "qt/qt_loop.h"
 #include "world/sim_desktop.h"
 #include "program/shell/program.h"
+#include "program/shell/look.h"
 #include "qt/qt_ui.h"
 #include "qt/standin/standin_window.h"
 #include "world/standin_client.h"
@@ -119,7 +120,7 @@ TEST(MainWindow, HasItsSizePlaceFlagsLabelsAndFonts) {
     // At the designed size, or smaller where the caption would not fit.
     if (row.points > 0) {
       EXPECT_LE(label->font().pointSizeF(), row.points) << row.name;
-      EXPECT_GE(label->font().pointSizeF(), 5.0) << row.name;
+      EXPECT_GE(label->font().pointSizeF(), look::kSmallestCaptionPoints) << row.name;
     }
   }
   const QImage background(QStringLiteral(":/background.bmp"));
