@@ -2,11 +2,13 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QWindow>
 #include <QWindowStateChangeEvent>
 
@@ -265,6 +267,16 @@ void PanelView::Open() {
   }
 }
 
+// Escape closes the panel (the box leaves it to its window).
+void PanelView::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    event->accept();
+    events_.Dismiss(id());
+    return;
+  }
+  FormView::keyPressEvent(event);
+}
+
 void PanelView::SetText(const std::string& text) {
   const QString value = QString::fromStdString(text);
   if (text_ && text_->text() != value) text_->setText(value);  // emits no textEdited
@@ -283,6 +295,9 @@ LogView::LogView(const layout::Form& form, FormEvents& events, QWidget* owner)
       auto* list = new QListWidget(this);
       list->setSortingEnabled(false);
       list->setObjectName(Text(control.name));
+      list->setWordWrap(false);
+      list->setUniformItemSizes(true);
+      lists_.push_back(list);
       widget = list;
     } else {
       continue;
@@ -291,6 +306,29 @@ LogView::LogView(const layout::Form& form, FormEvents& events, QWidget* owner)
     widget->setFont(MakeFont(control.font, form.font));
     controls_.emplace(std::string(control.name), widget);
   }
+  // One row height for all: the tallest line of the lists' fonts, so that a
+  // mark drawn from a fallback font makes no row taller than its neighbours.
+  for (QListWidget* list : lists_)
+    row_height_ = std::max(row_height_, QFontMetrics(list->font()).height() + 2);
+  for (QListWidget* list : lists_) {
+    connect(list->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+      for (QListWidget* other : lists_) other->verticalScrollBar()->setValue(value);
+    });
+    connect(list, &QListWidget::currentRowChanged, this, [this](int row) {
+      for (QListWidget* other : lists_)
+        if (other->currentRow() != row) other->setCurrentRow(row);
+    });
+  }
+}
+
+void LogView::AddRow(std::string_view name, const std::string& field) {
+  QListWidget* list = List(name);
+  auto* item = new QListWidgetItem(QString::fromStdString(look::LogRowText(field)));
+  // The entry's own text, for whoever reads the row.
+  item->setData(Qt::UserRole, QString::fromStdString(field));
+  item->setSizeHint(
+      QSize(QFontMetrics(list->font()).horizontalAdvance(item->text()) + 8, row_height_));
+  list->addItem(item);
 }
 
 QListWidget* LogView::List(std::string_view name) const {
@@ -299,9 +337,9 @@ QListWidget* LogView::List(std::string_view name) const {
 
 void LogView::Add(const std::string& source, const std::string& name,
                   const std::string& message) {
-  List(controls::log_window::kNames)->addItem(QString::fromStdString(name));
-  List(controls::log_window::kMessages)->addItem(QString::fromStdString(message));
-  List(controls::log_window::kSources)->addItem(QString::fromStdString(source));
+  AddRow(controls::log_window::kNames, name);
+  AddRow(controls::log_window::kMessages, message);
+  AddRow(controls::log_window::kSources, source);
 }
 
 void LogView::Clear() {

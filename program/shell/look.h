@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace rovanta::look {
@@ -51,6 +52,33 @@ constexpr Size FittedSize(Size designed, Size smallest, Size step, Fits&& fits) 
   Size size = designed;
   while (size > smallest && !fits(size)) size -= step;
   return std::max(size, smallest);
+}
+
+// The message log shows each field of an entry on one row, so that the rows of
+// its columns stay side by side: a line break (CR LF, or a lone CR or LF)
+// shows as "¶", a tab as "→" and any other control character as "·". The
+// entry itself keeps them all.
+inline constexpr std::string_view kLineBreakMark = "\u00B6";  // ¶
+inline constexpr std::string_view kTabMark = "\u2192";        // →
+inline constexpr std::string_view kControlMark = "\u00B7";    // ·
+
+inline std::string LogRowText(std::string_view field) {
+  std::string row;
+  row.reserve(field.size());
+  for (std::size_t i = 0; i < field.size(); ++i) {
+    const char c = field[i];
+    if (c == '\r' || c == '\n') {
+      if (c == '\r' && i + 1 < field.size() && field[i + 1] == '\n') ++i;
+      row += kLineBreakMark;
+    } else if (c == '\t') {
+      row += kTabMark;
+    } else if (static_cast<unsigned char>(c) < 0x20 || c == '\x7F') {
+      row += kControlMark;
+    } else {
+      row += c;
+    }
+  }
+  return row;
 }
 
 }  // namespace rovanta::look
