@@ -120,7 +120,7 @@ if(ROVANTA_TESTS)
   if(ROVANTA_XVFB AND ROVANTA_XDOTOOL AND ROVANTA_TINT2 AND ROVANTA_PYTHON3)
     add_test(NAME windows.x11_desktop
              COMMAND ${ROVANTA_PYTHON3} ${CMAKE_SOURCE_DIR}/tests/x11/wine_desktop_test.py
-                     ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR}/program/shell/menu_table.cpp)
+                     ${CMAKE_BINARY_DIR})
     set_tests_properties(windows.x11_desktop PROPERTIES TIMEOUT 300)
   endif()
 endif()

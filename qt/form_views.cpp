@@ -2,13 +2,17 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QWindow>
 #include <QWindowStateChangeEvent>
+
+#include "program/shell/look.h"
 
 namespace rovanta {
 
@@ -29,29 +33,16 @@ FormView* FormOf(QWidget* widget) { return dynamic_cast<FormView*>(widget->windo
 
 }  // namespace
 
-// Close matches for the designed faces on machines that lack them: metric
-// twins where there are any (fonts-liberation), else the nearest in shape.
-struct FontTwin {
-  std::string_view family;
-  const char* twin;
-  QFont::StyleHint hint;
-};
-constexpr FontTwin kFontTwins[] = {
-    {"Times New Roman", "Liberation Serif", QFont::Serif},
-    {"MS Sans Serif", "Liberation Sans", QFont::SansSerif},
-    {"Tahoma", "Liberation Sans", QFont::SansSerif},
-    {"U001TCon", "Liberation Sans Narrow", QFont::SansSerif},
-};
-
 QFont MakeFont(const layout::Font& font, const layout::Font& fallback) {
   const layout::Font& chosen = font.family.empty() ? fallback : font;
   QFont result = QApplication::font();
   if (chosen.family.empty()) return result;
+  // The designed face, else the first of its twins the machine has.
   QStringList families{Text(chosen.family)};
-  for (const FontTwin& twin : kFontTwins) {
-    if (twin.family != chosen.family) continue;
-    families << QString::fromLatin1(twin.twin);
-    result.setStyleHint(twin.hint);
+  if (const look::FaceTwins* row = look::TwinsOf(chosen.family)) {
+    for (std::string_view twin : row->twins)
+      if (!twin.empty()) families << Text(twin);
+    result.setStyleHint(row->serif ? QFont::Serif : QFont::SansSerif);
   }
   result.setFamilies(families);
   result.setPointSizeF(chosen.points);
@@ -72,12 +63,13 @@ ControlLabel::ControlLabel(const layout::Control& control, const QFont& font, Fo
 }
 
 void ControlLabel::SetCaption(const QString& caption) {
-  constexpr double kSmallestPoints = 5;
   QFont fitted = designed_;
-  for (double points = designed_.pointSizeF(); points > kSmallestPoints; points -= 0.25) {
+  const auto fits = [&](double points) {
     fitted.setPointSizeF(points);
-    if (QFontMetricsF(fitted).horizontalAdvance(caption) <= width()) break;
-  }
+    return QFontMetricsF(fitted).horizontalAdvance(caption) <= width();
+  };
+  fitted.setPointSizeF(
+      look::FittedSize(designed_.pointSizeF(), look::kSmallestCaptionPoints, 0.25, fits));
   setFont(fitted);
   setText(caption);
 }
@@ -275,6 +267,16 @@ void PanelView::Open() {
   }
 }
 
+// Escape closes the panel (the box leaves it to its window).
+void PanelView::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    event->accept();
+    events_.Dismiss(id());
+    return;
+  }
+  FormView::keyPressEvent(event);
+}
+
 void PanelView::SetText(const std::string& text) {
   const QString value = QString::fromStdString(text);
   if (text_ && text_->text() != value) text_->setText(value);  // emits no textEdited
@@ -293,6 +295,9 @@ LogView::LogView(const layout::Form& form, FormEvents& events, QWidget* owner)
       auto* list = new QListWidget(this);
       list->setSortingEnabled(false);
       list->setObjectName(Text(control.name));
+      list->setWordWrap(false);
+      list->setUniformItemSizes(true);
+      lists_.push_back(list);
       widget = list;
     } else {
       continue;
@@ -301,6 +306,29 @@ LogView::LogView(const layout::Form& form, FormEvents& events, QWidget* owner)
     widget->setFont(MakeFont(control.font, form.font));
     controls_.emplace(std::string(control.name), widget);
   }
+  // One row height for all: the tallest line of the lists' fonts, so that a
+  // mark drawn from a fallback font makes no row taller than its neighbours.
+  for (QListWidget* list : lists_)
+    row_height_ = std::max(row_height_, QFontMetrics(list->font()).height() + 2);
+  for (QListWidget* list : lists_) {
+    connect(list->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+      for (QListWidget* other : lists_) other->verticalScrollBar()->setValue(value);
+    });
+    connect(list, &QListWidget::currentRowChanged, this, [this](int row) {
+      for (QListWidget* other : lists_)
+        if (other->currentRow() != row) other->setCurrentRow(row);
+    });
+  }
+}
+
+void LogView::AddRow(std::string_view name, const std::string& field) {
+  QListWidget* list = List(name);
+  auto* item = new QListWidgetItem(QString::fromStdString(look::LogRowText(field)));
+  // The entry's own text, for whoever reads the row.
+  item->setData(Qt::UserRole, QString::fromStdString(field));
+  item->setSizeHint(
+      QSize(QFontMetrics(list->font()).horizontalAdvance(item->text()) + 8, row_height_));
+  list->addItem(item);
 }
 
 QListWidget* LogView::List(std::string_view name) const {
@@ -309,9 +337,9 @@ QListWidget* LogView::List(std::string_view name) const {
 
 void LogView::Add(const std::string& source, const std::string& name,
                   const std::string& message) {
-  List(controls::log_window::kNames)->addItem(QString::fromStdString(name));
-  List(controls::log_window::kMessages)->addItem(QString::fromStdString(message));
-  List(controls::log_window::kSources)->addItem(QString::fromStdString(source));
+  AddRow(controls::log_window::kNames, name);
+  AddRow(controls::log_window::kMessages, message);
+  AddRow(controls::log_window::kSources, source);
 }
 
 void LogView::Clear() {

@@ -10,6 +10,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 #include <string_view>
 
 #include "ports/user_interface.h"
@@ -29,6 +30,7 @@ class FormEvents {
   virtual void Click(FormId form, const std::string& control) = 0;
   virtual void TypeText(FormId form, const std::string& text) = 0;
   virtual void SystemClose(FormId form) = 0;
+  virtual void Dismiss(FormId form) = 0;
   virtual void Restored(FormId form) = 0;
 };
 
@@ -122,17 +124,28 @@ class PanelView final : public FormView {
   // Shown and given the keyboard, with the caret in the box.
   void Open();
 
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+
  private:
   QLineEdit* text_ = nullptr;
 };
 
-// Form9: three lists side by side, one field of each entry in each.
+// Form9: three lists side by side, one field of each entry in each, one row
+// an entry (program/shell/look.h says how a field's line breaks and tabs
+// show). The rows are one height in all three, and the lists scroll and
+// select together, so that an entry reads across.
 class LogView final : public FormView {
  public:
   LogView(const layout::Form& form, FormEvents& events, QWidget* owner);
   void Add(const std::string& source, const std::string& name, const std::string& message);
   void Clear();
   QListWidget* List(std::string_view name) const;
+
+ private:
+  void AddRow(std::string_view list, const std::string& field);
+  std::vector<QListWidget*> lists_;
+  int row_height_ = 0;
 };
 
 }  // namespace rovanta

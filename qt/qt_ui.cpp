@@ -233,6 +233,10 @@ void QtUi::TypeText(FormId form, const std::string& text) {
   if (program_) loop_.Dispatch([=, this] { program_->TypeText(form, text); });
 }
 
+void QtUi::Dismiss(FormId form) {
+  if (program_) loop_.Dispatch([this, form] { program_->Dismiss(form); });
+}
+
 void QtUi::SystemClose(FormId form) {
   if (program_ && form == FormId::Form1) loop_.Dispatch([this] { program_->SystemClose(); });
 }

@@ -72,6 +72,7 @@ class QtUi final : public UserInterface, private FormEvents {
   void Click(FormId form, const std::string& control) override;
   void TypeText(FormId form, const std::string& text) override;
   void SystemClose(FormId form) override;
+  void Dismiss(FormId form) override;
   void Restored(FormId form) override;
 
   QtLoop& loop_;

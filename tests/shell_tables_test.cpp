@@ -9,6 +9,7 @@
 #include "program/idle/announcements.h"
 #include "program/shell/controls.h"
 #include "program/shell/layout.h"
+#include "program/shell/look.h"
 #include "program/shell/menu_table.h"
 #include "program/shell/program.h"
 
@@ -98,6 +99,45 @@ TEST(MenuCommands, TheColourSubmenuIsTheColourTableInItsOrder) {
   for (std::size_t i = 0; i < rows.size(); ++i) {
     EXPECT_EQ(rows[i]->name, kColours[i].item);
     EXPECT_EQ(rows[i]->caption, kColours[i].caption);
+  }
+}
+
+// Both toolkits fit a caption through this one rule, each in its own unit.
+TEST(CaptionFitting, TheLargestSizeThatFitsNeverBelowTheFloor) {
+  struct Case {
+    const char* what;
+    int designed, widest_that_fits;  // 0: nothing fits
+    int fitted;
+  };
+  const Case cases[] = {
+      {"fits as designed", 16, 40, 16},
+      {"smaller until it fits", 16, 12, 12},
+      {"nothing fits: the floor", 16, 0, 7},
+      {"designed below the floor: kept", 5, 0, 5},
+      {"designed at the floor", 7, 0, 7},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(look::FittedSize(c.designed, 7, 1, [&](int size) { return size <= c.widest_that_fits; }),
+              c.fitted)
+        << c.what;
+  }
+  // A step that jumps past the floor stops on it.
+  EXPECT_DOUBLE_EQ(look::FittedSize(8.0, 5.25, 1.0, [](double) { return false; }), 5.25);
+  // The floor is 7 pixels at 96 dots per inch, 11 at 144.
+  EXPECT_EQ(look::PointsToPixels(look::kSmallestCaptionPoints, 96), 7);
+  EXPECT_EQ(look::PointsToPixels(look::kSmallestCaptionPoints, 144), 11);
+}
+
+TEST(FaceTwins, EveryDesignedFaceHasTwins) {
+  std::vector<layout::Font> fonts{layout::kFormDefault, layout::kPanelFont};
+  for (const layout::Form& form : layout::kForms) {
+    for (const layout::Control& control : form.controls) fonts.push_back(control.font);
+  }
+  for (const layout::Font& font : fonts) {
+    if (font.family.empty()) continue;
+    const look::FaceTwins* row = look::TwinsOf(font.family);
+    ASSERT_NE(row, nullptr) << font.family;
+    EXPECT_FALSE(row->twins[0].empty()) << font.family;
   }
 }
 

@@ -1,5 +1,6 @@
 // DPI, places in pixels, the designed faces or their nearest installed twins,
 // and captions fitted to their labels.
+#include "program/shell/look.h"
 #include "win32/win32_views.h"
 
 namespace rovanta {
@@ -40,23 +41,6 @@ namespace {
 
 using namespace win32_views;
 
-// A caption that does not fit its label at the designed size is drawn smaller,
-// down to this many pixels high.
-constexpr int kSmallestFontPixels = 7;
-
-// The faces to try for a designed face, best first: the face itself, then
-// faces with the same metrics or shape that a machine is likelier to have.
-struct FaceTwins {
-  std::string_view face;
-  std::array<const char*, 3> twins;
-};
-constexpr FaceTwins kFaceTwins[] = {
-    {"MS Sans Serif", {"Microsoft Sans Serif", "Tahoma", "Liberation Sans"}},
-    {"Times New Roman", {"Liberation Serif", nullptr, nullptr}},
-    {"Tahoma", {"Liberation Sans", nullptr, nullptr}},
-    {"U001TCon", {"Arial Narrow", "Liberation Sans Narrow", "Tahoma"}},
-};
-
 int CALLBACK NoteFace(const LOGFONTA*, const TEXTMETRICA*, DWORD, LPARAM found) {
   *reinterpret_cast<bool*>(found) = true;
   return 0;
@@ -81,10 +65,9 @@ const std::string& Win32Ui::Impl::Face(std::string_view designed) {
   std::string chosen;  // empty: the system's default face
   if (!designed.empty()) {
     if (Installed(std::string(designed).c_str())) chosen = designed;
-    for (const FaceTwins& row : kFaceTwins) {
-      if (!chosen.empty() || row.face != designed) continue;
-      for (const char* twin : row.twins) {
-        if (twin && chosen.empty() && Installed(twin)) chosen = twin;
+    if (const look::FaceTwins* row = look::TwinsOf(designed)) {
+      for (std::string_view twin : row->twins) {
+        if (!twin.empty() && chosen.empty() && Installed(std::string(twin).c_str())) chosen = twin;
       }
     }
   }
@@ -109,7 +92,7 @@ const layout::Font& Win32Ui::Impl::DesignedFont(const View& view, const layout::
 }
 
 int Win32Ui::Impl::FontPixels(const layout::Font& font, int dpi) {
-  return std::max(1, static_cast<int>(font.points * dpi / 72.0 + 0.5));
+  return look::PointsToPixels(font.points, dpi);
 }
 
 // The control's font at the view's DPI, made smaller if need be until
@@ -120,16 +103,17 @@ HFONT Win32Ui::Impl::FittedFont(const View& view, const layout::Control& control
   const std::string& face = Face(designed.family);
   const RECT r = PixelRect(control.rect, view.dpi);
   const int width = r.right - r.left;
-  const int smallest = Scale(kSmallestFontPixels, view.dpi);
-  for (int pixels = FontPixels(designed, view.dpi);; --pixels) {
-    HFONT font = Font(face, pixels);
-    if (pixels <= smallest || caption.empty()) return font;
-    HGDIOBJ old = SelectObject(dc, font);
+  const auto fits = [&](int pixels) {
+    if (caption.empty()) return true;
+    HGDIOBJ old = SelectObject(dc, Font(face, pixels));
     SIZE extent{};
     GetTextExtentPoint32A(dc, caption.data(), static_cast<int>(caption.size()), &extent);
     SelectObject(dc, old);
-    if (extent.cx <= width) return font;
-  }
+    return extent.cx <= width;
+  };
+  return Font(face, look::FittedSize(FontPixels(designed, view.dpi),
+                                     look::PointsToPixels(look::kSmallestCaptionPoints, view.dpi),
+                                     1, fits));
 }
 
 }  // namespace rovanta

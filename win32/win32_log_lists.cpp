@@ -1,19 +1,96 @@
 // The message log's window: one list box a field (screen name, message,
-// source), one row an entry.
+// source), one row an entry. The lists take wide text, so that a field shows
+// in any code page with its line breaks and tabs as program/shell/look.h
+// marks them; their rows are one height, and they scroll and select
+// together, so that an entry reads across.
+#include "win32/win32_views.h"
+//
+#include <commctrl.h>
+
 #include "core/text.h"
 #include "program/messages/message_log.h"
-#include "win32/win32_views.h"
+#include "program/shell/look.h"
 
 namespace rovanta {
 
 using namespace win32_views;
 
+namespace {
+
+constexpr UINT_PTR kListSubclass = 1;
+
+std::wstring Wide(std::string_view utf8) {
+  std::wstring wide;
+  for (std::size_t i = 0; i < utf8.size();) {
+    const char32_t cp = NextCodePoint(utf8, i);
+    if (cp >= 0x10000) {
+      wide += static_cast<wchar_t>(0xD800 + ((cp - 0x10000) >> 10));
+      wide += static_cast<wchar_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
+    } else {
+      wide += static_cast<wchar_t>(cp);
+    }
+  }
+  return wide;
+}
+
+// Brings the other lists of the log window to `list`'s first shown row and
+// selection.
+void Follow(HWND list) {
+  static bool following = false;  // the others' own changes come back here
+  if (following) return;
+  const auto* view = reinterpret_cast<const View*>(GetWindowLongPtrA(GetParent(list), GWLP_USERDATA));
+  if (!view) return;
+  following = true;
+  const LRESULT top = SendMessageW(list, LB_GETTOPINDEX, 0, 0);
+  const LRESULT selected = SendMessageW(list, LB_GETCURSEL, 0, 0);
+  for (HWND other : view->lists) {
+    if (!other || other == list) continue;
+    if (SendMessageW(other, LB_GETCURSEL, 0, 0) != selected)
+      SendMessageW(other, LB_SETCURSEL, static_cast<WPARAM>(selected), 0);
+    if (SendMessageW(other, LB_GETTOPINDEX, 0, 0) != top)
+      SendMessageW(other, LB_SETTOPINDEX, static_cast<WPARAM>(top), 0);
+  }
+  following = false;
+}
+
+LRESULT CALLBACK ListProc(HWND list, UINT msg, WPARAM wparam, LPARAM lparam, UINT_PTR, DWORD_PTR) {
+  const LRESULT result = DefSubclassProc(list, msg, wparam, lparam);
+  switch (msg) {
+    case WM_VSCROLL:
+    case WM_MOUSEWHEEL:
+    case WM_KEYDOWN:
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+    case WM_MOUSEMOVE:
+    case LB_SETCURSEL:
+    case LB_SETTOPINDEX:
+      Follow(list);
+      break;
+  }
+  return result;
+}
+
+}  // namespace
+
 void Win32Ui::Impl::CreateLogLists(View& view, const layout::Control& control) {
   for (std::size_t l = 0; l < std::size(kLogLists); ++l) {
     if (control.name != kLogLists[l]) continue;
-    view.lists[l] = CreateWindowExA(WS_EX_CLIENTEDGE, "ListBox", std::string(control.name).c_str(),
-                                    WS_CHILD | WS_VISIBLE | WS_VSCROLL | LBS_NOINTEGRALHEIGHT, 0,
-                                    0, 0, 0, view.hwnd, nullptr, Instance(), nullptr);
+    view.lists[l] = CreateWindowExW(
+        WS_EX_CLIENTEDGE, L"ListBox", Wide(control.name).c_str(),
+        WS_CHILD | WS_VISIBLE | WS_VSCROLL | LBS_NOINTEGRALHEIGHT | LBS_NOTIFY, 0, 0, 0, 0,
+        view.hwnd, nullptr, Instance(), nullptr);
+    SetWindowSubclass(view.lists[l], &ListProc, kListSubclass, 0);
+  }
+}
+
+// One row height in all the lists: the tallest their fonts ask for.
+void Win32Ui::Impl::EqualiseLogRows(View& view) {
+  LRESULT height = 0;
+  for (HWND list : view.lists) {
+    if (list) height = std::max(height, SendMessageW(list, LB_GETITEMHEIGHT, 0, 0));
+  }
+  for (HWND list : view.lists) {
+    if (list && height > 0) SendMessageW(list, LB_SETITEMHEIGHT, 0, height);
   }
 }
 
@@ -30,13 +107,13 @@ void Win32Ui::Impl::AddLogRow(View& view, const std::string& source, const std::
                               const std::string& message) {
   const std::string fields[] = {name, message, source};
   for (std::size_t i = 0; i < std::size(fields); ++i) {
-    SendMessageA(view.lists[i], LB_ADDSTRING, 0,
-                 reinterpret_cast<LPARAM>(Utf8ToAnsi(fields[i]).c_str()));
+    const std::wstring row = Wide(look::LogRowText(fields[i]));
+    SendMessageW(view.lists[i], LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(row.c_str()));
   }
 }
 
 void Win32Ui::Impl::ClearLogLists(View& view) {
-  for (HWND list : view.lists) SendMessageA(list, LB_RESETCONTENT, 0, 0);
+  for (HWND list : view.lists) SendMessageW(list, LB_RESETCONTENT, 0, 0);
 }
 
 }  // namespace rovanta

@@ -85,6 +85,7 @@ void Win32Ui::Impl::Place(View& view) {
                       FontPixels(DesignedFont(view, control), view.dpi));
     SendMessageA(child, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
   }
+  if (view.lists[0]) EqualiseLogRows(view);
   InvalidateRect(view.hwnd, nullptr, TRUE);
 }
 

@@ -8,8 +8,11 @@
 // the Program inside RunHandler, so a handler that ends the program unwinds no
 // further than its window procedure.
 //
-// A menu choice arrives as WM_COMMAND at Form1 with the id 1 + the item's row
-// in Program::Menu(); anything that posts that message chooses the item.
+// A menu choice arrives as WM_COMMAND at Form1 with the id kFirstMenuId + the
+// item's row in Program::Menu(); anything that posts that message chooses the
+// item. The menu's ids lie above every dialog id (IDOK, IDCANCEL, ... and the
+// panels' own), so that a key a dialog turns into a command never reads as a
+// menu row.
 #pragma once
 
 #include <memory>
@@ -24,7 +27,7 @@ class Program;
 class Win32Ui : public UserInterface {
  public:
   static constexpr const char* kFormClass = "RovantaForm";
-  static constexpr int kFirstMenuId = 1;
+  static constexpr int kFirstMenuId = 0x1000;
   // The notification-area icon's menu item that brings the main window back.
   static constexpr int kShowCommand = 0x7F00;
   // The message the notification-area icon sends to Form1 (lParam: the mouse message).

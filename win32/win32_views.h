@@ -117,6 +117,7 @@ struct Win32Ui::Impl {
 
   // win32_log_lists.cpp
   void CreateLogLists(View& view, const layout::Control& control);
+  void EqualiseLogRows(View& view);
   void FillLogLists(View& view);
   void AddLogRow(View& view, const std::string& source, const std::string& name,
                  const std::string& message);

@@ -64,7 +64,10 @@ LRESULT CALLBACK Win32Ui::Impl::Proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM 
       return view->button ? MAKELRESULT(IDOK, DC_HASDEFID) : 0;
     case WM_COMMAND: {
       const HWND from = reinterpret_cast<HWND>(lparam);
-      if (from == nullptr && HIWORD(wparam) == 0) {
+      if (view->text && from == nullptr && LOWORD(wparam) == IDCANCEL) {
+        // Escape in a panel, through IsDialogMessage.
+        ui->Run([&](Program& p) { p.Dismiss(form); });
+      } else if (form == FormId::Form1 && from == nullptr && HIWORD(wparam) == 0) {
         if (LOWORD(wparam) == kShowCommand) {
           ui->BringBack(*view);
           return 0;

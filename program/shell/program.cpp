@@ -317,6 +317,10 @@ void Program::ChooseMenuItem(std::string_view name) {
 
 void Program::TypeText(FormId panel, std::string text) { impl_->panels.Type(panel, std::move(text)); }
 
+void Program::Dismiss(FormId form) {
+  if (IsPanel(form)) impl_->forms.Hide(form);
+}
+
 void Program::SystemClose() { impl_->Farewell(false); }
 
 bool Program::EndsProgram(FormId form, std::string_view control) {

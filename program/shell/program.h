@@ -57,6 +57,9 @@ class Program {
   void ChooseMenuItem(std::string_view name);
   // The user replaced the text of a panel's text box.
   void TypeText(FormId panel, std::string text);
+  // The user dismissed a settings panel (Escape): it closes as at its OK,
+  // keeping what was typed, which is the setting already.
+  void Dismiss(FormId form);
   // The window system closed the main window: the same as its "X".
   void SystemClose();
   // The window manager restored the minimised main window.

@@ -11,6 +11,7 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTest>
 #include <QTextBrowser>
@@ -28,6 +29,8 @@
 #include "qt/qt_loop.h"
 #include "world/sim_desktop.h"
 #include "program/shell/program.h"
+#include "program/messages/message_log.h"
+#include "program/shell/look.h"
 #include "qt/qt_ui.h"
 #include "qt/standin/standin_window.h"
 #include "world/standin_client.h"
@@ -119,7 +122,7 @@ TEST(MainWindow, HasItsSizePlaceFlagsLabelsAndFonts) {
     // At the designed size, or smaller where the caption would not fit.
     if (row.points > 0) {
       EXPECT_LE(label->font().pointSizeF(), row.points) << row.name;
-      EXPECT_GE(label->font().pointSizeF(), 5.0) << row.name;
+      EXPECT_GE(label->font().pointSizeF(), look::kSmallestCaptionPoints) << row.name;
     }
   }
   const QImage background(QStringLiteral(":/background.bmp"));
@@ -376,6 +379,44 @@ TEST(Panels, AnOpenedPanelHasTheCaretAndEnterIsItsOk) {
   EXPECT_EQ(d.program.State(FormId::Form5), FormState::Hidden);
 }
 
+// Escape closes each panel as its OK does, keeping what was typed, and
+// nothing of it reaches the room.
+TEST(Panels, EscapeClosesEveryPanelKeepingWhatWasTyped) {
+  Desktop d;
+  d.Load();
+  ASSERT_TRUE(d.WaitFor([&] { return d.RoomHas("loaded · jo smith"); }));
+  const std::string pane = d.client.TopRoomPane();
+  const struct {
+    const char* item;
+    Setting setting;
+  } rows[] = {
+      {"setreason", Setting::IdleReason},
+      {"settrigger", Setting::MessageTrigger},
+      {"setlinkurl", Setting::LinkUrl},
+      {"setlinkdescription", Setting::LinkDescription},
+      {"setlimit", Setting::MessageLimit},
+      {"setimanswerreason", Setting::ImAnswerReason},
+  };
+  for (const auto& row : rows) {
+    const FormId form = Program::PanelOf(row.setting);
+    d.loop.Dispatch([&] { d.program.ChooseMenuItem(row.item); });
+    PanelView* panel = d.ui.Panel(form);
+    ASSERT_NE(panel, nullptr) << row.item;
+    ASSERT_TRUE(d.WaitFor([&] { return QApplication::focusWidget() == panel->TextBox(); }, 2000))
+        << row.item;
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("7"));
+    const std::string typed = d.program.SettingText(row.setting);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_TRUE(d.WaitFor([&] { return !panel->isVisible(); }, 2000)) << row.item;
+    EXPECT_EQ(d.program.State(form), FormState::Hidden) << row.item;
+    EXPECT_EQ(d.program.SettingText(row.setting), typed) << row.item;
+    EXPECT_EQ(typed.back(), '7') << row.item;
+  }
+  d.WaitFor([] { return false; }, 300);  // anything sent by mistake would land by now
+  EXPECT_EQ(d.client.TopRoomPane(), pane);
+}
+
 TEST(LogWindow, ShowsEntriesAddedWhileHidden) {
   Desktop d;
   d.Load();
@@ -390,7 +431,9 @@ TEST(LogWindow, ShowsEntriesAddedWhileHidden) {
   EXPECT_TRUE(log->isVisible());
   EXPECT_EQ(log->geometry(), QRect(143, 258, 551, 109));
   EXPECT_EQ(log->List("List3")->item(0)->text(), QStringLiteral("im answer"));
-  EXPECT_EQ(log->List("List1")->item(0)->text(), QStringLiteral("\r\n"));
+  // The IM's screen name is a line break: kept, shown as a mark on one row.
+  EXPECT_EQ(log->List("List1")->item(0)->text(), QStringLiteral("\u00B6"));
+  EXPECT_EQ(log->List("List1")->item(0)->data(Qt::UserRole).toString(), QStringLiteral("\r\n"));
   EXPECT_TRUE(log->List("List2")->item(0)->text().contains(QStringLiteral("are you there?")));
   EXPECT_EQ(LabelText(log->Control("Label4")), QStringLiteral("chat or imanswer"));
 
@@ -428,6 +471,53 @@ TEST(LogWindow, ShowsTheEntriesKeptFromAnEarlierRun) {
   EXPECT_EQ(log->List("List3")->count(), 2);
 }
 
+// One row an entry in every column, side by side, whatever the entry holds:
+// an answered IM's name and message hold line breaks and tabs.
+TEST(LogWindow, RowsLineUpScrollAndSelectTogether) {
+  MemoryStorage kept;
+  for (int i = 0; i < 12; ++i) {
+    kept.Append({"chatroom", "Ann", "trigger here note " + std::to_string(i)});
+    kept.Append({"im answer", "\r\n", "Pat:\tare you there?\r\n"});
+  }
+  Desktop d(&kept);
+  d.Load();
+  d.loop.Dispatch([&] { d.program.ChooseMenuItem("imansweron"); });
+  d.client.Im("Bob", "line one\r\nline two");
+  ASSERT_TRUE(d.WaitFor([&] { return d.program.Log().Count() == 25; }, 8000));
+  d.loop.Dispatch([&] { d.program.ChooseMenuItem("viewmessages"); });
+  LogView* log = d.ui.Log();
+  ASSERT_NE(log, nullptr);
+  QListWidget* lists[] = {log->List("List3"), log->List("List1"), log->List("List2")};
+  for (QListWidget* list : lists) ASSERT_EQ(list->count(), 25);
+  EXPECT_EQ(lists[2]->item(1)->text(), QStringLiteral("Pat:\u2192are you there?\u00B6"));
+  EXPECT_EQ(lists[2]->item(24)->data(Qt::UserRole).toString().contains(QStringLiteral("\r\n")),
+            true);
+  const auto rows_line_up = [&] {
+    for (int i = 0; i < lists[0]->count(); ++i) {
+      const QRect first = lists[0]->visualItemRect(lists[0]->item(i));
+      for (QListWidget* list : lists) {
+        const QRect r = list->visualItemRect(list->item(i));
+        if (r.top() != first.top() || r.height() != first.height()) {
+          ADD_FAILURE() << list->objectName().toStdString() << " row " << i << " at " << r.top()
+                        << "+" << r.height() << ", beside " << first.top() << "+"
+                        << first.height();
+          return false;
+        }
+      }
+    }
+    return true;
+  };
+  EXPECT_TRUE(rows_line_up());
+  // Scrolled in one list, all follow; so does a selection.
+  lists[2]->scrollToBottom();
+  EXPECT_GT(lists[0]->verticalScrollBar()->value(), 0);
+  EXPECT_TRUE(rows_line_up());
+  lists[1]->setCurrentRow(20);
+  for (QListWidget* list : lists) EXPECT_EQ(list->currentRow(), 20);
+  // A row taken after a restart lines up the same.
+  EXPECT_EQ(lists[1]->item(3)->text(), lists[1]->item(23)->text());
+}
+
 TEST(MessageBoxes, HaveTheTitleOneOkAndNoIcon) {
   Desktop d;
   d.Load();
@@ -455,6 +545,22 @@ TEST(MessageBoxes, HaveTheTitleOneOkAndNoIcon) {
     EXPECT_FALSE(text.isEmpty()) << item;
   }
   EXPECT_EQ(d.client.TopRoomPane(), pane);
+}
+
+TEST(MessageBoxes, EscapeClosesThem) {
+  Desktop d;
+  d.Load();
+  bool seen = false;
+  QTimer::singleShot(100, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box) return;
+    seen = true;
+    QTest::keyClick(box, Qt::Key_Escape);
+  });
+  // Returns once the box is closed; a box that stayed would hold it to the test's time-out.
+  d.loop.Dispatch([&] { d.program.ChooseMenuItem("help"); });
+  EXPECT_TRUE(seen);
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
 TEST(StandinWindow, ShowsTheRoomThePeopleAndTheImWindows) {

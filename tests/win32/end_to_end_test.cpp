@@ -8,9 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <sstream>
 
+#include "core/storage_format.h"
 #include "files/file_storage.h"
 #include "program/shell/menu_table.h"
 #include "win32/win32_ui.h"
@@ -366,6 +368,7 @@ class ClientEvents {
     }
     return false;
   }
+  const std::vector<std::string>& Seen() const { return seen_; }
 
  private:
   StandinProcess& client_;
@@ -451,6 +454,53 @@ TEST_F(ProgramTest, TypingInAPanelKeepsItsOrderAndEnterIsOk) {
   EXPECT_TRUE(events.Saw("reason idle gone fishing", 10000));
 }
 
+// Escape closes every panel as its OK does, keeping what was typed. Windows
+// turns it into the command IDCANCEL (2), which must not read as a menu row
+// (the second row is "advertise").
+TEST_F(ProgramTest, EscapeClosesEveryPanelAndPostsNothing) {
+  ClientEvents events(client_);
+  ASSERT_TRUE(events.Saw("loaded", 15000)) << "no greeting";
+  const struct {
+    const char* item;
+    const char* form;
+  } panels[] = {{"setreason", "Form4"},          {"settrigger", "Form5"},
+                {"setlinkurl", "Form6"},         {"setlinkdescription", "Form7"},
+                {"setlimit", "Form8"},           {"setimanswerreason", "Form10"}};
+  for (const auto& row : panels) {
+    Choose(row.item);
+    const HWND panel = WaitForShownPanel(row.form, 5000);
+    ASSERT_NE(panel, nullptr) << row.form;
+    const HWND box = FindWindowExA(panel, nullptr, "Edit", nullptr);
+    ASSERT_NE(box, nullptr);
+    const std::size_t before = BoxText(box).size();
+    PostKey(box, VK_END);
+    PostText(box, "7");
+    ASSERT_NE(WaitFor([&]() -> HWND { return BoxText(box).size() > before ? box : nullptr; }, 5000),
+              nullptr)
+        << row.form;
+    PostKey(box, VK_ESCAPE);
+    EXPECT_TRUE(WaitGone([&]() -> HWND { return IsWindowVisible(panel) ? panel : nullptr; }, 5000))
+        << "Escape did not close " << row.form;
+    Choose(row.item);
+    ASSERT_NE(WaitForShownPanel(row.form, 5000), nullptr);
+    EXPECT_EQ(BoxText(box).back(), '7') << "what was typed in " << row.form << " is gone";
+    PostKey(box, VK_RETURN);
+    ASSERT_TRUE(WaitGone([&]() -> HWND { return IsWindowVisible(panel) ? panel : nullptr; }, 5000));
+  }
+  // The count's line is the first the room hears after the greeting: an
+  // advertisement set off by an Escape would come before it.
+  Choose("countmessages");
+  ASSERT_TRUE(events.Saw("there are [0] messages", 10000));
+  bool greeted = false;
+  for (const std::string& e : events.Seen()) {
+    if (greeted && e.rfind("chat", 0) == 0) {
+      EXPECT_NE(e.find("there are [0] messages"), std::string::npos) << e;
+      break;
+    }
+    if (e.find("loaded") != std::string::npos) greeted = true;
+  }
+}
+
 // Minimised, the window comes back by its notification-area icon: a click
 // restores it, and the icon's menu offers "Show" and the command menu.
 TEST_F(ProgramTest, TheNotificationIconBringsTheMinimisedWindowBack) {
@@ -513,6 +563,106 @@ TEST_F(ProgramTest, TheLogWindowShowsAnAnsweredIm) {
   EXPECT_NE(ListItem(lists["List2"], 0).find("are you there?"), std::string::npos)
       << ListItem(lists["List2"], 0);
   EXPECT_EQ(ListItem(lists["List3"], 0), "im answer");
+}
+
+// The log window's lists by their names: names, messages, sources.
+std::map<std::string, HWND> LogLists(HWND log) {
+  std::map<std::string, HWND> lists;
+  for (HWND l = FindWindowExA(log, nullptr, "ListBox", nullptr); l;
+       l = FindWindowExA(log, l, "ListBox", nullptr)) {
+    char name[16] = {};
+    GetWindowTextA(l, name, sizeof name);
+    lists[name] = l;
+  }
+  return lists;
+}
+
+std::wstring WideListItem(HWND list, int index) {
+  const LRESULT length = SendMessageW(list, LB_GETTEXTLEN, index, 0);
+  if (length == LB_ERR) return {};
+  std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+  text.resize(static_cast<std::size_t>(
+      SendMessageW(list, LB_GETTEXT, index, reinterpret_cast<LPARAM>(text.data()))));
+  return text;
+}
+
+// One row an entry in the three lists, side by side, whatever the entry
+// holds (an answered IM's name and message hold line breaks and a tab), also
+// for the entries kept from an earlier run; the lists scroll and select
+// together.
+TEST(LogWindowTest, RowsLineUpScrollAndSelectTogether) {
+  const AppDataFolder appdata;
+  std::filesystem::create_directories(appdata.Rovanta());
+  {
+    std::ofstream file(appdata.Rovanta() / "messages.txt", std::ios::binary);
+    file << kJournalHeader;
+    for (int i = 0; i < 12; ++i) {
+      file << JournalLine({JournalTime(0), {"chatroom", "Ann", "trigger here note " + std::to_string(i)}});
+      file << JournalLine({JournalTime(0), {"im answer", "\r\n", "Pat:\tare you there?\r\n"}});
+    }
+  }
+  StandinProcess client;
+  client.Command("start \"Jo Smith\" welcome \"Welcome, Jo Smith!\" \"Lobby 12\"");
+  RovantaProcess program;
+  ASSERT_TRUE(program.Started());
+  const HWND main = WaitForMainWindow(20);
+  ASSERT_NE(main, nullptr);
+  PostMessageA(main, WM_COMMAND, MAKEWPARAM(MenuId("viewmessages"), 0), 0);
+  const HWND log = WaitForShownPanel("Form9", 5000);
+  ASSERT_NE(log, nullptr) << "no log window";
+  auto lists = LogLists(log);
+  ASSERT_EQ(lists.size(), 3u);
+  const HWND columns[] = {lists["List3"], lists["List1"], lists["List2"]};
+  for (HWND list : columns) ASSERT_EQ(SendMessageA(list, LB_GETCOUNT, 0, 0), 24);
+  EXPECT_EQ(WideListItem(lists["List1"], 1), L"\u00B6");
+  EXPECT_EQ(WideListItem(lists["List2"], 1), L"Pat:\u2192are you there?\u00B6");
+  EXPECT_EQ(WideListItem(lists["List3"], 1), L"im answer");
+
+  const auto rows_line_up = [&] {
+    for (int i = 0; i < 24; ++i) {
+      RECT first{};
+      SendMessageA(columns[0], LB_GETITEMRECT, i, reinterpret_cast<LPARAM>(&first));
+      for (HWND list : columns) {
+        RECT r{};
+        SendMessageA(list, LB_GETITEMRECT, i, reinterpret_cast<LPARAM>(&r));
+        if (r.top != first.top || r.bottom != first.bottom) {
+          ADD_FAILURE() << "row " << i << " at " << r.top << "-" << r.bottom << " beside "
+                        << first.top << "-" << first.bottom;
+          return false;
+        }
+      }
+    }
+    return true;
+  };
+  EXPECT_TRUE(rows_line_up());
+  // Scrolled in one list, all follow; so does a selection.
+  PostMessageA(columns[2], WM_VSCROLL, SB_BOTTOM, 0);
+  EXPECT_NE(WaitFor(
+                [&]() -> HWND {
+                  const LRESULT top = SendMessageA(columns[2], LB_GETTOPINDEX, 0, 0);
+                  return top > 0 && SendMessageA(columns[0], LB_GETTOPINDEX, 0, 0) == top &&
+                                 SendMessageA(columns[1], LB_GETTOPINDEX, 0, 0) == top
+                             ? log
+                             : nullptr;
+                },
+                5000),
+            nullptr)
+      << "the lists did not scroll together";
+  EXPECT_TRUE(rows_line_up());
+  RECT row{};
+  SendMessageA(columns[1], LB_GETITEMRECT, 22, reinterpret_cast<LPARAM>(&row));
+  PostMessageA(columns[1], WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(row.left + 4, row.top + 2));
+  PostMessageA(columns[1], WM_LBUTTONUP, 0, MAKELPARAM(row.left + 4, row.top + 2));
+  EXPECT_NE(WaitFor(
+                [&]() -> HWND {
+                  for (HWND list : columns) {
+                    if (SendMessageA(list, LB_GETCURSEL, 0, 0) != 22) return nullptr;
+                  }
+                  return log;
+                },
+                5000),
+            nullptr)
+      << "the lists did not select together";
 }
 
 // The stand-in is a window a person can use: its panes have room to be read,

@@ -1,7 +1,7 @@
 """rovanta (Qt) on a real X display with a window manager, driven by real key
 and mouse events, as a user meets it.
 
-    python3 qt_desktop_test.py BUILD/rovanta program/shell/menu_table.cpp
+    python3 qt_desktop_test.py BUILD/rovanta BUILD/rovanta-sim
 """
 import os
 import subprocess
@@ -13,8 +13,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import xdesk  # noqa: E402
 from xdesk import check, wait_for  # noqa: E402
 
-PROGRAM, MENU_SOURCE = sys.argv[1], sys.argv[2]
-ROWS = xdesk.menu_rows(MENU_SOURCE)
+PROGRAM, SIMULATOR = sys.argv[1], sys.argv[2]
+ROWS = xdesk.menu_rows([SIMULATOR])
 MAIN, STANDIN = "Rovanta 2.0", "Stand-in chat client"
 # Places on the main window, in its own pixels (as designed).
 OPTS, MINIMISE, EXIT = (5, 5), (118, 6), (140, 6)

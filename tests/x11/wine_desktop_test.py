@@ -2,7 +2,7 @@
 manager and a notification area, against rovanta-standin.exe (its control
 channel tells what the client did), driven by real key and mouse events.
 
-    python3 wine_desktop_test.py BUILD_DIR program/shell/menu_table.cpp
+    python3 wine_desktop_test.py BUILD_DIR
 
 The Wine prefix is BUILD_DIR/wine-prefix-x11 (made on first use, 96 DPI)."""
 import glob
@@ -17,8 +17,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import xdesk  # noqa: E402
 from xdesk import check, wait_for  # noqa: E402
 
-BUILD, MENU_SOURCE = os.path.abspath(sys.argv[1]), sys.argv[2]
-ROWS = xdesk.menu_rows(MENU_SOURCE)
+BUILD = os.path.abspath(sys.argv[1])
+ROWS = []  # the menu as rovanta-sim.exe gives it, read once Wine is up
 PREFIX = os.path.join(BUILD, "wine-prefix-x11")
 MAIN = "Rovanta 2.0"
 OPTS, MINIMISE = (5, 5), (118, 6)
@@ -88,6 +88,8 @@ class Standin:
 
 def start(x, dpi=96):
     env = wine_env(x, dpi)
+    if not ROWS:
+        ROWS.extend(xdesk.menu_rows(["wine", os.path.join(BUILD, "rovanta-sim.exe")], env))
     client = Standin(env)
     client.command('start "Jo Smith" welcome "Welcome, Jo Smith!" "Lobby 12"')
     program = x.start(["wine", os.path.join(BUILD, "rovanta.exe")], env=env,

@@ -189,10 +189,26 @@ class Display:
         self.run(["xdotool", "type", "--delay", "40", text])
 
 
-def menu_rows(source):
-    """The command menu's rows (name, caption, parent) in display order."""
-    with open(source, encoding="utf-8") as f:
-        return re.findall(r'\{"(\w+)", "([^"]*)", "(\w*)"\}', f.read())
+MENU_LINE = re.compile(r'^\S+ menu (\S+) "((?:[^"\\]|\\.)*)" (\S+)$')
+
+
+def menu_rows(simulator, env=None):
+    """The command menu's rows (name, caption, parent; the top's parent "") in
+    display order, as the program itself gives them: `simulator` (a command
+    list, rovanta-sim and its arguments) runs a script that asks for them."""
+    r = subprocess.run(simulator + ["-"], input="0 show menu\n0 end\n", env=env,
+                       capture_output=True, text=True, errors="replace", timeout=120)
+    if r.returncode != 0:
+        raise Failure("%s: %s" % (" ".join(simulator), r.stderr.strip()))
+    rows = []
+    for line in r.stdout.splitlines():
+        m = MENU_LINE.match(line.rstrip("\r"))
+        if m:
+            name, caption, parent = m.groups()
+            rows.append((name, caption, "" if parent == "-" else parent))
+    if not rows:
+        raise Failure("%s gave no menu" % " ".join(simulator))
+    return rows
 
 
 def menu_keys(rows, item, first_rows=0):
