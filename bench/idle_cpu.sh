@@ -31,7 +31,8 @@ sleep 9  # the greeting, the switches and the first idle block
 t0=$(date +%s.%N); p0=$(ticks $program); b0=$(ticks $bare); ps0=$(switches $program); pm0=$(main_switches $program); bs0=$(switches $bare)
 sleep "$seconds"
 t1=$(date +%s.%N); p1=$(ticks $program); b1=$(ticks $bare); ps1=$(switches $program); pm1=$(main_switches $program); bs1=$(switches $bare)
-wait $program || true
+wait $program || { echo "rovanta failed" >&2; cat "$tmp/out" >&2; exit 1; }
+grep -q 'CPU while waiting' "$tmp/out" || { echo "rovanta measured nothing" >&2; exit 1; }
 awk -v t="$(echo "$t1 - $t0" | bc)" -v hz=1000000000 -v p="$((p1 - p0))" -v b="$((b1 - b0))" \
     -v pw="$((ps1 - ps0))" -v pm="$((pm1 - pm0))" -v bw="$((bs1 - bs0))" 'BEGIN {
   printf "over %.1f s: rovanta %.3f %% of a core, %.2f wake-ups a second (%.2f on its main thread); bare 9 ms loop %.3f %%, %.1f wake-ups a second\n",

@@ -31,11 +31,13 @@ run() {
 }
 best= peak= best_earlier=
 for turn in 1 2 3; do
-  set -- $(run "$sim")
+  out=$(run "$sim")  # a script it refuses ends this one
+  set -- $out
   if [ -z "$best" ] || awk "BEGIN { exit !($1 < $best) }"; then best=$1; fi
   if [ -z "$peak" ] || [ "$2" -gt "$peak" ]; then peak=$2; fi
   if [ -n "$earlier" ]; then
-    set -- $(run "$earlier")
+    out=$(run "$earlier")
+    set -- $out
     if [ -z "$best_earlier" ] || awk "BEGIN { exit !($1 < $best_earlier) }"; then best_earlier=$1; fi
   fi
 done

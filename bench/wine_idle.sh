@@ -5,6 +5,10 @@
 # wineserver take, and how often rovanta.exe wakes.
 #
 #   bench/wine_idle.sh [SECONDS]     (needs build/windows, as tools/test-windows.sh makes it)
+#
+# In a prefix whose server is kept (ROVANTA_WINEPREFIX, ROVANTA_WINE_KEEP=1, as
+# in the test command's brief run) the server stays up and the script ends the
+# programs it started.
 set -eu
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
@@ -13,12 +17,21 @@ for exe in rovanta.exe rovanta-standin.exe rovanta-menu.exe; do
   [ -f "$dir/$exe" ] || { echo "no $dir/$exe: build build/windows first" >&2; exit 1; }
 done
 . tools/wine-env.sh
-wine_prefix "$dir/wine-prefix"
+wine_prefix "${ROVANTA_WINEPREFIX:-$dir/wine-prefix}"
 tmp=$(mktemp -d)
-cleanup() { kill $bare 2>/dev/null || true; wine_down >/dev/null 2>&1 || true; rm -rf "$tmp"; }
-bare=
+keep=${ROVANTA_WINE_KEEP:-0}
+cleanup() {
+  kill $bare 2>/dev/null || true
+  if [ "$keep" = 1 ]; then
+    for pid in $program $standin; do kill "$pid" 2>/dev/null || true; done
+  else
+    wine_down >/dev/null 2>&1 || true
+  fi
+  rm -rf "$tmp"
+}
+bare= program= standin=
 trap cleanup EXIT
-wine_up
+wine_up || true  # a server kept up already answers "-p" with a failure
 cat >"$tmp/bare.c" <<'C'
 #include <poll.h>
 int main(void) { for (;;) poll(0, 0, 9); }
@@ -39,6 +52,7 @@ find_server() {
 
 (cd "$dir" && wine "$dir/rovanta-standin.exe" </dev/null >/dev/null 2>&1 &)
 sleep 3
+standin=$(pgrep -f "$dir/rovanta-standin\\.exe" | head -1)
 # What wineserver does for Wine's own processes and the stand-in alone.
 server=$(find_server)
 [ -n "$server" ] || { echo "no wineserver for $WINEPREFIX" >&2; exit 1; }

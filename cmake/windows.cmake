@@ -110,6 +110,13 @@ if(ROVANTA_TESTS)
                        windows.calling_client PROPERTIES
                        RESOURCE_LOCK wine-desktop TIMEOUT 300)
 
+  # The Wine benchmarks once each, briefly, on the same desktop, after the
+  # tests: a control line or a menu item they use that is gone fails them.
+  add_test(NAME windows.bench.sends COMMAND bash ${CMAKE_SOURCE_DIR}/bench/wine_sends.sh --smoke)
+  add_test(NAME windows.bench.idle COMMAND bash ${CMAKE_SOURCE_DIR}/bench/wine_idle.sh 1)
+  set_tests_properties(windows.bench.sends windows.bench.idle PROPERTIES
+                       RESOURCE_LOCK wine-desktop TIMEOUT 300)
+
   # rovanta.exe under Wine's X11 driver on a real X display (Xvfb, openbox,
   # tint2), driven by xdotool; it starts its own display and Wine prefix. Left
   # out where the tools are not installed (tools/common.sh lists them).

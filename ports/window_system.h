@@ -121,15 +121,6 @@ class WindowSystem {
   // whose windows all belong to the client ignores it.
   virtual void WatchOwnerOf(Hwnd window) { (void)window; }
 
-  // The one listener of the chat scan, beside any others: replaces the one set
-  // before (an empty one removes it). Gives false where the window system
-  // cannot tell of changes, and then the caller has to poll.
-  virtual bool SetChangeListener(ChangeListener listener);
-  // Whether the listener hears of every change as it happens. Another
-  // program's windows need not tell of each one, so there a slow poll backs
-  // the listener up.
-  virtual bool ChangesComplete() const { return Notices() == ChangeNotices::Complete; }
-
  protected:
   // For adapters: tells every listener of a change.
   void NotifyChange(Hwnd window, WindowChange change);
@@ -145,7 +136,6 @@ class WindowSystem {
   };
   std::vector<Listener> listeners_;
   ListenerId last_id_ = 0;
-  ListenerId scan_listener_ = 0;
   int notifying_ = 0;  // listeners removed meanwhile are only emptied
 };
 

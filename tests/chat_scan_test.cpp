@@ -212,7 +212,11 @@ namespace {
 // call-back does during a send.
 class CallsBack : public WindowSystem {
  public:
-  explicit CallsBack(SimDesktop& desktop) : d_(desktop) {}
+  // The desktop's notices, passed on as this window system's own.
+  explicit CallsBack(SimDesktop& desktop)
+      : d_(desktop),
+        forward_(d_.AddChangeListener([this](Hwnd w, WindowChange c) { NotifyChange(w, c); })) {}
+  ~CallsBack() override { d_.RemoveChangeListener(forward_); }
   void During(Hwnd pane, std::string text) {
     pane_ = pane;
     during_ = std::move(text);
@@ -235,13 +239,11 @@ class CallsBack : public WindowSystem {
     if (!during_.empty()) d_.AppendText(pane_, std::exchange(during_, {}));
     return text;
   }
-  bool SetChangeListener(ChangeListener listener) override {
-    return d_.SetChangeListener(std::move(listener));
-  }
-  bool ChangesComplete() const override { return d_.ChangesComplete(); }
+  ChangeNotices Notices() const override { return d_.Notices(); }
 
  private:
   SimDesktop& d_;
+  ListenerId forward_;
   Hwnd pane_ = 0;
   std::string during_;
 };

@@ -38,7 +38,11 @@ using testing::TraceEvent;
 // messages, as from another process.
 class Liar : public WindowSystem {
  public:
-  explicit Liar(SimDesktop& desktop) : d_(desktop) {}
+  // The desktop's notices, passed on as this window system's own.
+  explicit Liar(SimDesktop& desktop)
+      : d_(desktop),
+        forward_(d_.AddChangeListener([this](Hwnd w, WindowChange c) { NotifyChange(w, c); })) {}
+  ~Liar() override { d_.RemoveChangeListener(forward_); }
 
   struct Lie {
     LResult length;            // the answer to WM_GETTEXTLENGTH
@@ -76,13 +80,11 @@ class Liar : public WindowSystem {
   int GetWindowText(Hwnd window, char* buffer, int max) override {
     return d_.GetWindowText(window, buffer, max);
   }
-  bool SetChangeListener(ChangeListener listener) override {
-    return d_.SetChangeListener(std::move(listener));
-  }
-  bool ChangesComplete() const override { return d_.ChangesComplete(); }
+  ChangeNotices Notices() const override { return d_.Notices(); }
 
  private:
   SimDesktop& d_;
+  ListenerId forward_;
   std::map<Hwnd, Lie> lies_;
 };
 

@@ -74,13 +74,16 @@ TEST_F(HabitsTest, ATrimAndItsNewLineComeInOneChange) {
   const Hwnd pane = RoomPane();
   client.Say("Ann", "first line here");  // 22 characters
   std::vector<std::string> seen;
-  desktop.SetChangeListener([&](Hwnd window, WindowChange change) {
-    if (window == pane && change == WindowChange::TextChanged) seen.push_back(desktop.Text(pane));
-  });
+  const WindowSystem::ListenerId listener =
+      desktop.AddChangeListener([&](Hwnd window, WindowChange change) {
+        if (window == pane && change == WindowChange::TextChanged)
+          seen.push_back(desktop.Text(pane));
+      });
   client.Say("Bob", "second");
   ops.ChatSend("mine");
   EXPECT_EQ(seen, (std::vector<std::string>{"Bob:\tsecond\r\n",
                                             "Bob:\tsecond\r\nJo Smith:\tmine\r\n"}));
+  desktop.RemoveChangeListener(listener);
   // IM panes keep everything.
   client.Im("Cy", std::string(40, 'c'));
   client.Im("Cy", "more");

@@ -26,7 +26,11 @@ namespace {
 // The window system as the program sees it, with a tripwire on the n-th call.
 class Tripwire : public WindowSystem {
  public:
-  explicit Tripwire(SimDesktop& desktop) : d_(desktop) {}
+  // The desktop's notices, passed on as this window system's own.
+  explicit Tripwire(SimDesktop& desktop)
+      : d_(desktop),
+        forward_(d_.AddChangeListener([this](Hwnd w, WindowChange c) { NotifyChange(w, c); })) {}
+  ~Tripwire() override { d_.RemoveChangeListener(forward_); }
 
   void Arm(long at, std::function<void()> trip) {
     calls_ = 0;
@@ -68,10 +72,7 @@ class Tripwire : public WindowSystem {
     Step();
     return d_.GetControlTextFrom(window, offset, bound);
   }
-  bool SetChangeListener(ChangeListener listener) override {
-    return d_.SetChangeListener(std::move(listener));
-  }
-  bool ChangesComplete() const override { return d_.ChangesComplete(); }
+  ChangeNotices Notices() const override { return d_.Notices(); }
 
  private:
   void Step() {
@@ -82,6 +83,7 @@ class Tripwire : public WindowSystem {
   }
 
   SimDesktop& d_;
+  ListenerId forward_;
   long calls_ = 0;
   long at_ = -1;
   std::function<void()> trip_;

@@ -6,6 +6,8 @@
 //   - the longest time the program's own events wait while the client sleeps
 //     for 20 s under a running chat scan.
 // Whole-process figures under Wine; run it with bench/wine_sends.sh.
+// `--smoke` runs each once, briefly (a 1 s hang), as the test command does:
+// a control line the stand-in refuses fails it.
 #include "win32/windows_api.h"
 //
 #include <algorithm>
@@ -19,6 +21,7 @@
 #include "win32/user32_window_system.h"
 #include "win32/win32_event_loop.h"
 #include "win32/standin_process.h"
+#include "world/trace.h"
 
 namespace rovanta {
 namespace {
@@ -87,7 +90,7 @@ Millis LongestFreeze(WindowSystem& windows, Millis hang) {
   scan.StartScan();
   standin.Command("say \"Pat\" \"before the hang\"");
   loop.WaitUntil(loop.Now() + 1500);
-  standin.Command("hang " + std::to_string(hang));
+  standin.Command("client-hang " + FormatSeconds(hang));
   Millis last = loop.Now(), longest = 0;
   std::function<void()> probe = [&] {
     const Millis now = loop.Now();
@@ -101,7 +104,7 @@ Millis LongestFreeze(WindowSystem& windows, Millis hang) {
   return longest;
 }
 
-int Main() {
+int Main(bool smoke) {
   const HWND program = MakeProgramWindow();
   if (!program) {
     std::fprintf(stderr, "no window for the program's thread\n");
@@ -109,20 +112,21 @@ int Main() {
   }
   User32WindowSystem now;
   PreviousSends before;
-  const double plain = PerLine(now, false, 20);
-  const double called = PerLine(now, true, 20);
-  const double called_before = PerLine(before, true, 2);
+  const int lines = smoke ? 2 : 20;
+  const double plain = PerLine(now, false, lines);
+  const double called = PerLine(now, true, lines);
+  const double called_before = PerLine(before, true, smoke ? 1 : 2);
   std::printf("chat line to a client that calls back: %.1f ms (previous build %.1f ms, %.0fx), "
               "to one that does not: %.1f ms (%.1fx)\n",
               called, called_before, called_before / std::max(called, 0.1), plain,
               called / std::max(plain, 0.1));
 
-  constexpr Millis kHang = 20000;
-  const Millis freeze = LongestFreeze(now, kHang);
-  const Millis freeze_before = LongestFreeze(before, kHang);
+  const Millis hang = smoke ? 1000 : 20000;
+  const Millis freeze = LongestFreeze(now, hang);
+  const Millis freeze_before = LongestFreeze(before, hang);
   std::printf("longest wait of the program's own events while the client hangs %lld s: "
               "%lld ms (previous build %lld ms, %.0fx)\n",
-              static_cast<long long>(kHang / 1000), static_cast<long long>(freeze),
+              static_cast<long long>(hang / 1000), static_cast<long long>(freeze),
               static_cast<long long>(freeze_before),
               static_cast<double>(freeze_before) / static_cast<double>(std::max<Millis>(freeze, 1)));
   DestroyWindow(program);
@@ -132,9 +136,9 @@ int Main() {
 }  // namespace
 }  // namespace rovanta
 
-int main() {
+int main(int argc, char** argv) {
   try {
-    return rovanta::Main();
+    return rovanta::Main(argc > 1 && std::string(argv[1]) == "--smoke");
   } catch (const std::exception& e) {
     std::fprintf(stderr, "rovanta-send-bench: %s\n", e.what());
     return 1;

@@ -20,15 +20,17 @@ PaneChatScan::PaneChatScan(WindowSystem& windows, EventLoop& loop)
 
 void PaneChatScan::StartScan() {
   WindowSystem& ws = client_.windows();
-  if (!listening_) {
+  if (listener_ == 0) {
     // The notices are about the client's windows only, and only while
     // scanning: what other programs do costs nothing.
     ws.WatchOwnerOf(ws.FindWindow(client_class::Frame, nullptr));
-    listening_ = ws.SetChangeListener(
+    listener_ = ws.AddChangeListener(
         [this](Hwnd window, WindowChange change) { OnChange(window, change); });
   }
-  if (poll_timer_ < 0 && (!listening_ || !ws.ChangesComplete())) {
-    poll_timer_ = loop_.AddTimer(listening_ ? kSlowPollInterval : kPollInterval, [this] {
+  const ChangeNotices notices = ws.Notices();
+  if (poll_timer_ < 0 && notices != ChangeNotices::Complete) {
+    const Millis every = notices == ChangeNotices::Late ? kSlowPollInterval : kPollInterval;
+    poll_timer_ = loop_.AddTimer(every, [this] {
       // A client started again is another process: follow it.
       WindowSystem& windows = client_.windows();
       windows.WatchOwnerOf(windows.FindWindow(client_class::Frame, nullptr));
@@ -47,8 +49,8 @@ void PaneChatScan::StopScan() {
   scanning_ = false;
   ++generation_;
   if (poll_timer_ >= 0) loop_.EnableTimer(poll_timer_, false);
-  if (listening_) client_.windows().SetChangeListener({});
-  listening_ = false;
+  client_.windows().RemoveChangeListener(listener_);
+  listener_ = 0;
 }
 
 void PaneChatScan::OnChange(Hwnd window, WindowChange change) {

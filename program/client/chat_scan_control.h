@@ -69,7 +69,7 @@ class PaneChatScan : public ChatScan {
   EventLoop& loop_;
   ChatLineHandler handler_;
   bool scanning_ = false;
-  bool listening_ = false;
+  WindowSystem::ListenerId listener_ = 0;
   EventLoop::TimerId poll_timer_ = -1;
   std::uint64_t generation_ = 0;  // a new one at each stop: lines on their way are dropped
   Hwnd pane_ = 0;

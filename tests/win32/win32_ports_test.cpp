@@ -59,15 +59,17 @@ TEST(User32WindowSystemTest, ChangesInTheClientAreReported) {
 
   bool text_changed = false, created = false;
   ws.WatchOwnerOf(ws.FindWindow(client_class::Frame, nullptr));  // the client's process
-  ASSERT_TRUE(ws.SetChangeListener([&](Hwnd window, WindowChange change) {
-    if (window == pane && change == WindowChange::TextChanged) text_changed = true;
-    if (change == WindowChange::Created) created = true;
-  }));
+  const WindowSystem::ListenerId listener =
+      ws.AddChangeListener([&](Hwnd window, WindowChange change) {
+        if (window == pane && change == WindowChange::TextChanged) text_changed = true;
+        if (change == WindowChange::Created) created = true;
+      });
+  EXPECT_NE(ws.Notices(), ChangeNotices::None);  // the hooks are set while someone listens
   world->Say("Pat", "hi");
   EXPECT_TRUE(world->loop().WaitUntil(world->loop().Now() + 5000, [&] { return text_changed; }));
   world->RoomOpen("Other");
   EXPECT_TRUE(world->loop().WaitUntil(world->loop().Now() + 5000, [&] { return created; }));
-  ws.SetChangeListener({});
+  ws.RemoveChangeListener(listener);
 }
 
 TEST(PaneChatScanTest, ReportsTheLinesOfTheClientsTopRoom) {
