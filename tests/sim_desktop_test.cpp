@@ -1,8 +1,11 @@
 // The simulated desktop keeps user32's rules where the program could tell
-// them apart: stacking order, names found without regard to letter case, and
-// handles of destroyed windows that never reach a later window.
+// them apart: stacking order, names found without regard to letter case,
+// handles of destroyed windows that never reach a later window, texts cut at
+// a NUL, edit controls, and a hung client's silence (tests/probe holds the
+// same rules against Wine's user32).
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -94,6 +97,10 @@ TEST_F(SimDesktopTest, AStaleHandleNeverReachesALaterWindow) {
     EXPECT_EQ(desktop.Text(stale), "");
     EXPECT_EQ(desktop.GetWindowTextLength(stale), 0);
     EXPECT_EQ(desktop.SendMessage(stale, wm::GetTextLength, 0, 0), 0);
+    // No answer at all, not an answer of 0.
+    EXPECT_EQ(desktop.TrySendMessage(stale, wm::GetTextLength, 0, 0, 500), std::nullopt);
+    EXPECT_EQ(desktop.GetControlTextLength(stale, 500), std::nullopt);
+    EXPECT_EQ(desktop.GetControlTextFrom(stale, 0, 500), std::nullopt);
     EXPECT_FALSE(desktop.PostMessage(stale, wm::Close, 0, 0));
     EXPECT_EQ(desktop.Create(stale, "Pane", "", nullptr), 0u);
     EXPECT_EQ(desktop.FindWindowEx(stale, 0, nullptr, nullptr), 0u);
@@ -114,6 +121,167 @@ TEST_F(SimDesktopTest, WindowsComeAndGoWithoutTheDesktopGrowing) {
   EXPECT_LE(desktop.SlotCount(), 12u);
   EXPECT_EQ(seen.size(), 20000u);  // every one under a handle of its own
   EXPECT_TRUE(desktop.Children(frame).empty());
+}
+
+TEST_F(SimDesktopTest, HandlesNeverLookLikeWildcardsAndTheNewestFreedSlotComesFirst) {
+  const Hwnd frame = Make(0, "Frame");
+  const Hwnd a = Make(frame, "Child");
+  const Hwnd b = Make(frame, "Child");
+  for (Hwnd h : {frame, a, b}) EXPECT_EQ(h >> 16, 1u) << std::hex << h;
+  desktop.Destroy(a);
+  desktop.Destroy(b);
+  const Hwnd c = Make(frame, "Child");
+  const Hwnd d = Make(frame, "Child");
+  EXPECT_EQ(c & 0xFFFF, b & 0xFFFF);
+  EXPECT_EQ(d & 0xFFFF, a & 0xFFFF);
+  EXPECT_EQ(c >> 16, 2u);
+  // A slot used again and again skips 0xFFFF and 0 when its count wraps.
+  Hwnd last = d;
+  for (int i = 0; i < 0x10005; ++i) {
+    desktop.Destroy(last);
+    last = Make(frame, "Child");
+    ASSERT_EQ(last & 0xFFFF, a & 0xFFFF);
+    ASSERT_NE(last >> 16, 0u);
+    ASSERT_NE(last >> 16, 0xFFFFu);
+  }
+}
+
+TEST_F(SimDesktopTest, TextsStopAtTheFirstNul) {
+  const Hwnd frame = Make(0, "Frame", std::string("cap\0tion", 8));
+  EXPECT_EQ(desktop.Text(frame), "cap");
+  EXPECT_EQ(desktop.FindWindow("Frame", "cap"), frame);
+  desktop.SetText(frame, std::string("one\0two", 7));
+  EXPECT_EQ(desktop.GetWindowTextLength(frame), 3);
+  const Hwnd pane = desktop.Create(frame, "RICHCNTL", "", nullptr,
+                                   SimDesktop::Control::MultiLineEdit);
+  desktop.AppendText(pane, std::string("line\0rest", 9));
+  desktop.AppendText(pane, "+");
+  EXPECT_EQ(desktop.GetControlTextFrom(pane, 0, 500), "line+");
+}
+
+TEST_F(SimDesktopTest, AnEditControlKeepsItsCaptionAndTakesCharacters) {
+  const Hwnd frame = Make(0, "Frame");
+  const Hwnd edit = desktop.Create(frame, "RICHCNTL", "made", nullptr,
+                                   SimDesktop::Control::MultiLineEdit);
+  const Hwnd line = desktop.Create(frame, "Edit", "", nullptr, SimDesktop::Control::Edit);
+  const Hwnd plain = Make(frame, "Static", "plain");
+  const auto text_of = [&](Hwnd w) { return desktop.GetControlTextFrom(w, 0, 500).value(); };
+  const auto caption_of = [&](Hwnd w) {
+    char buffer[32];
+    desktop.GetWindowText(w, buffer, sizeof buffer);
+    return std::string(buffer);
+  };
+  EXPECT_EQ(text_of(edit), "made");
+  SendText(desktop, edit, "set");
+  SendText(desktop, plain, "new");
+  EXPECT_EQ(text_of(edit), "set");
+  EXPECT_EQ(caption_of(edit), "made");  // what the window manager keeps of it
+  EXPECT_EQ(desktop.GetWindowTextLength(edit), 4);
+  EXPECT_EQ(desktop.FindWindowEx(frame, 0, "RICHCNTL", "made"), edit);
+  EXPECT_EQ(caption_of(plain), "new");
+  // Characters go in at the caret, which a new text puts at the start.
+  for (WParam c : {WParam{'a'}, WParam{'\r'}, WParam{0xE9}, WParam{1}}) {
+    desktop.SendMessage(edit, wm::Char, c, 0);
+    desktop.SendMessage(line, wm::Char, c, 0);
+    desktop.SendMessage(plain, wm::Char, c, 0);
+  }
+  EXPECT_EQ(text_of(edit), "a\r\n\xE9set");
+  EXPECT_EQ(text_of(line), "a\xE9");
+  EXPECT_EQ(text_of(plain), "new");
+  desktop.AppendText(edit, "!");
+  desktop.SendMessage(edit, wm::Char, 'z', 0);
+  EXPECT_EQ(text_of(edit), "a\r\n\xE9set!z");
+}
+
+// A client that hangs from 0 s for the given time; the call is made `at` ms
+// into it with its bound: how long the caller waits, and what it gets.
+TEST_F(SimDesktopTest, AHungClientAnswersNothingAndBoundedCallsRunOutAsUser32s) {
+  enum class Call { Send, Try, Length, Text };
+  struct Case {
+    const char* name;
+    Call call;
+    Millis hang, at, bound;
+    Millis waited;
+    bool answered;
+  };
+  const Case cases[] = {
+      {"a send 1 s in waits its own 5 s", Call::Send, 20000, 1000, 5000, 5000, false},
+      {"a send waits out a hang that ends within its bound", Call::Send, 4000, 1000, 5000, 3000,
+       true},
+      {"a send once hung 5 s gives up at once", Call::Send, 20000, 5000, 5000, 0, false},
+      {"a bounded send 1 s in waits its bound", Call::Try, 20000, 1000, 500, 500, false},
+      {"a bounded send within the hang's end is answered", Call::Try, 1200, 1000, 500, 200, true},
+      {"a read 1 s in waits its bound", Call::Length, 20000, 1000, 500, 500, false},
+      {"a read once hung 5 s gives up at once", Call::Length, 20000, 6000, 500, 0, false},
+      {"a read within the hang's end is answered", Call::Text, 1300, 1000, 500, 300, true},
+      {"a read after the hang is answered at once", Call::Text, 1000, 1000, 500, 0, true},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    VirtualLoop loop;
+    SimDesktop desktop{loop, [&loop](Millis t) { loop.BlockUntil(t); }};
+    const Hwnd window = desktop.Create(0, "Frame", "caption", nullptr);
+    const Millis start = loop.Now();
+    desktop.HangFor(k.hang);
+    loop.BlockUntil(start + k.at);
+    const Millis before = loop.Now();
+    bool answered = false;
+    switch (k.call) {
+      case Call::Send: answered = desktop.SendMessage(window, wm::GetTextLength, 0, 0) == 7; break;
+      case Call::Try:
+        answered = desktop.TrySendMessage(window, wm::GetTextLength, 0, 0, k.bound).has_value();
+        break;
+      case Call::Length: answered = desktop.GetControlTextLength(window, k.bound).has_value(); break;
+      case Call::Text: answered = desktop.GetControlTextFrom(window, 0, k.bound) == "caption"; break;
+    }
+    EXPECT_EQ(loop.Now() - before, k.waited);
+    EXPECT_EQ(answered, k.answered);
+    // Whatever was asked, the caption is read without asking the client.
+    EXPECT_EQ(desktop.GetWindowTextLength(window), 7);
+  }
+}
+
+TEST_F(SimDesktopTest, AReadThatRanOutKeepsTheNextWaitingUntilItsOwnSendEnds) {
+  const Hwnd window = Make(0, "Frame", "caption");
+  const Millis start = loop.Now();
+  desktop.HangFor(3000);
+  EXPECT_EQ(desktop.GetControlTextLength(window, 500), std::nullopt);
+  EXPECT_EQ(loop.Now(), start + 500);
+  // The first read's own send still waits for the client: the next gets nothing at once.
+  EXPECT_EQ(desktop.GetControlTextLength(window, 500), std::nullopt);
+  EXPECT_EQ(loop.Now(), start + 500);
+  loop.BlockUntil(start + 3000);
+  EXPECT_EQ(desktop.GetControlTextLength(window, 500), 7u);
+}
+
+TEST_F(SimDesktopTest, WhatCameDuringAHangIsTakenInOrderWhenItEnds) {
+  const Hwnd window = Make(0, "Frame");
+  std::vector<std::string> taken;
+  struct Recorder : WindowProc {
+    std::vector<std::string>* taken;
+    std::optional<LResult> Handle(Hwnd, std::uint32_t msg, WParam wparam, LParam) override {
+      if (msg == wm::Char) taken->push_back("post " + std::string(1, static_cast<char>(wparam)));
+      return 0;
+    }
+  };
+  auto proc = std::make_shared<Recorder>();
+  proc->taken = &taken;
+  const Hwnd target = desktop.Create(window, "Box", "", proc);
+  const Millis start = loop.Now();
+  desktop.HangFor(2000);
+  loop.RunNow([&] {
+    desktop.WhenAnswering([&] { taken.push_back("timer"); }, true);
+    desktop.PostMessage(target, wm::Char, 'a', 0);
+    loop.RunPending();
+    desktop.WhenAnswering([&] { taken.push_back("event"); });
+    desktop.PostMessage(target, wm::Char, 'b', 0);
+    loop.RunPending();
+    loop.WaitUntil(start + 1999, [] { return false; });
+    EXPECT_TRUE(taken.empty());
+    loop.WaitUntil(start + 2000, [] { return false; });
+    loop.RunPending();
+  });
+  EXPECT_EQ(taken, (std::vector<std::string>{"post a", "event", "post b", "timer"}));
 }
 
 }  // namespace

@@ -137,6 +137,29 @@ TEST_F(HabitsTest, AHungClientBuildsNothingUntilItAnswersAgain) {
   EXPECT_EQ(desktop.Text(conversation), "Bob:\they\r\n");
 }
 
+TEST_F(HabitsTest, WhatMembersSayOrSendDuringAHangComesWhenItEnds) {
+  client.Start(ClientSetup{});
+  const Hwnd pane = RoomPane();
+  client.Say("Ann", "before");
+  client.Hang(2000);
+  RunTo(500);
+  client.Say("Ann", "during one");
+  client.Im("Bob", "hey");
+  client.RoomOpen("Side Room");
+  client.Say("Cy", "in the side room");
+  RunTo(1999);
+  // Nothing is built, changed or closed meanwhile.
+  EXPECT_EQ(desktop.Text(pane), "Ann:\tbefore\r\n");
+  EXPECT_EQ(ops.FindInstantMessage(), 0u);
+  EXPECT_EQ(client.RoomNames(), (std::vector<std::string>{"Lobby 12"}));
+  RunTo(2000);
+  EXPECT_EQ(desktop.Text(pane), "Ann:\tbefore\r\nAnn:\tduring one\r\n");
+  EXPECT_EQ(ops.GetControlText(ops.NthChild(ops.FindInstantMessage(), cls::RichText, 1)),
+            "Bob:\they\r\n");
+  EXPECT_EQ(client.RoomNames(), (std::vector<std::string>{"Side Room", "Lobby 12"}));
+  EXPECT_EQ(client.TopRoomPane(), "Cy:\tin the side room\r\n");
+}
+
 TEST_F(HabitsTest, AWindowClosedWhileBuiltIsNotBuiltFurther) {
   ClientSetup setup;
   setup.im_build = 15;

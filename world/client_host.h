@@ -46,6 +46,11 @@ class ClientHost {
   virtual void After(Millis delay, std::function<void()> step) = 0;
   // The client answers no window message for `duration` from now.
   virtual void Hang(Millis duration) = 0;
+  // Takes in one of the world's events (a member speaks, an IM arrives, a
+  // room opens): at once, or while the client hangs once it answers again,
+  // in the order they came. A host whose thread sleeps through a hang takes
+  // nothing meanwhile anyway.
+  virtual void WhenAnswering(std::function<void()> event) { event(); }
   // Sends a message back to the program's windows while the client handles
   // one of the program's, as settings broadcasts do. Nothing where the host
   // cannot.

@@ -48,6 +48,20 @@ void ClientModel::Changed() {
   if (observer_) observer_->Changed();
 }
 
+bool ClientModel::TakenByHost(std::function<void()> event) {
+  if (taking_event_) return false;
+  const std::weak_ptr<int> alive = alive_;
+  host_.WhenAnswering([this, alive, event = std::move(event)] {
+    if (alive.expired()) return;
+    struct Taking {
+      bool& flag;
+      ~Taking() { flag = false; }
+    } taking{taking_event_ = true};
+    event();
+  });
+  return true;
+}
+
 Hwnd ClientModel::Make(Hwnd parent, const char* cls, const std::string& text) {
   return host_.Create(parent, ClientHost::Kind::Control, cls, text);
 }
@@ -137,6 +151,7 @@ void ClientModel::AppendRoomLine(Room& room, const std::string& name, const std:
 }
 
 void ClientModel::Say(const std::string& name, const std::string& text) {
+  if (TakenByHost([=, this] { Say(name, text); })) return;
   Room* room = TopRoom();
   if (room == nullptr) return;
   const std::string who = Utf8ToAnsi(name);
@@ -148,6 +163,7 @@ void ClientModel::Say(const std::string& name, const std::string& text) {
 }
 
 void ClientModel::Im(const std::string& from, const std::string& text) {
+  if (TakenByHost([=, this] { Im(from, text); })) return;
   if (!Running()) return;
   const std::string who = Utf8ToAnsi(from);
   if (!ims_on_) {
@@ -217,12 +233,14 @@ void ClientModel::ScheduleBuild(Hwnd window, std::uint64_t serial, int step) {
 }
 
 void ClientModel::RoomOpen(const std::string& name) {
+  if (TakenByHost([=, this] { RoomOpen(name); })) return;
   if (!Running()) return;
   MakeRoom(name);
   Changed();
 }
 
 void ClientModel::RoomClose() {
+  if (TakenByHost([this] { RoomClose(); })) return;
   Room* room = TopRoom();
   if (room == nullptr) return;
   const Hwnd window = room->window;
@@ -232,6 +250,7 @@ void ClientModel::RoomClose() {
 }
 
 void ClientModel::SignOff() {
+  if (TakenByHost([this] { SignOff(); })) return;
   if (!Running()) return;
   for (Hwnd child : host_.Children(mdi_)) {
     // A room may be named like the welcome window; signing off closes no room.
@@ -244,6 +263,7 @@ void ClientModel::SignOff() {
 }
 
 void ClientModel::SignOn(const std::string& name) {
+  if (TakenByHost([=, this] { SignOn(name); })) return;
   if (!Running()) return;
   screen_name_ = Utf8ToAnsi(name);
   MakeWelcome(kWelcomePrefix + name + "!");

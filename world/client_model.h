@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -59,7 +60,8 @@ class ClientModel {
   void Start(const ClientSetup& setup);
   bool Running() const { return frame_ != 0; }
 
-  // The world's events.
+  // The world's events; while the client hangs, they reach its windows once
+  // it answers again, in order.
   void Say(const std::string& name, const std::string& text);  // in the top room
   void Im(const std::string& from, const std::string& text);
   void RoomOpen(const std::string& name);
@@ -124,6 +126,10 @@ class ClientModel {
   void ScheduleBuild(Hwnd window, std::uint64_t serial, int step);
   void ImAdd(ImWindow& im, const std::string& text);
   void Changed();
+  // Hands a world event to the host, which takes it in now or once the client
+  // answers again (never once the model is gone): true where it did, false
+  // while it is the event being taken in.
+  bool TakenByHost(std::function<void()> event);
 
   ClientHost& host_;
   ClientObserver* observer_;
@@ -139,6 +145,7 @@ class ClientModel {
   bool notice_next_send_ = false;
   bool ignore_keywords_ = false;
   bool call_back_ = false;
+  bool taking_event_ = false;
   std::size_t pane_limit_ = 0;
   Millis im_build_ = 0;
   std::uint64_t next_serial_ = 0;

@@ -39,6 +39,23 @@ inline bool Matches(const std::string& have, const char* want, std::size_t want_
 }
 
 constexpr Hwnd kSlotBits = 0xFFFF;
+// High words 0 and 0xFFFF stand for any use of a slot: a handle never has them.
+constexpr Hwnd kLastUse = 0xFFFE;
+
+constexpr std::uint32_t kBackspace = 8;
+constexpr std::uint32_t kTab = 9;
+constexpr std::uint32_t kCarriageReturn = 13;
+
+// Texts cross user32's A calls as C strings: a NUL ends them.
+std::string UpToNul(std::string text) {
+  const std::size_t nul = text.find('\0');
+  if (nul != std::string::npos) text.resize(nul);
+  return text;
+}
+
+std::string_view UpToNul(std::string_view text) {
+  return text.substr(0, std::min(text.size(), text.find('\0')));
+}
 
 const std::vector<Hwnd> kNoChildren;
 const std::string kNoText;
@@ -64,14 +81,15 @@ std::vector<Hwnd>& SimDesktop::ChildList(Hwnd parent) {
 }
 
 Hwnd SimDesktop::Create(Hwnd parent, std::string_view cls, std::string text,
-                        std::shared_ptr<WindowProc> proc) {
+                        std::shared_ptr<WindowProc> proc, Control control) {
   if (parent != 0 && Get(parent) == nullptr) return 0;
   std::size_t slot;
-  Hwnd uses = 0;
+  Hwnd uses = 1;
   if (!free_.empty()) {
-    slot = free_.front();
-    free_.pop_front();
-    uses = (slots_[slot - 1].handle_uses + 1) & kSlotBits;
+    slot = free_.back();
+    free_.pop_back();
+    const Hwnd last = slots_[slot - 1].handle_uses;
+    uses = last >= kLastUse ? 1 : last + 1;
   } else if (slots_.size() < kMaxWindows) {
     slots_.emplace_back();
     slot = slots_.size();
@@ -83,7 +101,10 @@ Hwnd SimDesktop::Create(Hwnd parent, std::string_view cls, std::string text,
   w.handle = static_cast<Hwnd>(slot) | (uses << 16);
   w.parent = parent;
   w.cls = std::string(cls);
-  w.text = std::move(text);
+  w.text = UpToNul(std::move(text));
+  w.control = control;
+  w.caption = control == Control::Plain ? std::string() : w.text;
+  w.caret = 0;
   w.proc = std::move(proc);
   const Hwnd handle = w.handle;
   auto& siblings = ChildList(parent);
@@ -111,6 +132,7 @@ void SimDesktop::Destroy(Hwnd window) {
   w->parent = 0;
   std::string().swap(w->cls);
   std::string().swap(w->text);
+  std::string().swap(w->caption);
   std::vector<Hwnd>().swap(w->children);
   w->proc.reset();
   free_.push_back(window & kSlotBits);
@@ -137,14 +159,16 @@ const std::string& SimDesktop::Text(Hwnd window) const {
 void SimDesktop::SetText(Hwnd window, std::string text) {
   Window* w = Get(window);
   if (w == nullptr) return;
-  w->text = std::move(text);
+  w->text = UpToNul(std::move(text));
+  w->caret = 0;
   NotifyChange(window, WindowChange::TextChanged);
 }
 
 void SimDesktop::AppendText(Hwnd window, std::string_view text) {
   Window* w = Get(window);
   if (w == nullptr) return;
-  w->text.append(text);
+  w->text.append(UpToNul(text));
+  w->caret = w->text.size();
   NotifyChange(window, WindowChange::TextChanged);
 }
 
@@ -173,6 +197,71 @@ void SimDesktop::HangFor(Millis duration) {
 
 bool SimDesktop::Hung() const { return loop_.Now() < hang_end_; }
 
+bool SimDesktop::HungForLong() const {
+  const Millis now = loop_.Now();
+  return now < hang_end_ && now - hang_start_ >= kSendTimeout;
+}
+
+void SimDesktop::WhenAnswering(std::function<void()> event, bool timer) {
+  if (!Hung() && queued_.empty() && timers_.empty()) {
+    event();
+    return;
+  }
+  (timer ? timers_ : queued_).push_back(std::move(event));
+  ScheduleWake();
+}
+
+void SimDesktop::ScheduleWake() {
+  if (wake_scheduled_) return;
+  wake_scheduled_ = true;
+  loop_.ScheduleAt(std::max(hang_end_, loop_.Now()), [this] {
+    wake_scheduled_ = false;
+    Wake();
+  });
+}
+
+void SimDesktop::Wake() {
+  // What came first is taken first; what it does may hang the client again.
+  while (!queued_.empty() || !timers_.empty()) {
+    if (Hung()) return ScheduleWake();
+    auto& queue = queued_.empty() ? timers_ : queued_;
+    std::function<void()> event = std::move(queue.front());
+    queue.pop_front();
+    event();
+  }
+}
+
+bool SimDesktop::WaitForAnswer(Millis bound) {
+  const Millis now = loop_.Now();
+  if (now >= hang_end_) return true;
+  if (HungForLong()) return false;
+  const Millis deadline = now + std::max<Millis>(bound, 1);
+  if (hang_end_ <= deadline) {
+    block_until_(hang_end_);
+    return true;
+  }
+  block_until_(deadline);
+  return false;
+}
+
+const SimDesktop::Window* SimDesktop::Read(Hwnd window, Millis bound) {
+  if (Get(window) == nullptr) return nullptr;
+  const Millis now = loop_.Now();
+  if (now < reading_until_) return nullptr;  // the last read still waits for the client
+  if (now >= hang_end_) return Get(window);
+  if (HungForLong()) return nullptr;
+  // The reader's own send ends with the hang or after its five seconds.
+  const Millis done = std::min(hang_end_, now + kSendTimeout);
+  const Millis deadline = now + std::max<Millis>(bound, 0);
+  if (done <= deadline) {
+    block_until_(done);
+    return done == hang_end_ ? Get(window) : nullptr;
+  }
+  if (deadline > now) block_until_(deadline);
+  reading_until_ = done;
+  return nullptr;
+}
+
 Hwnd SimDesktop::FindWindow(const char* cls, const char* caption) {
   return FindWindowEx(0, 0, cls, caption);
 }
@@ -197,7 +286,7 @@ Hwnd SimDesktop::FindWindowEx(Hwnd parent, Hwnd after, const char* cls,
   const std::size_t caption_size = caption ? std::strlen(caption) : 0;
   for (; i < siblings.size(); ++i) {
     const Window& w = *Get(siblings[i]);
-    if (Matches(w.cls, cls, cls_size) && Matches(w.text, caption, caption_size)) {
+    if (Matches(w.cls, cls, cls_size) && Matches(Caption(w), caption, caption_size)) {
       hint_ = i;
       return siblings[i];
     }
@@ -207,33 +296,24 @@ Hwnd SimDesktop::FindWindowEx(Hwnd parent, Hwnd after, const char* cls,
 
 LResult SimDesktop::SendMessage(Hwnd window, std::uint32_t msg, WParam wparam,
                                 LParam lparam) {
-  if (Get(window) == nullptr) return 0;
-  const Millis now = loop_.Now();
-  if (now < hang_end_) {
-    // As SMTO_ABORTIFHUNG: wait for the client at most until it has not
-    // answered for five seconds, and give up at once once it counts as hung.
-    const Millis give_up = std::max(now, hang_start_ + kSendTimeout);
-    if (hang_end_ > give_up) {
-      if (give_up > now) block_until_(give_up);
-      return 0;
-    }
-    block_until_(hang_end_);
-    if (Get(window) == nullptr) return 0;
-  }
+  return TrySendMessage(window, msg, wparam, lparam, kSendTimeout).value_or(0);
+}
+
+std::optional<LResult> SimDesktop::TrySendMessage(Hwnd window, std::uint32_t msg, WParam wparam,
+                                                  LParam lparam, Millis bound) {
+  if (Get(window) == nullptr || !WaitForAnswer(bound)) return std::nullopt;
+  // It may have gone while the client was hung.
+  if (Get(window) == nullptr) return std::nullopt;
   return Deliver(window, msg, wparam, lparam);
 }
 
 bool SimDesktop::PostMessage(Hwnd window, std::uint32_t msg, WParam wparam, LParam lparam) {
   if (Get(window) == nullptr) return false;
   loop_.Post([this, window, msg, wparam, lparam] {
-    if (Hung()) {
-      // The client takes its queue up again when it answers again.
-      loop_.ScheduleAt(hang_end_, [this, window, msg, wparam, lparam] {
-        PostMessage(window, msg, wparam, lparam);
-      });
-      return;
-    }
-    if (Get(window) != nullptr) Deliver(window, msg, wparam, lparam);
+    // The client takes its queue up again when it answers again.
+    WhenAnswering([this, window, msg, wparam, lparam] {
+      if (Get(window) != nullptr) Deliver(window, msg, wparam, lparam);
+    });
   });
   return true;
 }
@@ -245,20 +325,48 @@ LResult SimDesktop::Deliver(Hwnd window, std::uint32_t msg, WParam wparam, LPara
     if (auto handled = proc->Handle(window, msg, wparam, lparam)) return *handled;
     if (Get(window) == nullptr) return 0;
   }
+  Window& w = *Get(window);
   switch (msg) {
     case wm::SetText:
       SetText(window, lparam ? std::string(reinterpret_cast<const char*>(lparam)) : std::string());
       return 1;
     case wm::GetTextLength:
-      return static_cast<LResult>(Get(window)->text.size());
+      return static_cast<LResult>(w.text.size());
     case wm::GetText: {
       if (wparam == 0 || lparam == 0) return 0;
-      const std::string& text = Get(window)->text;
-      const std::size_t n = std::min<std::size_t>(text.size(), wparam - 1);
+      const std::size_t n = std::min<std::size_t>(w.text.size(), wparam - 1);
       char* out = reinterpret_cast<char*>(lparam);
-      std::memcpy(out, text.data(), n);
+      std::memcpy(out, w.text.data(), n);
       out[n] = '\0';
       return static_cast<LResult>(n);
+    }
+    case wm::Char: {
+      // An edit control takes the character at its caret; a multi-line one
+      // makes a carriage return a line break and takes tabs.
+      if (w.control == Control::Plain) return 0;
+      const bool multi = w.control == Control::MultiLineEdit;
+      std::string add;
+      if (wparam == kCarriageReturn) {
+        if (!multi) return 0;
+        add = "\r\n";
+      } else if (wparam == kTab) {
+        if (!multi) return 0;
+        add = "\t";
+      } else if (wparam == kBackspace) {
+        if (w.caret == 0) return 0;
+        w.text.erase(--w.caret, 1);
+        NotifyChange(window, WindowChange::TextChanged);
+        return 0;
+      } else if (wparam >= 0x20 && wparam <= 0xFF) {
+        add = std::string(1, static_cast<char>(wparam));
+      } else {
+        return 0;
+      }
+      w.caret = std::min(w.caret, w.text.size());
+      w.text.insert(w.caret, add);
+      w.caret += add.size();
+      NotifyChange(window, WindowChange::TextChanged);
+      return 0;
     }
     case wm::Close:
       Destroy(window);
@@ -270,9 +378,11 @@ LResult SimDesktop::Deliver(Hwnd window, std::uint32_t msg, WParam wparam, LPara
 
 int SimDesktop::GetWindowTextLength(Hwnd window) {
   const Window* w = Get(window);
-  return w ? static_cast<int>(w->text.size()) : 0;
+  return w ? static_cast<int>(Caption(*w).size()) : 0;
 }
 
+// Another process's window, read without a message: what the window manager
+// keeps of it, which an edit control's text is not.
 int SimDesktop::GetWindowText(Hwnd window, char* buffer, int max) {
   if (buffer == nullptr || max <= 0) return 0;
   const Window* w = Get(window);
@@ -280,16 +390,24 @@ int SimDesktop::GetWindowText(Hwnd window, char* buffer, int max) {
     buffer[0] = '\0';
     return 0;
   }
-  const std::size_t n = std::min<std::size_t>(w->text.size(), static_cast<std::size_t>(max) - 1);
-  std::memcpy(buffer, w->text.data(), n);
+  const std::string& caption = Caption(*w);
+  const std::size_t n = std::min<std::size_t>(caption.size(), static_cast<std::size_t>(max) - 1);
+  std::memcpy(buffer, caption.data(), n);
   buffer[n] = '\0';
   return static_cast<int>(n);
 }
 
+std::optional<std::size_t> SimDesktop::GetControlTextLength(Hwnd window, Millis bound) {
+  const Window* w = Read(window, bound);
+  if (w == nullptr) return std::nullopt;
+  return w->text.size();
+}
+
 std::optional<std::string> SimDesktop::GetControlTextFrom(Hwnd window, std::size_t offset,
-                                                          Millis) {
-  const Window* w = Get(window);
-  if (w == nullptr || offset >= w->text.size()) return std::string();
+                                                          Millis bound) {
+  const Window* w = Read(window, bound);
+  if (w == nullptr) return std::nullopt;
+  if (offset >= w->text.size()) return std::string();
   return w->text.substr(offset);
 }
 

@@ -4,12 +4,24 @@
 // posted messages (handled by the loop's next step) and destruction. Every
 // window on it belongs to the one client that can hang.
 //
-// It keeps user32's rules where the program could tell the difference: a new
-// child goes to the bottom of its siblings (creation order is child order), a
-// new top-level window to the top, and an inner window comes to the top when
-// it is activated; class names and captions are found without regard to
-// letter case; a destroyed window's slot is freed and used again under a new
-// handle value, so that a stale handle never reaches a later window.
+// It keeps user32's rules where the program could tell the difference (held
+// to them by tests/probe, which runs the same calls against Wine's user32): a
+// new child goes to the bottom of its siblings (creation order is child
+// order), a new top-level window to the top, and an inner window comes to the
+// top when it is activated; class names and captions are found without regard
+// to letter case; texts stop at their first NUL; a destroyed window's slot is
+// freed and used again, the newest freed first, under a new handle value whose
+// high word is never 0 or 0xFFFF, so that a stale handle never reaches a later
+// window; a destroyed window answers nothing. An edit control keeps its text
+// apart from the caption it was created with, which is all that GetWindowText
+// sees of another process's window, and takes characters it is sent that its
+// owner leaves to it.
+//
+// A hung client answers no message, reads of a text included: a send waits
+// its own bound from the moment it is made, and gives up at once where the
+// client has answered nothing for five seconds when it starts (as
+// SMTO_ABORTIFHUNG); what was posted to it, and what the world brought it, is
+// taken in order once it answers again.
 //
 // Implements the window-system port, with the two extras an in-process desktop
 // can offer: reading a control's text from an offset and change notifications.
@@ -43,14 +55,21 @@ class SimDesktop : public WindowSystem {
   // events: what a send to a client that does not answer costs.
   SimDesktop(EventLoop& loop, std::function<void(Millis)> block_until);
 
+  // What a window is to the window manager: an edit control handles text and
+  // characters itself.
+  enum class Control { Plain, Edit, MultiLineEdit };
+
   Hwnd Create(Hwnd parent, std::string_view cls, std::string text,
-              std::shared_ptr<WindowProc> proc);
+              std::shared_ptr<WindowProc> proc, Control control = Control::Plain);
   void Destroy(Hwnd window);
   bool Exists(Hwnd window) const;
   Hwnd Parent(Hwnd window) const;
   const std::string& Class(Hwnd window) const;
+  // The window's text (an edit control's contents), as its owner sees it.
   const std::string& Text(Hwnd window) const;
+  // As WM_SETTEXT: an edit control's caret goes to the start.
   void SetText(Hwnd window, std::string text);
+  // As EM_SETSEL to the end and EM_REPLACESEL: the caret after the new text.
   void AppendText(Hwnd window, std::string_view text);
   // Direct children, topmost first; parent 0 gives the top-level windows.
   const std::vector<Hwnd>& Children(Hwnd parent) const;
@@ -66,6 +85,11 @@ class SimDesktop : public WindowSystem {
   // The client answers no message for `duration` from now.
   void HangFor(Millis duration);
   bool Hung() const;
+  // Runs `event` now, or while the client hangs once it answers again, after
+  // the messages posted to it and the events that came before. `timer`
+  // events (the client's own timers) come after every one of those, as
+  // WM_TIMER comes only to an empty queue.
+  void WhenAnswering(std::function<void()> event, bool timer = false);
   // When the present hang ends (in the past when there is none).
   Millis HungUntil() const { return hang_end_; }
   // The loop the desktop's time runs on.
@@ -78,13 +102,15 @@ class SimDesktop : public WindowSystem {
   bool PostMessage(Hwnd window, std::uint32_t msg, WParam wparam, LParam lparam) override;
   int GetWindowTextLength(Hwnd window) override;
   int GetWindowText(Hwnd window, char* buffer, int max) override;
-  std::optional<std::size_t> GetControlTextLength(Hwnd window, Millis) override {
-    return Text(window).size();
-  }
-  std::optional<std::string> GetControlTextFrom(Hwnd window, std::size_t offset, Millis) override;
+  std::optional<LResult> TrySendMessage(Hwnd window, std::uint32_t msg, WParam wparam,
+                                        LParam lparam, Millis bound) override;
+  std::optional<std::size_t> GetControlTextLength(Hwnd window, Millis bound) override;
+  std::optional<std::string> GetControlTextFrom(Hwnd window, std::size_t offset,
+                                                Millis bound) override;
   ChangeNotices Notices() const override { return ChangeNotices::Complete; }
 
-  // How long a send waits for a client that does not answer.
+  // How long a send waits for a client that does not answer, and how long a
+  // client must have answered nothing to count as hung.
   static constexpr Millis kSendTimeout = 5000;
 
  private:
@@ -94,22 +120,41 @@ class SimDesktop : public WindowSystem {
     Hwnd parent = 0;
     std::string cls;
     std::string text;
+    Control control = Control::Plain;
+    std::string caption;    // an edit control's creation caption
+    std::size_t caret = 0;  // where an edit control takes a character
     std::shared_ptr<WindowProc> proc;
     std::vector<Hwnd> children;  // topmost first
   };
   Window* Get(Hwnd window);
   const Window* Get(Hwnd window) const;
   std::vector<Hwnd>& ChildList(Hwnd parent);
+  const std::string& Caption(const Window& w) const {
+    return w.control == Control::Plain ? w.text : w.caption;
+  }
   LResult Deliver(Hwnd window, std::uint32_t msg, WParam wparam, LParam lparam);
+  // Waits as a bounded send to the client waits: true once it may be handled.
+  bool WaitForAnswer(Millis bound);
+  // A control's text read as the user32 adapter reads it, on a thread of its
+  // own that waits for the client for five seconds while the caller waits
+  // `bound`; nothing while an earlier read still waits.
+  const Window* Read(Hwnd window, Millis bound);
+  bool HungForLong() const;
+  void ScheduleWake();
+  void Wake();
 
   EventLoop& loop_;
   std::function<void(Millis)> block_until_;
   std::vector<Window> slots_;  // handle h is in slots_[(h & 0xFFFF) - 1]
-  std::deque<std::size_t> free_;  // freed slots, the longest free first
+  std::vector<std::size_t> free_;  // freed slots, the newest freed last
   std::vector<Hwnd> top_level_;
   std::size_t hint_ = 0;  // where FindWindowEx last found a window among its siblings
   Millis hang_start_ = 0;
   Millis hang_end_ = 0;
+  Millis reading_until_ = 0;  // when a read's own wait ends
+  bool wake_scheduled_ = false;
+  std::deque<std::function<void()>> queued_;  // posts and events, for when it answers
+  std::deque<std::function<void()>> timers_;  // the client's steps due meanwhile
 };
 
 }  // namespace rovanta

@@ -31,7 +31,12 @@ Hwnd SimClientHost::Create(Hwnd parent, Kind kind, const char* cls, const std::s
     desktop_.Create(box, "Static", text, proc_);
     return box;
   }
-  const Hwnd window = desktop_.Create(parent, cls, text, proc_);
+  // Text boxes are edit controls, as the client's are: they keep their
+  // creation caption apart from their text and take characters themselves.
+  const SimDesktop::Control control = kind == Kind::TextBox ? SimDesktop::Control::MultiLineEdit
+                                      : kind == Kind::Keyword ? SimDesktop::Control::Edit
+                                                              : SimDesktop::Control::Plain;
+  const Hwnd window = desktop_.Create(parent, cls, text, proc_, control);
   if (kind == Kind::Inner) desktop_.BringToTop(window);
   return window;
 }
@@ -39,13 +44,9 @@ Hwnd SimClientHost::Create(Hwnd parent, Kind kind, const char* cls, const std::s
 void SimClientHost::After(Millis delay, std::function<void()> step) {
   EventLoop& loop = desktop_.loop();
   // A client that hangs does nothing of its own either: a step due in a hang
-  // comes once the hang is over, as the Win32 stand-in's timers do.
+  // comes once the hang is over, after what was queued, as timers do.
   loop.ScheduleAt(loop.Now() + delay, [this, step = std::move(step)]() mutable {
-    if (desktop_.Hung()) {
-      desktop_.loop().ScheduleAt(desktop_.HungUntil(), std::move(step));
-    } else {
-      step();
-    }
+    desktop_.WhenAnswering(std::move(step), true);
   });
 }
 

@@ -2,7 +2,9 @@
 // (world/client_model.h) with the simulated desktop as its host.
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <utility>
 
 #include "world/sim_desktop.h"
 #include "world/client_model.h"
@@ -33,6 +35,9 @@ class SimClientHost : public ClientHost {
   bool IsClass(Hwnd window, const char* cls) override { return desktop_.Class(window) == cls; }
   void After(Millis delay, std::function<void()> step) override;
   void Hang(Millis duration) override { desktop_.HangFor(duration); }
+  void WhenAnswering(std::function<void()> event) override {
+    desktop_.WhenAnswering(std::move(event));
+  }
 
   SimDesktop& desktop() { return desktop_; }
 
