@@ -89,12 +89,17 @@ if(ROVANTA_TESTS)
            COMMAND ${ROVANTA_WINE_RUN} $<TARGET_FILE:calling_client_test>)
   # Each program's --version, and its version resource as Windows reads it.
   foreach(program rovanta rovanta-standin)
+    set(manifest)
+    if(program STREQUAL rovanta)
+      set(manifest --manifest)  # the standin has none
+    endif()
     add_test(NAME windows.version.${program}
              COMMAND sh ${CMAKE_SOURCE_DIR}/tests/version_test.sh "${program} ${PROJECT_VERSION}"
                      $<TARGET_FILE:${program}> ${ROVANTA_WINE_RUN})
     add_test(NAME windows.version_resource.${program}
              COMMAND ${ROVANTA_WINE_RUN} $<TARGET_FILE:version_resource_check>
-                     $<TARGET_FILE_NAME:${program}> ${PROJECT_VERSION} ${ROVANTA_PRODUCT_NAME})
+                     $<TARGET_FILE_NAME:${program}> ${PROJECT_VERSION} ${ROVANTA_PRODUCT_NAME}
+                     ${manifest})
     # The check runs in its own folder; the program is beside it.
     add_dependencies(version_resource_check ${program})
   endforeach()

@@ -8,3 +8,9 @@ JOBS=$(nproc 2>/dev/null || echo 2)
 # --no-install-recommends would leave out).
 X_PACKAGES=(xvfb xauth openbox tint2 xdotool x11-utils wmctrl x11-xserver-utils imagemagick
             python3 fonts-wine)
+# Making the release packages (tools/package.sh): the Debian package's tools
+# and checks, and the Windows cross-compiler for the zip.
+PACKAGE_PACKAGES=(dpkg-dev lintian desktop-file-utils appstream man-db zip
+                  g++-mingw-w64-x86-64)
+# Trying the Debian package in a fresh Debian 12 root (tools/test-package.sh).
+ROOT_TEST_PACKAGES=(debootstrap)

@@ -2,7 +2,8 @@
 # Installs what is missing, builds Rovanta twice (plain, and with the address
 # and undefined-behaviour sanitizers) and runs every test in both builds, then
 # runs each fuzz target briefly and the Windows build's tests under Wine
-# (ROVANTA_SKIP_WINE=1 skips those on a developer's machine, never under CI).
+# (ROVANTA_SKIP_WINE=1 skips those on a developer's machine, never under CI),
+# and last makes the release packages and tries them (tools/test-package.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/common.sh
@@ -29,4 +30,6 @@ cmake --build build/fuzz -j "$JOBS"
 ctest --test-dir build/fuzz -L fuzz -j "$JOBS" --output-on-failure
 echo "== Windows build (mingw-w64) under Wine"
 bash tools/test-windows.sh
+echo "== the release packages, installed and run"
+bash tools/test-package.sh
 echo "all test suites passed"

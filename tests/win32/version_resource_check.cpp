@@ -1,7 +1,8 @@
 // Reads a program's version resource back as Windows' file properties do
 // (GetFileVersionInfo, VerQueryValue) and holds it to what the build says:
-//   version_resource_check FILE VERSION PRODUCT
+//   version_resource_check FILE VERSION PRODUCT [--manifest]
 // Prints the fields it read; exit status 1 when one is missing or wrong.
+// --manifest: the program must also carry its manifest (resource 1 of type 24).
 #include "win32/windows_api.h"
 //
 #include <cstdio>
@@ -38,8 +39,9 @@ std::string Quad(std::string version) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: version_resource_check FILE VERSION PRODUCT\n");
+  const bool manifest = argc == 5 && std::string(argv[4]) == "--manifest";
+  if (argc != 4 && !manifest) {
+    std::fprintf(stderr, "usage: version_resource_check FILE VERSION PRODUCT [--manifest]\n");
     return 2;
   }
   const char* file = argv[1];
@@ -97,5 +99,12 @@ int main(int argc, char** argv) {
   Expect(Text(data, block, "ProductVersion") == version, "ProductVersion is " + version);
   Expect(Text(data, block, "LegalCopyright").find("Copyright") == 0,
          "LegalCopyright starts with Copyright");
+  if (manifest) {
+    HMODULE module = LoadLibraryExA(file, nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    const bool found = module && FindResourceA(module, MAKEINTRESOURCEA(1), MAKEINTRESOURCEA(24));
+    std::printf("manifest: %s\n", found ? "present" : "missing");
+    Expect(found, "the manifest is there");
+    if (module) FreeLibrary(module);
+  }
   return failures ? 1 : 0;
 }

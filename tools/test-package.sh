@@ -1,0 +1,116 @@
+#!/usr/bin/env bash
+# The release packages as users get them: makes them (tools/package.sh), then
+#  - installs the Debian package in a fresh Debian 12 root (dpkg -i, then
+#    apt-get -f install for its dependencies), runs "rovanta --version" and
+#    rovanta without a display there, and starts the installed program on a
+#    virtual X display with a window manager until its main window shows;
+#  - runs the zipped rovanta.exe and rovanta-standin.exe --version under Wine
+#    and reads their version resources back (GetFileVersionInfo).
+# Needs root (debootstrap, chroot). The root is made once with debootstrap and
+# kept in ROVANTA_DEBIAN_ROOT (default /var/tmp/rovanta-debian-12); each run
+# installs into a fresh copy of it. The packages apt downloads are kept beside
+# it for the next run. ROVANTA_SKIP_WINE=1 skips the Wine part, as in
+# tools/test-windows.sh.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source tools/common.sh
+if [ "$(id -u)" -ne 0 ]; then
+  exec sudo --preserve-env=ROVANTA_SKIP_WINE,ROVANTA_DEBIAN_ROOT,CI bash "$0" "$@"
+fi
+bash tools/deps.sh "${ROOT_TEST_PACKAGES[@]}" "${X_PACKAGES[@]}"
+bash tools/package.sh
+source build/release/packaging/package.env
+deb=dist/rovanta_${VERSION}_amd64.deb
+zip=dist/rovanta-${VERSION}-windows-x64.zip
+
+echo "== the Debian package in a fresh Debian 12 root"
+base=${ROVANTA_DEBIAN_ROOT:-/var/tmp/rovanta-debian-12}
+if [ ! -x "$base/root/bin/bash" ]; then
+  rm -rf "$base/root.new" && mkdir -p "$base"
+  # The mirror this machine uses, as a user's would.
+  mirror=$(awk '/^URIs:/{print $2; exit}' /etc/apt/sources.list.d/debian.sources 2>/dev/null || true)
+  echo "making $base/root (debootstrap, about a minute)"
+  debootstrap --variant=minbase bookworm "$base/root.new" "${mirror:-http://deb.debian.org/debian}" \
+    >"$base/debootstrap.log" 2>&1 || { tail -20 "$base/debootstrap.log"; exit 1; }
+  if [ -f /etc/apt/sources.list.d/debian.sources ]; then
+    cp /etc/apt/sources.list.d/debian.sources "$base/root.new/etc/apt/sources.list.d/"
+    rm -f "$base/root.new/etc/apt/sources.list"
+  fi
+  mv "$base/root.new" "$base/root"
+fi
+mkdir -p "$base/apt-archives"
+root=$(mktemp -d /var/tmp/rovanta-root.XXXXXX)
+cleanup() {
+  umount "$root/proc" 2>/dev/null || umount -l "$root/proc" 2>/dev/null || true
+  # Never remove a root that still has something mounted in it.
+  if grep -q " $root/" /proc/mounts; then echo "left $root: still mounted" >&2
+  else rm -rf "$root"; fi
+}
+trap cleanup EXIT
+cp -a "$base/root/." "$root/"
+cp /etc/resolv.conf "$root/etc/resolv.conf" 2>/dev/null || true
+cp "$base"/apt-archives/*.deb "$root/var/cache/apt/archives/" 2>/dev/null || true
+cp "$deb" "$root/tmp/rovanta.deb"
+mkdir -m 0700 "$root/tmp/runtime-root"
+mount -t proc proc "$root/proc"
+in_root() {
+  chroot "$root" /usr/bin/env -i HOME=/root PATH=/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8 \
+    DEBIAN_FRONTEND=noninteractive "$@" </dev/null
+}
+start=$SECONDS
+in_root apt-get update -qq
+# dpkg alone refuses for the missing libraries; apt-get -f install brings them.
+in_root dpkg -i /tmp/rovanta.deb >/dev/null 2>&1 || true
+in_root apt-get -f install -y -qq -o Dpkg::Use-Pty=0 >"$root/tmp/install.log" 2>&1 ||
+  { tail -30 "$root/tmp/install.log"; exit 1; }
+cp "$root"/var/cache/apt/archives/*.deb "$base/apt-archives/" 2>/dev/null || true
+status=$(in_root dpkg-query -W -f='${Status}' rovanta)
+[ "$status" = "install ok installed" ] || { echo "FAILED: rovanta is \"$status\"" >&2; exit 1; }
+echo "installed in $((SECONDS - start)) s with its dependencies"
+for path in /usr/bin/rovanta /usr/share/applications/example.rovanta.Rovanta.desktop \
+            /usr/share/icons/hicolor/32x32/apps/rovanta.png \
+            /usr/share/metainfo/example.rovanta.Rovanta.metainfo.xml \
+            /usr/share/man/man1/rovanta.1.gz /usr/share/doc/rovanta/copyright; do
+  [ -f "$root$path" ] || { echo "FAILED: the package installed no $path" >&2; exit 1; }
+done
+version=$(in_root rovanta --version)
+[ "$version" = "rovanta $VERSION" ] || { echo "FAILED: rovanta --version said \"$version\"" >&2; exit 1; }
+echo "$version"
+# Without a display it runs the installed demonstration script.
+in_root rovanta >"$root/tmp/demo.txt" 2>&1 || { cat "$root/tmp/demo.txt"; exit 1; }
+grep -q "^0.000 shown Form1$" "$root/tmp/demo.txt" ||
+  { echo "FAILED: rovanta without a display:"; head "$root/tmp/demo.txt"; exit 1; }
+python3 tests/x11/installed_desktop_test.py "$root"
+
+if [ "${ROVANTA_SKIP_WINE:-0}" = 1 ] && { [ -z "${CI:-}" ] || [ "${CI}" = false ]; }; then
+  echo "test-package: the Windows zip under Wine skipped (ROVANTA_SKIP_WINE=1)"
+  exit 0
+fi
+echo "== the Windows zip under Wine"
+. tools/wine-env.sh
+wine_install
+# The version reader is a test program of the Windows test build.
+cmake -S . -B build/windows -G Ninja --no-warn-unused-cli -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
+      -DCMAKE_BUILD_TYPE=RelWithDebInfo -DROVANTA_QT=OFF -DROVANTA_BENCH=OFF -DROVANTA_FUZZ=OFF >/dev/null
+cmake --build build/windows -j "$JOBS" --target version_resource_check
+unzipped=build/package-test/zip
+rm -rf "$unzipped" && mkdir -p "$unzipped"
+unzip -q "$zip" -d "$unzipped"
+here=$unzipped/rovanta-${VERSION}-windows-x64
+for file in rovanta.exe rovanta-standin.exe README.txt; do
+  [ -f "$here/$file" ] || { echo "FAILED: the zip holds no $file" >&2; exit 1; }
+done
+if x86_64-w64-mingw32-objdump -h "$here/rovanta.exe" | grep -q '\.debug'; then
+  echo "FAILED: the zipped rovanta.exe has debugging information" >&2; exit 1
+fi
+grep -q $'\r$' "$here/README.txt" || { echo "FAILED: README.txt has no CR LF line ends" >&2; exit 1; }
+cp build/windows/version_resource_check.exe "$here/../"
+export ROVANTA_WINEPREFIX="$PWD/build/windows/wine-prefix"
+sh tests/version_test.sh "rovanta $VERSION" "$PWD/$here/rovanta.exe" tools/wine-run.sh
+sh tests/version_test.sh "rovanta-standin $VERSION" "$PWD/$here/rovanta-standin.exe" tools/wine-run.sh
+# The reader runs in the folder it is in; the programs are one below.
+tools/wine-run.sh "$PWD/$unzipped/version_resource_check.exe" \
+  "rovanta-${VERSION}-windows-x64\\rovanta.exe" "$VERSION" Rovanta --manifest
+tools/wine-run.sh "$PWD/$unzipped/version_resource_check.exe" \
+  "rovanta-${VERSION}-windows-x64\\rovanta-standin.exe" "$VERSION" Rovanta
+echo "the packages work"
