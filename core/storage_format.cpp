@@ -28,14 +28,29 @@ bool IsName(std::string_view s) {
   return true;
 }
 
-// Reads `count` quoted strings, each after one blank, to the end of the line.
-bool ReadStrings(std::string_view line, std::size_t i, std::string* out[], std::size_t count) {
+// Reads `count` quoted strings, each after one blank; `i` ends after them.
+bool ReadStrings(std::string_view line, std::size_t& i, std::string* out[], std::size_t count) {
   for (std::size_t k = 0; k < count; ++k) {
     if (i + 1 >= line.size() || line[i] != ' ' || line[i + 1] != '"') return false;
     ++i;
     if (!Unquote(line, i, *out[k]).empty()) return false;
   }
-  return i == line.size();
+  return true;
+}
+
+constexpr std::string_view kWindowMark = " window ";
+
+// The answered window after a record's texts: " window N", N in decimal.
+bool ReadWindow(std::string_view rest, std::uint64_t& window) {
+  if (!rest.starts_with(kWindowMark)) return false;
+  rest.remove_prefix(kWindowMark.size());
+  if (rest.empty() || rest.size() > 19 || rest[0] == '0') return false;
+  window = 0;
+  for (char c : rest) {
+    if (!IsDigit(c)) return false;
+    window = window * 10 + static_cast<std::uint64_t>(c - '0');
+  }
+  return true;
 }
 
 // Splits the text after the header into lines and hands each whole one to
@@ -89,6 +104,10 @@ std::string JournalLine(const JournalRecord& r) {
     line += ' ';
     line += Quote(*field);
   }
+  if (r.entry.window != 0) {
+    line += kWindowMark;
+    line += std::to_string(r.entry.window);
+  }
   line += '\n';
   return line;
 }
@@ -103,7 +122,9 @@ JournalReading ReadJournalText(std::string_view text) {
     JournalRecord r;
     r.time = line.substr(0, blank);
     std::string* fields[] = {&r.entry.source, &r.entry.name, &r.entry.message};
-    if (!ReadStrings(line, blank, fields, 3)) return false;
+    std::size_t i = blank;
+    if (!ReadStrings(line, i, fields, 3)) return false;
+    if (i != line.size() && !ReadWindow(line.substr(i), r.entry.window)) return false;
     reading.records.push_back(std::move(r));
     return true;
   });
@@ -118,7 +139,8 @@ SettingsReading ReadSettingsText(std::string_view text) {
     StoredSetting s;
     s.name = line.substr(0, blank);
     std::string* fields[] = {&s.text};
-    if (!ReadStrings(line, blank, fields, 1)) return false;
+    std::size_t i = blank;
+    if (!ReadStrings(line, i, fields, 1) || i != line.size()) return false;
     reading.settings.push_back(std::move(s));
     return true;
   });

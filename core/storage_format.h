@@ -4,6 +4,7 @@
 //
 //   rovanta messages 1
 //   2026-12-20T06:01:02.345Z "chatroom" "Ann" "trigger here back at six"
+//   2026-12-20T06:01:09.000Z "im answer" "\r\n" "Bob:\thi\r\n" window 1234
 //
 //   rovanta settings 1
 //   IdleReason "out for lunch"
@@ -12,6 +13,7 @@
 // The first line names the kind and version of the file. A record counts only
 // with its line end, so a record cut short by a crash is never taken for a
 // whole one. A line end of CR LF (a file saved by an editor) reads as LF.
+// An answer's record ends with the IM window it answered.
 #pragma once
 
 #include <cstddef>

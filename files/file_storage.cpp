@@ -1,5 +1,6 @@
 #include "files/file_storage.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -17,14 +18,12 @@
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
-#include <fcntl.h>
-#include <io.h>
-#include <sys/stat.h>
 #include <windows.h>
 #else
 #include <fcntl.h>
 #include <pwd.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -34,131 +33,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string ErrnoText(int e) { return std::generic_category().message(e); }
-
 std::string PathText(const fs::path& p) {
   const std::u8string u8 = p.u8string();
   return std::string(u8.begin(), u8.end());
-}
-
-// The few file calls the store needs, on the C runtime's descriptors.
-#ifdef _WIN32
-int OpenForAppend(const fs::path& p) {
-  return _wopen(p.c_str(), _O_WRONLY | _O_APPEND | _O_CREAT | _O_BINARY | _O_NOINHERIT,
-                _S_IREAD | _S_IWRITE);
-}
-int OpenForWrite(const fs::path& p) {
-  return _wopen(p.c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY | _O_NOINHERIT,
-                _S_IREAD | _S_IWRITE);
-}
-std::FILE* OpenForRead(const fs::path& p) { return _wfopen(p.c_str(), L"rb"); }
-long long WriteSome(int fd, const char* data, std::size_t size) {
-  const unsigned chunk = size > (1u << 30) ? (1u << 30) : static_cast<unsigned>(size);
-  return _write(fd, data, chunk);
-}
-bool SyncFile(int fd) { return _commit(fd) == 0; }
-long long FileSize(int fd) { return _lseeki64(fd, 0, SEEK_END); }
-bool CutTo(int fd, long long size) { return _chsize_s(fd, size) == 0; }
-int CloseFile(int fd) { return _close(fd); }
-bool RenameFile(const fs::path& from, const fs::path& to, bool replace, std::string& reason) {
-  DWORD flags = MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0);
-  if (MoveFileExW(from.c_str(), to.c_str(), flags)) return true;
-  reason = std::system_category().message(static_cast<int>(GetLastError()));
-  return false;
-}
-void SyncFolder(const fs::path&) {}  // MOVEFILE_WRITE_THROUGH has done it
-#else
-int OpenForAppend(const fs::path& p) {
-  return ::open(p.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-}
-int OpenForWrite(const fs::path& p) {
-  return ::open(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-}
-std::FILE* OpenForRead(const fs::path& p) { return std::fopen(p.c_str(), "rbe"); }
-long long WriteSome(int fd, const char* data, std::size_t size) { return ::write(fd, data, size); }
-bool SyncFile(int fd) { return ::fsync(fd) == 0; }
-long long FileSize(int fd) { return ::lseek(fd, 0, SEEK_END); }
-bool CutTo(int fd, long long size) { return ::ftruncate(fd, size) == 0; }
-int CloseFile(int fd) { return ::close(fd); }
-bool RenameFile(const fs::path& from, const fs::path& to, bool replace, std::string& reason) {
-  std::error_code ec;
-  if (!replace && fs::exists(fs::symlink_status(to, ec))) {
-    reason = ErrnoText(EEXIST);
-    return false;
-  }
-  if (::rename(from.c_str(), to.c_str()) == 0) return true;
-  reason = ErrnoText(errno);
-  return false;
-}
-// A rename is kept for good only once the folder that holds it is synced.
-void SyncFolder(const fs::path& folder) {
-  const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
-}
-#endif
-
-bool WriteAll(int fd, std::string_view data, std::string& reason) {
-  while (!data.empty()) {
-    const long long n = WriteSome(fd, data.data(), data.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      reason = ErrnoText(n < 0 ? errno : ENOSPC);
-      return false;
-    }
-    data.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
-enum class ReadResult { Absent, Read, Failed };
-
-ReadResult ReadFile(const fs::path& p, std::string& text, std::string& reason) {
-  std::error_code ec;
-  if (fs::symlink_status(p, ec).type() == fs::file_type::not_found) return ReadResult::Absent;
-  std::FILE* f = OpenForRead(p);
-  if (!f) {
-    reason = ErrnoText(errno);
-    return ReadResult::Failed;
-  }
-  char buffer[1 << 16];
-  std::size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
-  const bool failed = std::ferror(f) != 0;
-  const int error = errno;
-  std::fclose(f);
-  if (!failed) return ReadResult::Read;
-  reason = ErrnoText(error);
-  return ReadResult::Failed;
-}
-
-// Writes a whole new file beside `p`, syncs it and renames it over `p`.
-bool WriteWhole(const fs::path& p, std::string_view text, std::string& reason) {
-  fs::path temporary = p;
-  temporary += ".tmp";
-  const int fd = OpenForWrite(temporary);
-  if (fd < 0) {
-    reason = ErrnoText(errno);
-    return false;
-  }
-  bool ok = WriteAll(fd, text, reason);
-  if (ok && !SyncFile(fd)) {
-    reason = ErrnoText(errno);
-    ok = false;
-  }
-  if (CloseFile(fd) != 0 && ok) {
-    reason = ErrnoText(errno);
-    ok = false;
-  }
-  ok = ok && RenameFile(temporary, p, true, reason);
-  if (!ok) {
-    std::error_code ec;
-    fs::remove(temporary, ec);
-    return false;
-  }
-  SyncFolder(p.parent_path());
-  return true;
 }
 
 std::string DamageText(const Damage& damage, std::size_t read) {
@@ -175,41 +52,99 @@ std::string DamageText(const Damage& damage, std::size_t read) {
   return "could not be read whole (" + what + "; " + std::to_string(read) + " read)";
 }
 
+std::string Entries(std::size_t n) {
+  return std::to_string(n) + (n == 1 ? " entry" : " entries");
+}
+
+constexpr std::size_t kReadChunk = std::size_t{1} << 20;
+
 }  // namespace
 
-// The journal, open for appending for as long as the program runs.
-class FileStorage::AppendFile {
- public:
-  explicit AppendFile(int fd) : fd_(fd) {}
-  ~AppendFile() { CloseFile(fd_); }
-  AppendFile(const AppendFile&) = delete;
-  AppendFile& operator=(const AppendFile&) = delete;
-
-  static std::unique_ptr<AppendFile> Open(const fs::path& p, std::string& reason) {
-    const int fd = OpenForAppend(p);
-    if (fd < 0) {
-      reason = ErrnoText(errno);
-      return nullptr;
-    }
-    return std::make_unique<AppendFile>(fd);
-  }
-
-  // One record, synced; on a failure the file is cut back to its last whole
-  // record, so that the next start reads no torn one.
-  bool Write(std::string_view record, std::string& reason) {
-    const long long size = FileSize(fd_);
-    bool ok = WriteAll(fd_, record, reason);
-    if (ok && !SyncFile(fd_)) {
-      reason = ErrnoText(errno);
-      ok = false;
-    }
-    if (!ok && size >= 0) CutTo(fd_, size);
-    return ok;
-  }
-
- private:
-  int fd_;
+// What reading one of the two files found.
+struct FileStorage::Reading {
+  FileCalls::Kind kind = FileCalls::Kind::Absent;
+  bool failed = false;  // it could not be opened or read: `reason`
+  std::string reason;
+  Damage damage;
+  bool beyond = false;  // there is more than may be read
+  std::vector<JournalRecord> records;
+  std::string text;  // the settings: the whole lines read
 };
+
+FolderLock::~FolderLock() {
+  if (handle_ == -1) return;
+#ifdef _WIN32
+  CloseHandle(reinterpret_cast<HANDLE>(handle_));
+#else
+  ::close(static_cast<int>(handle_));
+#endif
+}
+
+FolderLock::Result FolderLock::Take(const fs::path& folder, std::string& reason) {
+  if (handle_ != -1) return Result::Held;
+  if (!FileCalls::System().MakeFolder(folder, reason)) return Result::Failed;
+  const fs::path p = folder / kLockFile;
+  const std::string pid_text =
+#ifdef _WIN32
+      std::to_string(GetCurrentProcessId()) + "\n";
+  const HANDLE h = CreateFileW(p.c_str(), GENERIC_READ | GENERIC_WRITE,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    reason = std::system_category().message(static_cast<int>(GetLastError()));
+    return Result::Failed;
+  }
+  // A byte far past the end is the lock, so that the number stays readable.
+  OVERLAPPED at{};
+  at.OffsetHigh = 0x7fffffff;
+  if (!LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
+    const DWORD e = GetLastError();
+    CloseHandle(h);
+    if (e == ERROR_LOCK_VIOLATION || e == ERROR_IO_PENDING) return Result::InUse;
+    reason = std::system_category().message(static_cast<int>(e));
+    return Result::Failed;
+  }
+  DWORD wrote = 0;
+  SetEndOfFile(h);
+  WriteFile(h, pid_text.data(), static_cast<DWORD>(pid_text.size()), &wrote, nullptr);
+  handle_ = reinterpret_cast<std::intptr_t>(h);
+#else
+      std::to_string(::getpid()) + "\n";
+  const int fd = ::open(p.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    reason = std::generic_category().message(errno);
+    return Result::Failed;
+  }
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const int e = errno;
+    ::close(fd);
+    if (e == EWOULDBLOCK) return Result::InUse;
+    reason = std::generic_category().message(e);
+    return Result::Failed;
+  }
+  if (::ftruncate(fd, 0) == 0) {
+    [[maybe_unused]] const ssize_t n = ::pwrite(fd, pid_text.data(), pid_text.size(), 0);
+  }
+  handle_ = fd;
+#endif
+  return Result::Held;
+}
+
+std::optional<long long> FolderLock::Holder(const fs::path& folder) {
+  FileCalls& calls = FileCalls::System();
+  FileCalls::Kind kind;
+  std::string reason;
+  const FileCalls::Handle h = calls.OpenRead(folder / kLockFile, kind, reason);
+  if (h == FileCalls::kNone) return std::nullopt;
+  char text[32] = {};
+  const long long n = calls.Read(h, text, sizeof text - 1, reason);
+  calls.Close(h);
+  if (n <= 0) return std::nullopt;
+  char* end = nullptr;
+  const long long pid = std::strtoll(text, &end, 10);
+  if (pid <= 0 || end == text) return std::nullopt;
+  return pid;
+}
 
 std::optional<StorageFolders> UserStorageFolders() {
 #ifdef _WIN32
@@ -241,8 +176,8 @@ std::int64_t FileStorage::SystemClock() {
   return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
 }
 
-FileStorage::FileStorage(StorageFolders folders, Clock clock, std::ostream* errors)
-    : folders_(std::move(folders)), clock_(std::move(clock)), errors_(errors) {
+FileStorage::FileStorage(StorageFolders folders, Clock clock, std::ostream* errors, FileCalls& calls)
+    : folders_(std::move(folders)), clock_(std::move(clock)), errors_(errors), calls_(calls) {
 #ifndef _WIN32
   // Past a file-size limit, a write should fail like one on a full disk
   // rather than end the program.
@@ -250,7 +185,7 @@ FileStorage::FileStorage(StorageFolders folders, Clock clock, std::ostream* erro
 #endif
 }
 
-FileStorage::~FileStorage() = default;
+FileStorage::~FileStorage() { CloseJournal(); }
 
 void FileStorage::Tell(std::string problem) {
   if (errors_) *errors_ << "rovanta: " << problem << std::endl;
@@ -259,158 +194,414 @@ void FileStorage::Tell(std::string problem) {
 
 std::vector<std::string> FileStorage::TakeProblems() { return std::exchange(problems_, {}); }
 
-void FileStorage::WriteFailed(const fs::path& folder, const fs::path& file,
-                              const std::string& reason) {
+bool FileStorage::FolderWaits(const fs::path& folder) const {
+  return (folder == folders_.data && (clear_waiting_ || !waiting_lines_.empty())) ||
+         (folder == folders_.config && waiting_settings_.has_value());
+}
+
+void FileStorage::WriteFailed(const fs::path& folder, const fs::path& file, const std::string& reason) {
+  bool& troubled = troubled_[folder];
+  if (troubled) return;
+  troubled = true;
   const bool journal = folder == folders_.data, settings = folder == folders_.config;
-  if (journal) {
-    journal_on_ = false;
-    journal_.reset();
-  }
-  if (settings) settings_on_ = false;
-  if (!told_folders_.insert(folder).second) return;
   const char* what = journal && settings ? "its message log and settings"
                      : journal           ? "its message log"
                                          : "its settings";
-  Tell("Rovanta could not write " + PathText(file) + " (" + reason + "): from now on it keeps " +
-       what + " in memory only.");
+  Tell("Rovanta could not write " + PathText(file) + " (" + reason + "): it keeps " + what +
+       " in memory, and writes there what waits as soon as it can.");
 }
 
-std::optional<fs::path> FileStorage::MoveAside(const fs::path& file, std::string& reason) {
+void FileStorage::WriteWorked(const fs::path& folder) {
+  const auto it = troubled_.find(folder);
+  if (it == troubled_.end() || !it->second || FolderWaits(folder)) return;
+  it->second = false;
+  Tell("Rovanta can write to " + PathText(folder) + " again: all that waited is written there.");
+}
+
+void FileStorage::CloseJournal() {
+  if (journal_ != FileCalls::kNone) calls_.Close(journal_);
+  journal_ = FileCalls::kNone;
+}
+
+std::optional<fs::path> FileStorage::WriteTemporary(const fs::path& p, std::string_view text,
+                                                    std::string& reason) {
+  fs::path temporary;
+  const FileCalls::Handle h = calls_.CreateTemporary(p, temporary, reason);
+  if (h == FileCalls::kNone) return std::nullopt;
+  const bool ok = calls_.Write(h, text, reason) && calls_.Sync(h, reason);
+  calls_.Close(h);
+  if (!ok) {
+    calls_.Remove(temporary);
+    return std::nullopt;
+  }
+  return temporary;
+}
+
+bool FileStorage::WriteWhole(const fs::path& p, std::string_view text, std::string& reason) {
+  const auto temporary = WriteTemporary(p, text, reason);
+  if (!temporary) return false;
+  if (!calls_.Replace(*temporary, p, reason)) {
+    calls_.Remove(*temporary);
+    return false;
+  }
+  calls_.SyncFolder(p.parent_path());
+  return true;
+}
+
+bool FileStorage::OpenJournal(std::string& reason) {
+  CloseJournal();
+  if (!calls_.MakeFolder(folders_.data, reason)) return false;
+  const fs::path path = JournalPath();
+  // A journal that is not there yet, or empty, starts with its header.
+  FileCalls::Kind kind;
+  std::string ignored;
+  const FileCalls::Handle probe = calls_.OpenRead(path, kind, ignored);
+  long long size = -1;
+  if (probe != FileCalls::kNone) {
+    size = calls_.Size(probe);
+    calls_.Close(probe);
+  }
+  if (kind == FileCalls::Kind::Absent || size == 0) {
+    if (!WriteWhole(path, kJournalHeader, reason)) return false;
+  }
+  journal_ = calls_.OpenAppend(path, reason);
+  return journal_ != FileCalls::kNone;
+}
+
+FileStorage::Reading FileStorage::ReadBounded(const fs::path& p, bool journal) {
+  Reading r;
+  const FileCalls::Handle h = calls_.OpenRead(p, r.kind, r.reason);
+  if (r.kind == FileCalls::Kind::Absent) return r;
+  if (h == FileCalls::kNone) {
+    r.failed = true;
+    return r;
+  }
+  const std::string_view header = journal ? kJournalHeader : kSettingsHeader;
+  std::vector<char> buffer(kReadChunk);
+  std::string pending;
+  bool header_seen = false;
+  std::size_t text_bytes = 0;
+  // Whole lines of the journal, into records as far as the log takes them.
+  const auto take = [&](std::string_view lines) {
+    std::string text(header);
+    text += lines;
+    JournalReading got = ReadJournalText(text);
+    r.damage.bad_lines += got.damage.bad_lines;
+    for (JournalRecord& record : got.records) {
+      const StoredEntry& e = record.entry;
+      const std::size_t bytes = e.name.size() + e.message.size() + e.source.size();
+      if (r.records.size() >= kReadEntries || bytes > kReadTextBytes - text_bytes) {
+        r.beyond = true;
+        return;
+      }
+      text_bytes += bytes;
+      r.records.push_back(std::move(record));
+    }
+  };
+  std::size_t total = 0;
+  for (;;) {
+    const long long n = calls_.Read(h, buffer.data(), buffer.size(), r.reason);
+    if (n < 0) {
+      r.failed = true;
+      break;
+    }
+    if (n == 0) break;
+    pending.append(buffer.data(), static_cast<std::size_t>(n));
+    total += static_cast<std::size_t>(n);
+    if (!header_seen) {
+      const std::size_t end = pending.find('\n');
+      if (end == std::string::npos) {
+        if (pending.size() > 2 * header.size()) break;
+        continue;
+      }
+      std::string_view first(pending.data(), end);
+      if (!first.empty() && first.back() == '\r') first.remove_suffix(1);
+      if (first != header.substr(0, header.size() - 1)) {
+        r.damage.other_format = true;
+        break;
+      }
+      header_seen = true;
+      pending.erase(0, end + 1);
+    }
+    if (!journal) {
+      if (total > kSettingsBytes) {
+        r.beyond = true;
+        break;
+      }
+      continue;
+    }
+    const std::size_t last = pending.rfind('\n');
+    if (last != std::string::npos) {
+      take(std::string_view(pending).substr(0, last + 1));
+      pending.erase(0, last + 1);
+      if (r.beyond) break;
+    }
+    // No record longer than this would fit in what the log still takes (a
+    // byte is at most four in the file).
+    if (pending.size() > 4 * (kReadTextBytes - text_bytes) + 256) {
+      r.beyond = true;
+      break;
+    }
+  }
+  calls_.Close(h);
+  if (r.failed) return r;
+  if (!header_seen) {
+    if (!pending.empty() && !r.damage.other_format) r.damage.other_format = true;
+    r.records.clear();
+    return r;
+  }
+  if (r.damage.other_format) return r;
+  if (!journal) {
+    const std::size_t last = pending.rfind('\n');
+    r.text = std::string(header) + pending.substr(0, last == std::string::npos ? 0 : last + 1);
+    if (last + 1 != pending.size() || (last == std::string::npos && !pending.empty()))
+      r.damage.cut = !r.beyond;
+    return r;
+  }
+  if (!r.beyond && !pending.empty()) r.damage.cut = true;
+  return r;
+}
+
+std::optional<fs::path> FileStorage::AsideName(const fs::path& file, bool plain, bool& identical) {
+  identical = false;
   const fs::path stem = file.stem(), extension = file.extension();
-  for (int n = 1; n <= 1000; ++n) {
+  std::error_code ec;
+  const auto size = plain ? fs::file_size(file, ec) : std::uintmax_t{0};
+  const bool sized = plain && !ec;
+  std::optional<fs::path> free, oldest;
+  fs::file_time_type oldest_time = fs::file_time_type::max();
+  for (int n = 1; n <= kKeptAside; ++n) {
     fs::path aside = file.parent_path() / stem;
     aside += n == 1 ? ".unreadable" : ".unreadable-" + std::to_string(n);
     aside += extension;
-    std::error_code ec;
-    if (fs::exists(fs::symlink_status(aside, ec))) continue;
-    if (!RenameFile(file, aside, false, reason)) return std::nullopt;
-    SyncFolder(file.parent_path());
-    return aside;
-  }
-  reason = "too many files kept aside already";
-  return std::nullopt;
-}
-
-bool FileStorage::OpenJournal() {
-  journal_.reset();
-  std::error_code ec;
-  fs::create_directories(folders_.data, ec);
-  const fs::path path = JournalPath();
-  std::string reason;
-  // A journal that is not there yet, or empty, starts with its header.
-  std::error_code size_error;
-  const auto size = fs::file_size(path, size_error);
-  if (ec || size_error || size == 0) {
-    if (!WriteWhole(path, kJournalHeader, reason)) {
-      WriteFailed(folders_.data, path, ec ? ec.message() : reason);
-      return false;
+    const auto status = fs::symlink_status(aside, ec);
+    if (status.type() == fs::file_type::not_found) {
+      if (!free) free = aside;
+      continue;
+    }
+    if (sized && status.type() == fs::file_type::regular && fs::file_size(aside, ec) == size && !ec) {
+      // The same bytes: kept once is enough.
+      FileCalls::Kind kind;
+      std::string ignored;
+      const FileCalls::Handle a = calls_.OpenRead(file, kind, ignored);
+      const FileCalls::Handle b = calls_.OpenRead(aside, kind, ignored);
+      bool same = a != FileCalls::kNone && b != FileCalls::kNone;
+      std::vector<char> x(kReadChunk), y(kReadChunk);
+      while (same) {
+        const long long n1 = calls_.Read(a, x.data(), x.size(), ignored);
+        const long long n2 = n1 > 0 ? calls_.Read(b, y.data(), static_cast<std::size_t>(n1), ignored) : 0;
+        if (n1 <= 0) {
+          same = n1 == 0;
+          break;
+        }
+        same = n1 == n2 && std::equal(x.begin(), x.begin() + n1, y.begin());
+      }
+      if (a != FileCalls::kNone) calls_.Close(a);
+      if (b != FileCalls::kNone) calls_.Close(b);
+      if (same) {
+        identical = true;
+        return aside;
+      }
+    }
+    const auto when = fs::last_write_time(aside, ec);
+    if (!ec && when < oldest_time) {
+      oldest_time = when;
+      oldest = aside;
+    } else if (!oldest) {
+      oldest = aside;
     }
   }
-  journal_ = AppendFile::Open(path, reason);
-  if (!journal_) {
-    WriteFailed(folders_.data, path, reason);
-    return false;
+  return free ? free : oldest;
+}
+
+std::optional<fs::path> FileStorage::Mend(const fs::path& file, std::string_view text, bool plain,
+                                          std::string& why) {
+  bool identical = false;
+  const auto aside = AsideName(file, plain, identical);
+  if (!aside) {
+    why = "no name to keep it under";
+    return std::nullopt;
   }
-  journal_on_ = true;
-  return true;
+  std::error_code ec;
+  const bool taken = !identical && fs::symlink_status(*aside, ec).type() != fs::file_type::not_found;
+  if (!plain) {
+    // Nothing in it was read: it goes aside, and a new file takes its place.
+    if (taken) calls_.Remove(*aside);
+    if (!calls_.MoveAside(file, *aside, why)) return std::nullopt;
+    calls_.SyncFolder(file.parent_path());
+    return aside;
+  }
+  const auto mended = WriteTemporary(file, text, why);
+  if (!mended) return std::nullopt;
+  bool ok;
+  if (identical) {
+    ok = calls_.Replace(*mended, file, why);
+  } else {
+    // The oldest copy makes room for this one.
+    if (taken) calls_.Remove(*aside);
+    ok = calls_.ReplaceKeeping(*mended, file, *aside, why);
+  }
+  if (!ok) {
+    calls_.Remove(*mended);
+    return std::nullopt;
+  }
+  calls_.SyncFolder(file.parent_path());
+  return aside;
 }
 
 std::vector<StoredEntry> FileStorage::ReadJournal() {
   const fs::path path = JournalPath();
-  std::string text, reason;
-  JournalReading reading;
-  std::string trouble;
-  const ReadResult got = ReadFile(path, text, reason);
-  if (got == ReadResult::Failed) {
-    trouble = "could not be read (" + reason + ")";
-  } else if (got == ReadResult::Read) {
-    reading = ReadJournalText(text);
-    if (reading.damage.any()) trouble = DamageText(reading.damage, reading.records.size());
-  }
+  Reading r = ReadBounded(path, true);
   std::vector<StoredEntry> entries;
-  entries.reserve(reading.records.size());
-  for (const JournalRecord& r : reading.records) entries.push_back(r.entry);
+  entries.reserve(r.records.size());
+  for (const JournalRecord& record : r.records) entries.push_back(record.entry);
 
+  std::string trouble;
+  const bool plain = r.kind == FileCalls::Kind::Regular;
+  if (r.failed) {
+    trouble = "could not be read (" + r.reason + ")";
+  } else if (r.damage.any()) {
+    trouble = DamageText(r.damage, entries.size());
+  } else if (r.beyond) {
+    trouble = "holds more than the log takes (" + Entries(kReadEntries) + " or " +
+              std::to_string(kReadTextBytes >> 20) + " MiB of text)";
+  }
   if (!trouble.empty()) {
-    std::string why;
-    const auto aside = MoveAside(path, why);
+    std::string whole(kJournalHeader), why;
+    for (const JournalRecord& record : r.records) whole += JournalLine(record);
+    const auto aside = Mend(path, whole, plain, why);
     if (!aside) {
       // It stays as it is; nothing is written over it.
       journal_keep_ = true;
-      Tell("The message log " + PathText(path) + " " + trouble + " and could not be renamed aside (" +
+      Tell("The message log " + PathText(path) + " " + trouble + " and could not be kept aside (" +
            why + "): it is left as it is, and this run keeps its messages in memory only.");
       return entries;
     }
     Tell("The message log " + PathText(path) + " " + trouble + "; it is kept as " +
-         PathText(*aside) + ", and the log starts with the " + std::to_string(entries.size()) +
-         (entries.size() == 1 ? " entry" : " entries") + " that could be read.");
-    std::string whole(kJournalHeader);
-    for (const JournalRecord& r : reading.records) whole += JournalLine(r);
-    if (!WriteWhole(path, whole, why)) {
-      WriteFailed(folders_.data, path, why);
-      return entries;
-    }
+         PathText(*aside) + ", and the log starts with the " + Entries(entries.size()) +
+         " that could be read.");
   }
-  OpenJournal();
+  std::string reason;
+  if (!OpenJournal(reason)) WriteFailed(folders_.data, path, reason);
   return entries;
 }
 
 std::vector<StoredSetting> FileStorage::ReadSettings() {
   const fs::path path = SettingsPath();
-  std::string text, reason, trouble;
+  Reading r = ReadBounded(path, false);
   SettingsReading reading;
-  const ReadResult got = ReadFile(path, text, reason);
-  if (got == ReadResult::Failed) {
-    trouble = "could not be read (" + reason + ")";
-  } else if (got == ReadResult::Read) {
-    reading = ReadSettingsText(text);
-    if (reading.damage.any()) trouble = DamageText(reading.damage, reading.settings.size());
+  if (!r.failed && !r.damage.other_format && r.kind == FileCalls::Kind::Regular) {
+    reading = ReadSettingsText(r.text);
+    reading.damage.cut = reading.damage.cut || r.damage.cut;
+  }
+  reading.damage.other_format = r.damage.other_format;
+  std::string trouble;
+  if (r.failed) {
+    trouble = "could not be read (" + r.reason + ")";
+  } else if (reading.damage.any()) {
+    trouble = DamageText(reading.damage, reading.settings.size());
+  } else if (r.beyond) {
+    trouble = "is longer than any settings file (" + std::to_string(kSettingsBytes >> 20) + " MiB)";
   }
   if (!trouble.empty()) {
     std::string why;
-    if (const auto aside = MoveAside(path, why)) {
+    // What was read is written back at once, so that the next start has it.
+    if (const auto aside = Mend(path, SettingsText(reading.settings),
+                                r.kind == FileCalls::Kind::Regular, why)) {
       Tell("The settings file " + PathText(path) + " " + trouble + "; it is kept as " +
            PathText(*aside) + ", and the settings that could be read are used.");
     } else {
-      settings_on_ = false;
-      Tell("The settings file " + PathText(path) + " " + trouble + " and could not be renamed aside (" +
+      settings_keep_ = true;
+      Tell("The settings file " + PathText(path) + " " + trouble + " and could not be kept aside (" +
            why + "): it is left as it is, and this run keeps its settings in memory only.");
     }
   }
   return reading.settings;
 }
 
-bool FileStorage::Append(const StoredEntry& entry) {
-  if (!journal_on_ || !journal_) return false;
+bool FileStorage::FlushJournal() {
+  if (journal_keep_ || (!clear_waiting_ && waiting_lines_.empty())) return true;
+  std::string text, reason;
+  if (clear_waiting_) text = kJournalHeader;
+  for (const std::string& line : waiting_lines_) text += line;
+  const fs::path path = JournalPath();
+  if (clear_waiting_) {
+    // Closed first: Windows renames over no file that is open.
+    CloseJournal();
+    if (!calls_.MakeFolder(folders_.data, reason) || !WriteWhole(path, text, reason)) {
+      WriteFailed(folders_.data, path, reason);
+      return false;
+    }
+    clear_waiting_ = false;
+    waiting_lines_.clear();
+    WriteWorked(folders_.data);
+    // Opened again by the next entry if it cannot be now.
+    OpenJournal(reason);
+    return true;
+  }
+  if (journal_ == FileCalls::kNone && !OpenJournal(reason)) {
+    WriteFailed(folders_.data, path, reason);
+    return false;
+  }
+  const long long size = calls_.Size(journal_);
+  if (!calls_.Write(journal_, text, reason) || !calls_.Sync(journal_, reason)) {
+    // Cut back to its last whole record, so that the next start reads no
+    // torn one and what waits is written once. Where even that fails, what
+    // was written counts as written, since twice would be worse.
+    if (size < 0 || !calls_.CutTo(journal_, path, size)) {
+      waiting_lines_.clear();
+      CloseJournal();
+    }
+    WriteFailed(folders_.data, path, reason);
+    return false;
+  }
+  waiting_lines_.clear();
+  WriteWorked(folders_.data);
+  return true;
+}
+
+bool FileStorage::FlushSettings() {
+  if (settings_keep_ || !waiting_settings_) return true;
   std::string reason;
-  if (journal_->Write(JournalLine({JournalTime(clock_()), entry}), reason)) return true;
-  WriteFailed(folders_.data, JournalPath(), reason);
-  return false;
+  const fs::path path = SettingsPath();
+  if (!calls_.MakeFolder(folders_.config, reason) ||
+      !WriteWhole(path, SettingsText(*waiting_settings_), reason)) {
+    WriteFailed(folders_.config, path, reason);
+    return false;
+  }
+  waiting_settings_.reset();
+  WriteWorked(folders_.config);
+  return true;
+}
+
+bool FileStorage::Append(const StoredEntry& entry) {
+  if (journal_keep_) return false;
+  waiting_lines_.push_back(JournalLine({JournalTime(clock_()), entry}));
+  return FlushJournal();
 }
 
 bool FileStorage::ClearJournal() {
   if (journal_keep_) return false;
-  // Closed first: Windows renames over no file that is open.
-  journal_.reset();
-  journal_on_ = false;
-  std::error_code ec;
-  fs::create_directories(folders_.data, ec);
-  std::string reason;
-  if (!WriteWhole(JournalPath(), kJournalHeader, reason)) {
-    WriteFailed(folders_.data, JournalPath(), ec ? ec.message() : reason);
-    return false;
-  }
-  return OpenJournal();
+  clear_waiting_ = true;
+  waiting_lines_.clear();
+  return FlushJournal();
 }
 
 bool FileStorage::WriteSettings(const std::vector<StoredSetting>& settings) {
-  if (!settings_on_) return false;
-  std::error_code ec;
-  fs::create_directories(folders_.config, ec);
-  std::string reason;
-  if (WriteWhole(SettingsPath(), SettingsText(settings), reason)) return true;
-  WriteFailed(folders_.config, SettingsPath(), ec ? ec.message() : reason);
-  return false;
+  if (settings_keep_) return false;
+  waiting_settings_ = settings;
+  return FlushSettings();
+}
+
+bool FileStorage::Flush() {
+  const bool journal = FlushJournal();
+  const bool settings = FlushSettings();
+  return journal && settings;
+}
+
+bool FileStorage::Waiting() const {
+  return (!journal_keep_ && (clear_waiting_ || !waiting_lines_.empty())) ||
+         (!settings_keep_ && waiting_settings_.has_value());
 }
 
 }  // namespace rovanta

@@ -1,29 +1,42 @@
 // The storage port on files: the journal of the message log and the settings,
 // each a text file of core/storage_format.h in a folder of the user's.
 //
-// - An entry is appended with one write and synced to the device before
-//   Append returns, so an entry whose acknowledgement went out survives a kill
-//   or a power cut.
-// - Clearing and the settings write a whole new file beside the old one, sync
-//   it and rename it over the old one: a crash leaves the old file or the new.
-// - A file that reads badly (cut short, damaged, of another kind, unreadable)
-//   is renamed aside, never overwritten, and a new one holds what could be
-//   read. A folder that cannot be written is told once, and what would have
-//   gone there is kept in memory only from then on (an emptied journal there
-//   takes entries again).
+// - One program per data folder: Claim takes the system's own lock on it
+//   (flock on Linux, LockFileEx on Windows), which ends with the process, so
+//   a killed program never locks out the next.
+// - An entry is appended (every write goes to the end) with one write and
+//   synced to the device before Append returns true. One that cannot be
+//   written waits in memory, in order, and is written as soon as a write
+//   succeeds again: with the next entry, at each Flush (once a minute, and at
+//   the end). The settings wait the same way. The journal and the settings
+//   fail and recover apart, even in one folder.
+// - Clearing and the settings write a whole new file beside the old one,
+//   under a name nobody can predict and created only if absent, sync it and
+//   rename it over the old one: a crash leaves the old file or the new.
+// - Only plain files are read, without waiting, and no more of the journal
+//   than the log can hold. A file that reads badly (cut short, damaged, of
+//   another kind, too long, no plain file) is kept aside, never overwritten:
+//   the mended one, holding what could be read, is written first, then takes
+//   the old one's name while the old one keeps another; so a crash at any
+//   instant leaves the next start at least the whole records. At most
+//   kKeptAside copies are kept, and one identical to a kept copy is not kept
+//   again.
 // Every trouble is told once through TakeProblems and as a line on the error
-// stream.
+// stream: a folder that cannot be written once when it fails, and once when
+// all that waited is written.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <ostream>
-#include <set>
 #include <string>
+#include <vector>
 
+#include "files/file_calls.h"
 #include "ports/storage.h"
 
 namespace rovanta {
@@ -38,50 +51,99 @@ struct StorageFolders {
 // rovanta (else ~/.config/rovanta). Nothing when no home folder is known.
 std::optional<StorageFolders> UserStorageFolders();
 
+// The lock on a data folder, held for as long as this lives.
+class FolderLock {
+ public:
+  static constexpr const char* kLockFile = "rovanta.lock";
+  enum class Result { Held, InUse, Failed };
+
+  FolderLock() = default;
+  ~FolderLock();
+  FolderLock(const FolderLock&) = delete;
+  FolderLock& operator=(const FolderLock&) = delete;
+
+  // Takes the lock (making the folder if need be). InUse when another
+  // program holds it; Failed when it cannot be taken at all (a folder that
+  // cannot be written), where the store tells its own troubles.
+  Result Take(const std::filesystem::path& folder, std::string& reason);
+  // The process that holds the folder's lock, as it wrote itself there.
+  static std::optional<long long> Holder(const std::filesystem::path& folder);
+
+ private:
+  std::intptr_t handle_ = -1;
+};
+
 class FileStorage : public Storage {
  public:
   static constexpr const char* kJournalFile = "messages.txt";
   static constexpr const char* kSettingsFile = "settings.txt";
+  static constexpr int kKeptAside = 3;
+  // More than a settings file ever holds.
+  static constexpr std::size_t kSettingsBytes = std::size_t{16} << 20;
 
   // Milliseconds since 1970 (UTC): when an entry was taken.
   using Clock = std::function<std::int64_t()>;
   static std::int64_t SystemClock();
 
   explicit FileStorage(StorageFolders folders, Clock clock = SystemClock,
-                       std::ostream* errors = nullptr);
+                       std::ostream* errors = nullptr, FileCalls& calls = FileCalls::System());
   ~FileStorage() override;
+
+  // The data folder's lock, for one program per folder.
+  FolderLock::Result Claim(std::string& reason) { return lock_.Take(folders_.data, reason); }
 
   std::vector<StoredEntry> ReadJournal() override;
   std::vector<StoredSetting> ReadSettings() override;
   bool Append(const StoredEntry& entry) override;
   bool ClearJournal() override;
   bool WriteSettings(const std::vector<StoredSetting>& settings) override;
+  bool Flush() override;
+  bool Waiting() const override;
   std::vector<std::string> TakeProblems() override;
 
   std::filesystem::path JournalPath() const { return folders_.data / kJournalFile; }
   std::filesystem::path SettingsPath() const { return folders_.config / kSettingsFile; }
-
-  class AppendFile;
+  // The entries' lines that wait to be written, oldest first.
+  const std::vector<std::string>& WaitingLines() const { return waiting_lines_; }
+  bool ClearWaiting() const { return clear_waiting_; }
 
  private:
+  struct Reading;
   void Tell(std::string problem);
-  // A write in `folder` failed: tells it, unless that folder was told already,
-  // and keeps what goes there in memory from now on.
+  // A write failed: told unless its folder is told already.
   void WriteFailed(const std::filesystem::path& folder, const std::filesystem::path& file,
                    const std::string& reason);
-  bool OpenJournal();
-  // Renames a file that read badly out of the way; gives its new name.
-  std::optional<std::filesystem::path> MoveAside(const std::filesystem::path& file,
-                                                 std::string& reason);
+  // A write succeeded: if nothing waits for the folder now, that is told.
+  void WriteWorked(const std::filesystem::path& folder);
+  bool FolderWaits(const std::filesystem::path& folder) const;
+  bool FlushJournal();
+  bool FlushSettings();
+  bool OpenJournal(std::string& reason);
+  void CloseJournal();
+  // Writes a whole new file in `p`'s folder, synced; gives its name.
+  std::optional<std::filesystem::path> WriteTemporary(const std::filesystem::path& p,
+                                                      std::string_view text, std::string& reason);
+  bool WriteWhole(const std::filesystem::path& p, std::string_view text, std::string& reason);
+  Reading ReadBounded(const std::filesystem::path& p, bool journal);
+  // Puts `text` (what could be read) in place of the file that read badly,
+  // keeping that one aside; gives where it went, or nothing with `why`.
+  std::optional<std::filesystem::path> Mend(const std::filesystem::path& file, std::string_view text,
+                                            bool plain, std::string& why);
+  std::optional<std::filesystem::path> AsideName(const std::filesystem::path& file, bool plain,
+                                                 bool& identical);
 
   StorageFolders folders_;
   Clock clock_;
   std::ostream* errors_;
-  std::unique_ptr<AppendFile> journal_;
-  bool journal_on_ = false;
-  bool journal_keep_ = false;  // a bad journal that could not be renamed aside
-  bool settings_on_ = true;
-  std::set<std::filesystem::path> told_folders_;
+  FileCalls& calls_;
+  FolderLock lock_;
+  FileCalls::Handle journal_ = FileCalls::kNone;
+  bool journal_keep_ = false;   // a bad journal that could not be kept aside
+  bool settings_keep_ = false;  // the same for the settings
+  bool clear_waiting_ = false;  // a clearing not written yet
+  std::vector<std::string> waiting_lines_;
+  std::optional<std::vector<StoredSetting>> waiting_settings_;
+  std::map<std::filesystem::path, bool> troubled_;  // folders told of a failed write
   std::vector<std::string> problems_;
 };
 

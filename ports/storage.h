@@ -9,6 +9,8 @@
 // programs, and the simulator's state-dir).
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,9 @@ struct StoredEntry {
   std::string source;
   std::string name;
   std::string message;
+  // The IM window an answer was given to (0 for any other entry), so that a
+  // start after a crash in mid-answer knows that window was answered.
+  std::uint64_t window = 0;
   bool operator==(const StoredEntry&) const = default;
 };
 
@@ -31,6 +36,11 @@ struct StoredSetting {
 
 class Storage {
  public:
+  // No more of the journal is read at start than the message log holds: its
+  // entries, and the bytes of their texts.
+  static constexpr std::size_t kReadEntries = 100000;
+  static constexpr std::size_t kReadTextBytes = std::size_t{64} << 20;
+
   virtual ~Storage() = default;
 
   // What an earlier run left, oldest entry first; each is read once, at start.
@@ -38,12 +48,17 @@ class Storage {
   virtual std::vector<StoredSetting> ReadSettings() = 0;
 
   // Keeps one more entry; it is kept for good (flushed to the device) when this
-  // returns true.
+  // returns true. Otherwise it waits in memory, in order after any other that
+  // waits, until a later write succeeds (see Flush).
   virtual bool Append(const StoredEntry& entry) = 0;
   // Empties the journal at one stroke: the old one or an empty one, never half.
   virtual bool ClearJournal() = 0;
   // Replaces the kept settings with these, at one stroke.
   virtual bool WriteSettings(const std::vector<StoredSetting>& settings) = 0;
+  // Tries again to write whatever waits (entries, a clearing, settings);
+  // true when nothing waits any more.
+  virtual bool Flush() { return true; }
+  virtual bool Waiting() const { return false; }
 
   // What could not be read or written since the last call, for the user's
   // eyes: each trouble is told once, however often it recurs.

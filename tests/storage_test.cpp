@@ -307,7 +307,7 @@ TEST(FileStorage, AFolderThatCannotBeMadeIsToldOnceAndNothingStops) {
   const auto problems = store.TakeProblems();
   ASSERT_EQ(problems.size(), 1u);
   EXPECT_NE(problems[0].find((nowhere / "messages.txt").string()), std::string::npos);
-  EXPECT_NE(problems[0].find("message log and settings in memory only"), std::string::npos);
+  EXPECT_NE(problems[0].find("message log and settings in memory"), std::string::npos);
   EXPECT_EQ(errors.str(), "rovanta: " + problems[0] + "\n");
 }
 
@@ -335,15 +335,32 @@ TEST(FileStorage, AFullDiskCutsNoRecordAndIsToldOnce) {
   {
     const SizeLimit limit(4096);
     EXPECT_FALSE(store.Append({"chatroom", "Bob", std::string(10000, 'b')}));
-    EXPECT_FALSE(store.Append({"chatroom", "Cy", "small, but the journal is off"}));
-    EXPECT_FALSE(store.WriteSettings({{"IdleReason", "x"}}));
+    EXPECT_FALSE(store.Append({"chatroom", "Cy", "small, but after Bob's"}));
+    // The settings are a file of their own, and it fits.
+    EXPECT_TRUE(store.WriteSettings({{"IdleReason", "x"}}));
+    EXPECT_FALSE(store.Flush());
   }
   EXPECT_EQ(store.TakeProblems().size(), 1u);
+  EXPECT_EQ(store.WaitingLines().size(), 2u);
   // Cut back to its last whole record.
   EXPECT_EQ(Slurp(store.JournalPath()), before);
-  FileStorage again(folder.both(), FixedClock);
-  EXPECT_EQ(again.ReadJournal(), (std::vector<StoredEntry>{{"chatroom", "Ann", "fits"}}));
-  EXPECT_TRUE(again.TakeProblems().empty());
+  {
+    FileStorage again(folder.both(), FixedClock);
+    EXPECT_EQ(again.ReadJournal(), (std::vector<StoredEntry>{{"chatroom", "Ann", "fits"}}));
+    EXPECT_TRUE(again.TakeProblems().empty());
+  }
+  // Room again: what waited is written, in order, and that is told once.
+  EXPECT_TRUE(store.Flush());
+  EXPECT_FALSE(store.Waiting());
+  const auto caught_up = store.TakeProblems();
+  ASSERT_EQ(caught_up.size(), 1u);
+  EXPECT_NE(caught_up[0].find("again"), std::string::npos) << caught_up[0];
+  FileStorage later(folder.both(), FixedClock);
+  EXPECT_EQ(later.ReadJournal(),
+            (std::vector<StoredEntry>{{"chatroom", "Ann", "fits"},
+                                      {"chatroom", "Bob", std::string(10000, 'b')},
+                                      {"chatroom", "Cy", "small, but after Bob's"}}));
+  EXPECT_TRUE(later.TakeProblems().empty());
 }
 
 TEST(FileStorage, UserFoldersFollowTheEnvironment) {
@@ -543,9 +560,10 @@ TEST(Restart, AFirstStartWithAFolderIsExactlyAsWithout) {
 TEST(Restart, AJournalPastTheLogsBoundsFillsTheLogAndTakesNoMore) {
   Folder folder;
   const std::size_t kept = MessageLog::kCapacity + 5;
-  std::string text(kJournalHeader);
+  std::string text(kJournalHeader), first(kJournalHeader);
   for (std::size_t i = 0; i < kept; ++i) {
     text += JournalLine({JournalTime(FixedClock()), {"chatroom", "p" + std::to_string(i), "m"}});
+    if (i + 1 == MessageLog::kCapacity) first = text;
   }
   Put(folder.path() / "messages.txt", text);
   const auto run = RunScript("state-dir \"" + folder.path().string() + "\"\n"
@@ -554,10 +572,15 @@ TEST(Restart, AJournalPastTheLogsBoundsFillsTheLogAndTakesNoMore) {
                              "10 say \"New\" \"trigger here late\"\n"
                              "20 menu countmessages\n"
                              "21 end\n");
-  EXPECT_TRUE(Grep(run, " log ").empty());
+  EXPECT_TRUE(Grep(run, " log \"").empty());
   EXPECT_EQ(Grep(run, "there are [100000] messages").size(), 1u);
-  EXPECT_TRUE(Grep(run, "msgbox").empty());
-  EXPECT_EQ(Slurp(folder.path() / "messages.txt"), text);
+  // What lies beyond the log's bounds is not read: the whole file is kept
+  // aside, and the journal goes on with what the log holds.
+  const auto boxes = Grep(run, "msgbox");
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].find("messages.unreadable.txt"), std::string::npos) << boxes[0];
+  EXPECT_TRUE(Slurp(folder.path() / "messages.unreadable.txt") == text);
+  EXPECT_TRUE(Slurp(folder.path() / "messages.txt") == first);
 }
 
 TEST(Restart, WithoutAFolderNothingIsReadOrWritten) {

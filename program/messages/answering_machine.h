@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "ports/storage.h"
 #include "program/client/client_ops.h"
 #include "program/idle/announcements.h"
 #include "program/messages/log_window.h"
@@ -38,6 +39,12 @@ class AnsweringMachine {
       : client_(client), log_(log), settings_(settings), announce_(announce), timer_(timer) {}
 
   void Poll();
+  // What an earlier run answered last (from the journal), before Load.
+  void RememberAnswered(const std::vector<StoredEntry>& entries);
+  // At start: keeps in mind only those answered windows that are still open
+  // with the conversation that was answered (a crash came between the answer
+  // and the close), so that they are closed, not answered a second time.
+  void CheckAnswered();
   void On();
   void Off();
   void ImsOn();
@@ -47,6 +54,8 @@ class AnsweringMachine {
 
   static constexpr Millis kImBuildWait = 2000;
   static constexpr Millis kBackupPoll = 1000;
+  // How many of the last answers a start looks for.
+  static constexpr std::size_t kRemembered = 8;
 
  private:
   ClientOps& client_;
@@ -62,6 +71,11 @@ class AnsweringMachine {
   std::vector<Hwnd> closing_;  // answered and closed, and not gone yet
   Hwnd unfinished_ = 0;        // the IM window last found unfinished
   Millis unfinished_since_ = 0;  // when it was first found so
+  struct Answered {
+    Hwnd window;
+    std::string conversation;
+  };
+  std::vector<Answered> answered_;  // by an earlier run, and still open at start
 };
 
 }  // namespace rovanta

@@ -2,6 +2,9 @@
 
 namespace rovanta {
 
+static_assert(Storage::kReadEntries == MessageLog::kCapacity &&
+              Storage::kReadTextBytes == MessageLog::kTextBudget);
+
 void LogWindow::Restore(const std::vector<StoredEntry>& entries) {
   // Each as if it were added now: what the log does not take is left out.
   for (const StoredEntry& e : entries) {
@@ -11,10 +14,10 @@ void LogWindow::Restore(const std::vector<StoredEntry>& entries) {
 }
 
 bool LogWindow::Add(const std::string& name, const std::string& message,
-                    const std::string& source) {
+                    const std::string& source, std::uint64_t window) {
   forms_.Load(FormId::Form9);
   if (!log_.Add(name, message, source)) return false;
-  storage_.Append({source, name, message});
+  storage_.Append({source, name, message, window});
   Stored();
   ui_.LogEntryAdded(source, name, message);
   return true;

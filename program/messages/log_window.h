@@ -7,6 +7,7 @@
 // takes nothing from it.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -35,7 +36,9 @@ class LogWindow {
   void Restore(const std::vector<StoredEntry>& entries);
 
   // Gives false, adding nothing, when the log does not take the entry.
-  bool Add(const std::string& name, const std::string& message, const std::string& source);
+  // `window` is the IM window an answer was given to, kept with the entry.
+  bool Add(const std::string& name, const std::string& message, const std::string& source,
+           std::uint64_t window = 0);
   void View() { forms_.Show(FormId::Form9); }
   void Hide() { forms_.Hide(FormId::Form9); }
   void Clear();

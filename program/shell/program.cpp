@@ -78,6 +78,9 @@ constexpr std::pair<std::string_view, std::string_view> kHoverTitles[] = {
 
 bool IsPanel(FormId form) { return SettingPanels::IsPanel(form); }
 
+// How often what could not be written is tried again, besides each write.
+constexpr Millis kRetryInterval = 60000;
+
 // The menu item of the farewell, which the loop runs however deep it is.
 constexpr std::string_view kExitItem = "exit";
 
@@ -99,7 +102,11 @@ struct Program::Impl {
   Impl(ProgramPorts p, Storage* s);
   // What is still unwritten is kept even when the program is not ended by
   // its farewell (the desktop closed, the simulation over).
-  ~Impl() { keeper.Flush(false); }
+  ~Impl() { WriteWhatWaits(); }
+  void WriteWhatWaits() {
+    keeper.Flush(false);
+    storage.Flush();
+  }
 
   // One handler for each command of the menu, keyed by its item.
   struct Command {
@@ -117,6 +124,8 @@ struct Program::Impl {
   void PopupMenu();
   std::string TakeStorageProblems();
   void TellStorageProblems();
+  // After each write: what could not be written is tried again once a minute.
+  void Stored();
   void ChooseColour(const ColourCommand& colour);
   void ShowPanel(Setting setting) { forms.Show(SettingPanels::PanelOf(setting)); }
 
@@ -136,6 +145,7 @@ struct Program::Impl {
   IdleModes modes;
   AnsweringMachine machine;
   SettingsKeeper keeper;
+  EventLoop::TimerId retry;
   std::string title{kTitleCaption};
 };
 
@@ -191,16 +201,22 @@ Program::Impl::Impl(ProgramPorts p, Storage* s)
       announce(client),
       clock([this] { ShowClock(); }),
       blocks(client, announce, settings, clock),
-      log(forms, p.ui, announce, storage, [this] { TellStorageProblems(); }),
+      log(forms, p.ui, announce, storage, [this] { Stored(); }),
       capture(log, settings, announce, p.loop),
       timers(MakeTimers(p.loop, *this)),
       modes(p.loop, blocks, clock, p.scan, {timers[0], timers[1], timers[2], timers[3]}),
       machine(client, log, settings, announce, timers[4]),
-      keeper(settings, storage, p.loop, [this] { TellStorageProblems(); }) {
+      keeper(settings, storage, p.loop, [this] { Stored(); }),
+      retry(p.loop.AddTimer(kRetryInterval, [this] {
+        storage.Flush();
+        Stored();
+      })) {
   for (const ColourCommand& colour : kColours) {
     if (colour.tag == kBlackTag) keeper.SetDefaultColour(std::string(colour.item));
   }
-  log.Restore(storage.ReadJournal());
+  const std::vector<StoredEntry> kept = storage.ReadJournal();
+  log.Restore(kept);
+  machine.RememberAnswered(kept);
   ports.scan.SetChatLineHandler(
       [this](const std::string& name, const std::string& text) { capture.OnChatLine(name, text); });
 }
@@ -222,6 +238,11 @@ void Program::Impl::TellStorageProblems() {
   ports.loop.Post([this, text = std::move(text)] { ports.ui.MessageBox(kAppTitle, text); });
 }
 
+void Program::Impl::Stored() {
+  TellStorageProblems();
+  ports.loop.EnableTimer(retry, storage.Waiting());
+}
+
 void Program::Impl::SetTitle(std::string_view text) {
   title = text;
   ports.ui.CaptionChanged(FormId::Form1, main_window::kTitle, title);
@@ -237,6 +258,7 @@ void Program::Impl::Load() {
   forms.Load(FormId::Form1);
   forms.StayOnTop(FormId::Form1);
   forms.Show(FormId::Form1);
+  machine.CheckAnswered();
   // What could not be read at start (or written since), once the window is up.
   if (const std::string trouble = TakeStorageProblems(); !trouble.empty())
     ports.ui.MessageBox(kAppTitle, trouble);
@@ -256,6 +278,7 @@ void Program::Impl::Farewell(bool two_spaces) {
 void Program::Impl::End() {
   // Nothing is switched off or announced; no interrupted handler resumes.
   keeper.Flush();
+  storage.Flush();
   ports.loop.EndProgram();
   ports.ui.CloseAll();
   throw ProgramEnded{};
@@ -322,6 +345,8 @@ void Program::Dismiss(FormId form) {
 }
 
 void Program::SystemClose() { impl_->Farewell(false); }
+
+void Program::WriteWhatWaits() { impl_->WriteWhatWaits(); }
 
 bool Program::EndsProgram(FormId form, std::string_view control) {
   return form == FormId::Form1 && control == main_window::kExit;

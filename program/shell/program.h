@@ -62,6 +62,9 @@ class Program {
   void Dismiss(FormId form);
   // The window system closed the main window: the same as its "X".
   void SystemClose();
+  // The program is about to be ended from outside (a logout, a signal):
+  // writes what waits to be kept (settings and log). Nothing is said.
+  void WriteWhatWaits();
   // The window manager restored the minimised main window.
   void Restored(FormId form);
 
