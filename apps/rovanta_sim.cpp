@@ -30,8 +30,12 @@ constexpr const char* kUsage =
     "everything before anything runs when SCRIPT is a file (it is checked whole\n"
     "first). From standard input, the first 4 MiB are checked before anything runs\n"
     "(all of any usual script); a bad line beyond them stops the run as soon as it\n"
-    "is read, after the trace of what ran before it.\n"
-    "Exit status: 0 when the run ended, 2 when the script is bad or cannot be read.\n";
+    "is read, after the trace of what ran before it. A line longer than 64 MiB (more\n"
+    "than any line can mean) is refused as a bad line.\n"
+    "One run at a time keeps its files in a state-dir: a run whose state-dir is in\n"
+    "use by another ends at once.\n"
+    "Exit status: 0 when the run ended, 2 when the script is bad or cannot be read,\n"
+    "or its state-dir is in use.\n";
 
 // How much of a script that cannot be read twice is checked before it runs.
 constexpr std::size_t kCheckedAhead = 4 << 20;
@@ -63,7 +67,13 @@ int Run(rovanta::LineSource& lines, std::string_view name) {
   rovanta::ScriptReader reader(lines);
   rovanta::ScriptSetup setup;
   if (!reader.ReadSetup(setup)) return Refuse(reader.Error(), name);
-  rovanta::RunSimulation(setup, reader, std::cout);
+  try {
+    rovanta::RunSimulation(setup, reader, std::cout);
+  } catch (const rovanta::StateDirInUse& in_use) {
+    std::cerr << "rovanta-sim: the state-dir " << rovanta::QuoteForMessage(in_use.folder)
+              << " is in use by another run of Rovanta\n";
+    return 2;
+  }
   std::cout.flush();
   if (reader.Failed()) return Refuse(reader.Error(), name);
   return 0;
@@ -121,10 +131,20 @@ int main(int argc, char** argv) {
   char buffer[64 * 1024];
   bool more = true;
   bool line_feed = false;
+  std::uint64_t line_feeds = 0;
+  std::size_t line_start = 0;  // of the line being read
   while (more && (ahead.size() < kCheckedAhead || !line_feed)) {
     const std::size_t got = std::fread(buffer, 1, sizeof buffer, file);
+    const std::size_t before = ahead.size();
     ahead.append(buffer, got);
-    line_feed = line_feed || std::memchr(buffer, '\n', got) != nullptr;
+    for (std::size_t at = before; (at = ahead.find('\n', at)) != std::string::npos; ++at) {
+      ++line_feeds;
+      line_start = at + 1;
+    }
+    line_feed = line_feeds > 0;
+    // A stream with no line end is not held without bound.
+    if (ahead.size() - line_start > rovanta::kLongestScriptLine)
+      return Refuse({line_feeds + 1, rovanta::TooLongLine()}, name);
     more = got > 0;
     if (!more && std::ferror(file)) return Refuse({0, std::strerror(errno)}, name);
   }

@@ -23,8 +23,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string ErrnoText(int e) { return std::generic_category().message(e); }
-
 // A name nobody can guess: the temporary file is made only if it is absent.
 std::string RandomSuffix() {
   static std::random_device device;
@@ -100,9 +98,9 @@ class WindowsCalls : public FileCalls {
     if (h == INVALID_HANDLE_VALUE) reason = LastErrorText();
     return FromHandle(h);
   }
-  Handle CreateTemporary(const fs::path& near, fs::path& name, std::string& reason) override {
+  Handle CreateTemporary(const fs::path& beside, fs::path& name, std::string& reason) override {
     for (int attempt = 0; attempt < 16; ++attempt) {
-      name = near;
+      name = beside;
       name += ".tmp-" + RandomSuffix();
       const HANDLE h = CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                    FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -184,6 +182,8 @@ class WindowsCalls : public FileCalls {
   }
 };
 #else
+std::string ErrnoText(int e) { return std::generic_category().message(e); }
+
 class PosixCalls : public FileCalls {
  public:
   Handle OpenRead(const fs::path& p, Kind& kind, std::string& reason) override {
@@ -232,9 +232,9 @@ class PosixCalls : public FileCalls {
     }
     return fd;
   }
-  Handle CreateTemporary(const fs::path& near, fs::path& name, std::string& reason) override {
+  Handle CreateTemporary(const fs::path& beside, fs::path& name, std::string& reason) override {
     for (int attempt = 0; attempt < 16; ++attempt) {
-      name = near;
+      name = beside;
       name += ".tmp-" + RandomSuffix();
       const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
       if (fd >= 0) return fd;

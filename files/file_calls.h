@@ -31,9 +31,9 @@ class FileCalls {
   // The journal, for appending only (every write goes to the end, whoever
   // else writes), created if absent, through no link.
   virtual Handle OpenAppend(const std::filesystem::path& p, std::string& reason) = 0;
-  // A new file beside `near`, under a name nobody can predict, created only
+  // A new file beside `beside`, under a name nobody can predict, created only
   // if no file or link has that name.
-  virtual Handle CreateTemporary(const std::filesystem::path& near, std::filesystem::path& name,
+  virtual Handle CreateTemporary(const std::filesystem::path& beside, std::filesystem::path& name,
                                  std::string& reason) = 0;
   // All of `data`, or false.
   virtual bool Write(Handle h, std::string_view data, std::string& reason) = 0;

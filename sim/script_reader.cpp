@@ -11,6 +11,11 @@ bool StreamLines::Next(std::string& line) {
   return true;
 }
 
+std::string TooLongLine() {
+  return "longer than " + std::to_string(kLongestScriptLine >> 20) +
+         " MiB, more than any line of a script can mean";
+}
+
 bool FileLines::Fill() {
   if (file_ == nullptr || !failure_.empty()) return false;
   char buffer[64 * 1024];
@@ -37,6 +42,13 @@ bool FileLines::Next(std::string& line) {
       line.assign(ahead_, at_, end - at_);
       at_ = end + 1;
       break;
+    }
+    if (ahead_.size() - at_ > kLongestScriptLine) {
+      // A stream with no line end is not held without bound.
+      failure_ = TooLongLine();
+      failure_line_ = number_ + 1;
+      file_ = nullptr;
+      return false;
     }
     if (Fill()) continue;
     if (!failure_.empty() || at_ == ahead_.size()) return false;
@@ -67,7 +79,7 @@ ScriptReader::Kind ScriptReader::ReadLine(ScriptSetup* setup, ScriptAction& acti
   }
   if (const std::string why = lines_.Failure(); !why.empty()) {
     failed_ = true;
-    error_ = {0, why};
+    error_ = {lines_.FailureLine(), why};
   }
   return Kind::kNothing;
 }

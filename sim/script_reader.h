@@ -13,6 +13,12 @@
 
 namespace rovanta {
 
+// No line of a script means anything past this: no text the program keeps
+// is longer (its log holds 64 MiB of text in all).
+inline constexpr std::size_t kLongestScriptLine = std::size_t{64} << 20;
+// What is wrong with a line past that bound.
+std::string TooLongLine();
+
 // Where a script's lines come from.
 class LineSource {
  public:
@@ -23,6 +29,8 @@ class LineSource {
   // The number of the line Next gave last, counting from 1.
   virtual std::uint64_t Number() const = 0;
   virtual std::string Failure() const { return {}; }
+  // The line the failure is about, 0 for none.
+  virtual std::uint64_t FailureLine() const { return 0; }
 };
 
 // The lines of a stream.
@@ -45,6 +53,7 @@ class FileLines : public LineSource {
   bool Next(std::string& line) override;
   std::uint64_t Number() const override { return number_; }
   std::string Failure() const override { return failure_; }
+  std::uint64_t FailureLine() const override { return failure_line_; }
 
  private:
   bool Fill();
@@ -54,6 +63,7 @@ class FileLines : public LineSource {
   std::FILE* file_;
   std::uint64_t number_ = 0;
   std::string failure_;
+  std::uint64_t failure_line_ = 0;
 };
 
 // Reads a script line by line: first its set-up, then its actions one at a

@@ -70,8 +70,11 @@ std::unique_ptr<Storage> MakeStorage(const ScriptSetup& setup, VirtualLoop& loop
   if (!setup.state_dir) return nullptr;
   const std::string& dir = *setup.state_dir;
   const std::filesystem::path folder(std::u8string(dir.begin(), dir.end()));
-  return std::make_unique<FileStorage>(StorageFolders{folder, folder},
-                                       [&loop] { return loop.Now(); }, &std::cerr);
+  auto storage = std::make_unique<FileStorage>(StorageFolders{folder, folder},
+                                               [&loop] { return loop.Now(); }, &std::cerr);
+  std::string reason;
+  if (storage->Claim(reason) == FolderLock::Result::InUse) throw StateDirInUse{dir};
+  return storage;
 }
 
 class World {

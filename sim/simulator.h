@@ -3,6 +3,7 @@
 #pragma once
 
 #include <ostream>
+#include <string>
 
 #include "sim/script.h"
 
@@ -11,6 +12,12 @@ namespace rovanta {
 struct SimulationReport {
   int deepest_nesting = 0;  // of handlers inside waits
   bool stopped = false;     // by a bad line read while running
+};
+
+// Thrown by RunSimulation before anything runs when the script's state-dir is
+// held by another program: one program per data folder.
+struct StateDirInUse {
+  std::string folder;
 };
 
 // Runs the actions as the feed gives them, one at a time; a feed that stops

@@ -91,6 +91,12 @@ LRESULT CALLBACK Win32Ui::Impl::Proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM 
     case WM_CLOSE:
       if (form == FormId::Form1) ui->Run([](Program& p) { p.SystemClose(); });
       return 0;
+    case WM_QUERYENDSESSION:
+    case WM_ENDSESSION:
+      // The user logs off: what waits is written before the process ends.
+      if (form == FormId::Form1 && ui->program && (msg == WM_QUERYENDSESSION || wparam))
+        ui->program->WriteWhatWaits();
+      return msg == WM_QUERYENDSESSION ? TRUE : 0;
     case WM_SIZE:
       if (wparam == SIZE_MINIMIZED) view->minimised = true;
       if (wparam == SIZE_RESTORED && view->minimised) {
