@@ -17,7 +17,12 @@
 //                                client did" to FILE (the X display tests read it)
 #include <QApplication>
 #include <QIcon>
+#include <QMessageBox>
+#include <QSessionManager>
+#include <QSocketNotifier>
 
+#include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -35,6 +40,7 @@
 #include "files/file_storage.h"
 #include "qt/qt_loop.h"
 #include "world/sim_desktop.h"
+#include "program/shell/layout.h"
 #include "program/shell/program.h"
 #include "qt/qt_ui.h"
 #include "sim/script_reader.h"
@@ -66,6 +72,24 @@ std::string ExeDir() {
   if (n <= 0) return ".";
   std::string p(path, static_cast<std::size_t>(n));
   return p.substr(0, p.rfind('/'));
+}
+
+// Signals reach the event loop through a pipe: a handler may do no more.
+int signal_pipe[2] = {-1, -1};
+
+void OnSignal(int number) {
+  const char byte = static_cast<char>(number);
+  [[maybe_unused]] const ssize_t n = ::write(signal_pipe[1], &byte, 1);
+}
+
+bool CatchSignals(std::initializer_list<int> numbers) {
+  if (::pipe2(signal_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return false;
+  struct sigaction action {};
+  action.sa_handler = OnSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  for (int number : numbers) sigaction(number, &action, nullptr);
+  return true;
 }
 
 int RunDemo() {
@@ -131,6 +155,31 @@ int main(int argc, char** argv) {
   // The application ends when both the program and the stand-in client have.
   app.setQuitOnLastWindowClosed(false);
 
+  // The log and settings are kept in the user's folders (in memory only when
+  // there is no home folder to find them), by one program at a time. The
+  // development runs start as a first start does, and keep nothing.
+  std::unique_ptr<rovanta::FileStorage> storage;
+  if (measure_seconds <= 0 && screenshot.isEmpty()) {
+    if (auto folders = rovanta::UserStorageFolders()) {
+      storage = std::make_unique<rovanta::FileStorage>(*folders, rovanta::FileStorage::SystemClock,
+                                                       &std::cerr);
+      std::string reason;
+      if (storage->Claim(reason) == rovanta::FolderLock::Result::InUse) {
+        // The one that runs already comes forward (SIGUSR1), and this one ends.
+        if (const auto holder = rovanta::FolderLock::Holder(folders->data))
+          ::kill(static_cast<pid_t>(*holder), SIGUSR1);
+        std::cerr << "rovanta: Rovanta is already running (its data folder "
+                  << folders->data.string() << " is in use)\n";
+        QMessageBox::information(nullptr, QString::fromUtf8(rovanta::layout::kMessageBoxCaption.data(),
+                                                            rovanta::layout::kMessageBoxCaption.size()),
+                                 QStringLiteral("Rovanta is already running."));
+        return 0;
+      }
+    } else {
+      std::cerr << "rovanta: no home folder: the log and settings are kept in memory only\n";
+    }
+  }
+
   rovanta::QtLoop loop;
   // A client that does not answer holds the program's thread: really wait.
   rovanta::SimDesktop desktop(loop, [&loop](Millis until) {
@@ -150,19 +199,30 @@ int main(int argc, char** argv) {
   client.Start(rovanta::ClientSetup{});
   rovanta::PaneChatScan scan(desktop, loop);
   rovanta::QtUi ui(loop);
-  // The log and settings are kept in the user's folders (in memory only when
-  // there is no home folder to find them). The development runs start as a
-  // first start does, and keep nothing.
-  std::unique_ptr<rovanta::FileStorage> storage;
-  if (measure_seconds <= 0 && screenshot.isEmpty()) {
-    if (auto folders = rovanta::UserStorageFolders())
-      storage = std::make_unique<rovanta::FileStorage>(*folders, rovanta::FileStorage::SystemClock,
-                                                       &std::cerr);
-    else
-      std::cerr << "rovanta: no home folder: the log and settings are kept in memory only\n";
-  }
   rovanta::Program program({desktop, loop, ui, scan}, storage.get());
   ui.Attach(program);
+  // Ended from outside (a logout, a kill that may be caught, a closed
+  // terminal): what waits is written first, and nothing is said in the room.
+  QObject::connect(&app, &QGuiApplication::commitDataRequest, &app,
+                   [&program](QSessionManager&) { program.WriteWhatWaits(); });
+  QObject::connect(&app, &QCoreApplication::aboutToQuit, &app,
+                   [&program] { program.WriteWhatWaits(); });
+  std::unique_ptr<QSocketNotifier> caught;
+  if (CatchSignals({SIGTERM, SIGINT, SIGHUP, SIGUSR1})) {
+    caught = std::make_unique<QSocketNotifier>(signal_pipe[0], QSocketNotifier::Read);
+    QObject::connect(caught.get(), &QSocketNotifier::activated, &app, [&] {
+      char byte;
+      while (::read(signal_pipe[0], &byte, 1) == 1) {
+        if (byte == SIGUSR1) {
+          // A second start: this one comes forward.
+          if (rovanta::MainView* main = ui.Main()) main->BringBack();
+          continue;
+        }
+        program.WriteWhatWaits();
+        QCoreApplication::exit(0);
+      }
+    });
+  }
   // Each side may go first; the application ends when both have.
   bool standin_closed = false;
   standin_window.SetClosedHandler([&] {
