@@ -195,7 +195,7 @@ void FileStorage::Tell(std::string problem) {
 std::vector<std::string> FileStorage::TakeProblems() { return std::exchange(problems_, {}); }
 
 bool FileStorage::FolderWaits(const fs::path& folder) const {
-  return (folder == folders_.data && (clear_waiting_ || !waiting_lines_.empty())) ||
+  return (folder == folders_.data && (mend_journal_ || clear_waiting_ || !waiting_lines_.empty())) ||
          (folder == folders_.config && waiting_settings_.has_value());
 }
 
@@ -252,18 +252,13 @@ bool FileStorage::OpenJournal(std::string& reason) {
   CloseJournal();
   if (!calls_.MakeFolder(folders_.data, reason)) return false;
   const fs::path path = JournalPath();
-  // A journal that is not there yet, or empty, starts with its header.
-  FileCalls::Kind kind;
-  std::string ignored;
-  const FileCalls::Handle probe = calls_.OpenRead(path, kind, ignored);
-  long long size = -1;
-  if (probe != FileCalls::kNone) {
-    size = calls_.Size(probe);
-    calls_.Close(probe);
-  }
-  if (kind == FileCalls::Kind::Absent || size == 0) {
-    if (!WriteWhole(path, kJournalHeader, reason)) return false;
-  }
+  journal_ = calls_.OpenAppend(path, reason);
+  if (journal_ == FileCalls::kNone) return false;
+  if (calls_.Size(journal_) != 0) return true;
+  // A journal that is new, or empty, starts with its header, whole: it is
+  // written beside and renamed over, then opened again.
+  CloseJournal();
+  if (!WriteWhole(path, kJournalHeader, reason)) return false;
   journal_ = calls_.OpenAppend(path, reason);
   return journal_ != FileCalls::kNone;
 }
@@ -457,7 +452,9 @@ std::vector<StoredEntry> FileStorage::ReadJournal() {
   for (const JournalRecord& record : r.records) entries.push_back(record.entry);
 
   std::string trouble;
-  const bool plain = r.kind == FileCalls::Kind::Regular;
+  // What could not be read at all is renamed aside whole; what was read is
+  // mended.
+  const bool plain = r.kind == FileCalls::Kind::Regular && !r.failed;
   if (r.failed) {
     trouble = "could not be read (" + r.reason + ")";
   } else if (r.damage.any()) {
@@ -470,16 +467,24 @@ std::vector<StoredEntry> FileStorage::ReadJournal() {
     std::string whole(kJournalHeader), why;
     for (const JournalRecord& record : r.records) whole += JournalLine(record);
     const auto aside = Mend(path, whole, plain, why);
-    if (!aside) {
-      // It stays as it is; nothing is written over it.
-      journal_keep_ = true;
+    std::error_code ec;
+    if (aside) {
+      Tell("The message log " + PathText(path) + " " + trouble + "; it is kept as " +
+           PathText(*aside) + ", and the log starts with the " + Entries(entries.size()) +
+           " that could be read.");
+    } else if (fs::symlink_status(path, ec).type() == fs::file_type::not_found) {
+      // Gone meanwhile: a new journal takes its place.
+      Tell("The message log " + PathText(path) + " " + trouble + "; the log starts empty.");
+    } else {
+      // Nothing is written over it: it is kept aside, with what it takes
+      // meanwhile, as soon as that can be done.
+      mend_journal_ = Mending{plain, whole};
+      troubled_[folders_.data] = true;
       Tell("The message log " + PathText(path) + " " + trouble + " and could not be kept aside (" +
-           why + "): it is left as it is, and this run keeps its messages in memory only.");
+           why + "): it is left as it is for now, the log starts with the " +
+           Entries(entries.size()) + " that could be read, and what it takes waits in memory.");
       return entries;
     }
-    Tell("The message log " + PathText(path) + " " + trouble + "; it is kept as " +
-         PathText(*aside) + ", and the log starts with the " + Entries(entries.size()) +
-         " that could be read.");
   }
   std::string reason;
   if (!OpenJournal(reason)) WriteFailed(folders_.data, path, reason);
@@ -505,38 +510,62 @@ std::vector<StoredSetting> FileStorage::ReadSettings() {
   }
   if (!trouble.empty()) {
     std::string why;
+    std::error_code ec;
     // What was read is written back at once, so that the next start has it.
     if (const auto aside = Mend(path, SettingsText(reading.settings),
-                                r.kind == FileCalls::Kind::Regular, why)) {
+                                r.kind == FileCalls::Kind::Regular && !r.failed, why)) {
       Tell("The settings file " + PathText(path) + " " + trouble + "; it is kept as " +
            PathText(*aside) + ", and the settings that could be read are used.");
+    } else if (fs::symlink_status(path, ec).type() == fs::file_type::not_found) {
+      Tell("The settings file " + PathText(path) + " " + trouble + "; the settings start afresh.");
     } else {
-      settings_keep_ = true;
+      mend_settings_ = r.kind == FileCalls::Kind::Regular && !r.failed;
+      waiting_settings_ = reading.settings;
+      troubled_[folders_.config] = true;
       Tell("The settings file " + PathText(path) + " " + trouble + " and could not be kept aside (" +
-           why + "): it is left as it is, and this run keeps its settings in memory only.");
+           why + "): it is left as it is for now, and the settings that could be read wait in "
+           "memory.");
     }
   }
   return reading.settings;
 }
 
 bool FileStorage::FlushJournal() {
-  if (journal_keep_ || (!clear_waiting_ && waiting_lines_.empty())) return true;
+  if (!mend_journal_ && !clear_waiting_ && waiting_lines_.empty()) return true;
   std::string text, reason;
-  if (clear_waiting_) text = kJournalHeader;
+  if (mend_journal_ && !clear_waiting_) text = mend_journal_->text;
+  else if (clear_waiting_) text = kJournalHeader;
   for (const std::string& line : waiting_lines_) text += line;
   const fs::path path = JournalPath();
-  if (clear_waiting_) {
+  if (mend_journal_ || clear_waiting_) {
     // Closed first: Windows renames over no file that is open.
     CloseJournal();
-    if (!calls_.MakeFolder(folders_.data, reason) || !WriteWhole(path, text, reason)) {
+    bool ok = calls_.MakeFolder(folders_.data, reason);
+    if (ok && mend_journal_) {
+      const bool plain = mend_journal_->plain;
+      const auto aside = Mend(path, text, plain, reason);
+      ok = aside.has_value();
+      if (ok) {
+        Tell("The message log " + PathText(path) + " is kept as " + PathText(*aside) + " now.");
+        mend_journal_.reset();
+        // What was no plain file is only moved aside: the new one follows.
+        if (!plain && !WriteWhole(path, text, reason)) {
+          clear_waiting_ = true;
+          ok = false;
+        }
+      }
+    } else if (ok) {
+      ok = WriteWhole(path, text, reason);
+    }
+    if (!ok) {
       WriteFailed(folders_.data, path, reason);
       return false;
     }
     clear_waiting_ = false;
     waiting_lines_.clear();
-    WriteWorked(folders_.data);
     // Opened again by the next entry if it cannot be now.
     OpenJournal(reason);
+    if (journal_ != FileCalls::kNone) WriteWorked(folders_.data);
     return true;
   }
   if (journal_ == FileCalls::kNone && !OpenJournal(reason)) {
@@ -561,11 +590,23 @@ bool FileStorage::FlushJournal() {
 }
 
 bool FileStorage::FlushSettings() {
-  if (settings_keep_ || !waiting_settings_) return true;
+  if (!waiting_settings_) return true;
   std::string reason;
   const fs::path path = SettingsPath();
-  if (!calls_.MakeFolder(folders_.config, reason) ||
-      !WriteWhole(path, SettingsText(*waiting_settings_), reason)) {
+  bool ok = calls_.MakeFolder(folders_.config, reason);
+  bool written = false;
+  if (ok && mend_settings_) {
+    const bool plain = *mend_settings_;
+    const auto aside = Mend(path, SettingsText(*waiting_settings_), plain, reason);
+    ok = aside.has_value();
+    if (ok) {
+      Tell("The settings file " + PathText(path) + " is kept as " + PathText(*aside) + " now.");
+      mend_settings_.reset();
+      written = plain;  // what was no plain file is only moved aside
+    }
+  }
+  if (ok && !written) ok = WriteWhole(path, SettingsText(*waiting_settings_), reason);
+  if (!ok) {
     WriteFailed(folders_.config, path, reason);
     return false;
   }
@@ -575,20 +616,17 @@ bool FileStorage::FlushSettings() {
 }
 
 bool FileStorage::Append(const StoredEntry& entry) {
-  if (journal_keep_) return false;
   waiting_lines_.push_back(JournalLine({JournalTime(clock_()), entry}));
   return FlushJournal();
 }
 
 bool FileStorage::ClearJournal() {
-  if (journal_keep_) return false;
   clear_waiting_ = true;
   waiting_lines_.clear();
   return FlushJournal();
 }
 
 bool FileStorage::WriteSettings(const std::vector<StoredSetting>& settings) {
-  if (settings_keep_) return false;
   waiting_settings_ = settings;
   return FlushSettings();
 }
@@ -600,8 +638,7 @@ bool FileStorage::Flush() {
 }
 
 bool FileStorage::Waiting() const {
-  return (!journal_keep_ && (clear_waiting_ || !waiting_lines_.empty())) ||
-         (!settings_keep_ && waiting_settings_.has_value());
+  return mend_journal_ || clear_waiting_ || !waiting_lines_.empty() || waiting_settings_.has_value();
 }
 
 }  // namespace rovanta

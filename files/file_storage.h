@@ -138,8 +138,14 @@ class FileStorage : public Storage {
   FileCalls& calls_;
   FolderLock lock_;
   FileCalls::Handle journal_ = FileCalls::kNone;
-  bool journal_keep_ = false;   // a bad journal that could not be kept aside
-  bool settings_keep_ = false;  // the same for the settings
+  // A bad file that could not be kept aside yet: whether it is a plain file,
+  // and the text that takes its place (the journal's, what was read).
+  struct Mending {
+    bool plain;
+    std::string text;
+  };
+  std::optional<Mending> mend_journal_;
+  std::optional<bool> mend_settings_;
   bool clear_waiting_ = false;  // a clearing not written yet
   std::vector<std::string> waiting_lines_;
   std::optional<std::vector<StoredSetting>> waiting_settings_;
