@@ -30,6 +30,7 @@ printf 'rovanta (%s) stable; urgency=medium\n\n  * Release %s.\n\n -- %s  %s\n' 
   gzip -9n >"$doc/changelog.gz"
 
 # The libraries the binary links, as Debian's packages that hold them.
+mkdir -p "$stage/DEBIAN"  # how dpkg-shlibdeps knows the package's root
 printf 'Source: rovanta\n\nPackage: rovanta\nArchitecture: amd64\n' >"$work/debian/control"
 depends=$(cd "$work" && dpkg-shlibdeps -O debian/rovanta/usr/bin/rovanta | sed -n 's/^shlibs:Depends=//p')
 [ -n "$depends" ] || { echo "package: dpkg-shlibdeps found no dependencies" >&2; exit 1; }
@@ -37,7 +38,6 @@ depends=$(cd "$work" && dpkg-shlibdeps -O debian/rovanta/usr/bin/rovanta | sed -
 find "$stage" -type d -exec chmod 0755 {} +
 find "$stage/usr" -type f -exec chmod 0644 {} +
 chmod 0755 "$stage/usr/bin/rovanta"
-mkdir -p "$stage/DEBIAN"
 (cd "$stage" && find usr -type f -print0 | sort -z | xargs -0 md5sum) >"$stage/DEBIAN/md5sums"
 cat >"$stage/DEBIAN/control" <<CONTROL
 Package: rovanta
@@ -67,7 +67,7 @@ appstreamcli validate --no-net "$stage"/usr/share/metainfo/*.metainfo.xml
 # Errors fail the build; warnings and notes are shown.
 status=0
 report=$(lintian --fail-on error "$deb" 2>&1) || status=$?
-printf '%s\n' "$report" | grep -v -e '^$' -e 'running lintian as root' || true
+printf '%s\n' "$report" | grep -v -e '^$' -e 'running with root privileges' || true
 [ "$status" -eq 0 ] || { echo "package: lintian reports errors" >&2; exit 1; }
 echo "$deb"
 
