@@ -70,6 +70,10 @@ class WindowSystem {
   virtual Hwnd FindWindowEx(Hwnd parent, Hwnd after, const char* cls,
                             const char* caption) = 0;
 
+  // GetAncestor with GA_PARENT: the window's parent, 0 for a top-level window
+  // or one that is gone.
+  virtual Hwnd GetParent(Hwnd window) = 0;
+
   // Sends a message and waits for it to be handled, for 5 seconds at the most
   // (as SendMessageTimeoutA with SMTO_ABORTIFHUNG). A window that does not
   // exist, or a target that does not answer in time, gives 0 and nothing else

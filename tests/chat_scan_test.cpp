@@ -42,6 +42,7 @@ class Unannounced : public WindowSystem {
   Hwnd FindWindowEx(Hwnd p, Hwnd a, const char* c, const char* t) override {
     return d_.FindWindowEx(p, a, c, t);
   }
+  Hwnd GetParent(Hwnd window) override { return d_.GetParent(window); }
   LResult SendMessage(Hwnd w, std::uint32_t m, WParam wp, LParam lp) override {
     return d_.SendMessage(w, m, wp, lp);
   }
@@ -201,6 +202,69 @@ TEST(ChatScanTest, FindsItsTailInALongPaneThatDropsItsTopLines) {
   Check({{"long pane", before, {Set(after)}, {"Bob|new", "Cy|newer"}}});
 }
 
+// The top room is followed through windows that come, go and move, whether
+// the reader is told of each change or polls.
+TEST(ChatScanTest, FollowsTheTopRoomThroughWindowsComingGoingAndMoving) {
+  for (const bool polled : {false, true}) {
+    SCOPED_TRACE(polled ? "polled" : "told of changes");
+    Room room;
+    Unannounced unannounced(room.desktop);
+    WindowSystem& windows = polled ? static_cast<WindowSystem&>(unannounced) : room.desktop;
+    SimDesktop& d = room.desktop;
+    ClientOps ops(d, room.loop);
+    const Hwnd mdi = ops.FindMdiArea();
+    PaneChatScan scan(windows, room.loop);
+    std::vector<std::string> reported;
+    scan.SetChatLineHandler([&](const std::string& name, const std::string& text) {
+      reported.push_back(name + "|" + text);
+    });
+    scan.StartScan();
+    const auto settle = [&] {
+      room.loop.WaitUntil(room.loop.Now() + PaneChatScan::kPollInterval + 1);
+      room.loop.RunPending();
+    };
+    const auto say = [&](Hwnd pane, const std::string& line) {
+      d.AppendText(pane, line + "\r\n");
+      settle();
+    };
+    // IM windows (no list, so no room) above and below the room.
+    for (int i = 0; i < 3; ++i) {
+      const Hwnd im = d.Create(mdi, cls::Child, "Ann: Instant Message", nullptr);
+      for (const char* k : {cls::RichText, cls::RichText, cls::Icon}) d.Create(im, k, "", nullptr);
+      if (i == 1) d.BringToTop(im);
+    }
+    settle();
+    say(room.pane, "Bob:\tone");
+    // Another room, made part by part below the first one: the first stays on top.
+    const Hwnd other = d.Create(mdi, cls::Child, "Other", nullptr);
+    Hwnd parts[5];
+    int n = 0;
+    for (const char* k : {cls::RichText, cls::RichText, cls::Listbox, cls::Icon, cls::Static}) {
+      parts[n++] = d.Create(other, k, "", nullptr);
+    }
+    settle();
+    say(room.pane, "Bob:\ttwo");
+    say(parts[0], "Cy:\tnot on top");
+    // Brought to the top, it is followed from its end on.
+    d.BringToTop(other);
+    settle();
+    say(parts[0], "Cy:\tthree");
+    say(room.pane, "Bob:\tnot on top");
+    // Without its list it is no room: the first one is followed again.
+    d.Destroy(parts[2]);
+    settle();
+    say(room.pane, "Bob:\tfour");
+    // The IM windows go; nothing else changes.
+    for (Hwnd w : std::vector<Hwnd>(d.Children(mdi))) {
+      if (d.Text(w).find("Instant Message") != std::string::npos) d.Destroy(w);
+    }
+    settle();
+    say(room.pane, "Bob:\tfive");
+    EXPECT_EQ(reported, (std::vector<std::string>{"Bob|one", "Bob|two", "Cy|three", "Bob|four",
+                                                  "Bob|five"}));
+  }
+}
+
 }  // namespace
 }  // namespace rovanta
 
@@ -226,6 +290,7 @@ class CallsBack : public WindowSystem {
   Hwnd FindWindowEx(Hwnd p, Hwnd a, const char* c, const char* t) override {
     return d_.FindWindowEx(p, a, c, t);
   }
+  Hwnd GetParent(Hwnd window) override { return d_.GetParent(window); }
   LResult SendMessage(Hwnd w, std::uint32_t m, WParam wp, LParam lp) override {
     return d_.SendMessage(w, m, wp, lp);
   }

@@ -55,6 +55,7 @@ class Liar : public WindowSystem {
   Hwnd FindWindowEx(Hwnd parent, Hwnd after, const char* c, const char* caption) override {
     return d_.FindWindowEx(parent, after, c, caption);
   }
+  Hwnd GetParent(Hwnd window) override { return d_.GetParent(window); }
   LResult SendMessage(Hwnd window, std::uint32_t msg, WParam wparam, LParam lparam) override {
     const auto lie = lies_.find(window);
     if (lie != lies_.end()) {

@@ -42,6 +42,7 @@ class TellingDesktop : public WindowSystem {
   Hwnd FindWindowEx(Hwnd parent, Hwnd after, const char* cls, const char* caption) override {
     return d_.FindWindowEx(parent, after, cls, caption);
   }
+  Hwnd GetParent(Hwnd window) override { return d_.GetParent(window); }
   LResult SendMessage(Hwnd window, std::uint32_t msg, WParam wparam, LParam lparam) override {
     return d_.SendMessage(window, msg, wparam, lparam);
   }
@@ -133,6 +134,22 @@ TEST(QuietPollTest, AQuietHourPollsAsOftenAsTheNoticesAllow) {
     EXPECT_GE(world.windows.Polls(), c.fewest) << static_cast<int>(c.kind);
     EXPECT_LE(world.windows.Polls(), c.most) << static_cast<int>(c.kind);
   }
+}
+
+TEST(QuietPollTest, ARoomsChatWakesNoPollAndAnImAfterItIsAnswered) {
+  World world(ChangeNotices::Complete);
+  const Millis start = world.loop.Now();
+  for (int i = 0; i < 600; ++i) {
+    world.loop.ScheduleAction(start + 1000 + i * 500, [&world, i] {
+      world.client.Say(i % 2 ? "Ann" : "Bob", "line " + std::to_string(i));
+    });
+  }
+  world.RunUntil(start + 302000);
+  EXPECT_EQ(world.windows.Polls(), 1u);  // the first poll, then none through the chat
+  world.client.Im("Cy", "there?");
+  world.RunUntil(start + 310000);
+  ASSERT_FALSE(world.answers.seen.empty());
+  EXPECT_NE(world.answers.seen.back().find("closed Cy"), std::string::npos);
 }
 
 TEST(QuietPollTest, AnHourOfImsIsAnsweredAtTheSameTimesAsWhenEveryTickPolls) {

@@ -29,7 +29,11 @@ class Tripwire : public WindowSystem {
   // The desktop's notices, passed on as this window system's own.
   explicit Tripwire(SimDesktop& desktop)
       : d_(desktop),
-        forward_(d_.AddChangeListener([this](Hwnd w, WindowChange c) { NotifyChange(w, c); })) {}
+        forward_(d_.AddChangeListener([this](Hwnd w, WindowChange c) {
+          ++noticing_;
+          NotifyChange(w, c);
+          --noticing_;
+        })) {}
   ~Tripwire() override { d_.RemoveChangeListener(forward_); }
 
   void Arm(long at, std::function<void()> trip) {
@@ -46,6 +50,10 @@ class Tripwire : public WindowSystem {
   Hwnd FindWindowEx(Hwnd parent, Hwnd after, const char* cls, const char* caption) override {
     Step();
     return d_.FindWindowEx(parent, after, cls, caption);
+  }
+  Hwnd GetParent(Hwnd window) override {
+    Step();
+    return d_.GetParent(window);
   }
   LResult SendMessage(Hwnd window, std::uint32_t msg, WParam wparam, LParam lparam) override {
     Step();
@@ -75,8 +83,10 @@ class Tripwire : public WindowSystem {
   ChangeNotices Notices() const override { return d_.Notices(); }
 
  private:
+  // A notice comes from inside the client's own handling of a change, where
+  // no window of its vanishes: the calls made then are not counted.
   void Step() {
-    if (++calls_ != at_ || !trip_) return;
+    if (noticing_ > 0 || ++calls_ != at_ || !trip_) return;
     auto trip = std::move(trip_);
     trip_ = nullptr;
     trip();
@@ -84,6 +94,7 @@ class Tripwire : public WindowSystem {
 
   SimDesktop& d_;
   ListenerId forward_;
+  int noticing_ = 0;
   long calls_ = 0;
   long at_ = -1;
   std::function<void()> trip_;

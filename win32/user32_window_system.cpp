@@ -131,6 +131,14 @@ Hwnd User32WindowSystem::FindWindowEx(Hwnd parent, Hwnd after, const char* cls,
                               after ? ToHWND(after) : nullptr, cls, caption));
 }
 
+Hwnd User32WindowSystem::GetParent(Hwnd window) {
+  if (window == 0) return 0;
+  // GA_PARENT, not GetParent: a top-level window's owner is no parent, and the
+  // parent of a top-level window is the desktop.
+  const HWND parent = GetAncestor(ToHWND(window), GA_PARENT);
+  return parent == nullptr || parent == GetDesktopWindow() ? 0 : ToHwnd(parent);
+}
+
 LResult User32WindowSystem::SendMessage(Hwnd window, std::uint32_t msg, WParam wparam,
                                         LParam lparam) {
   return TrySendMessage(window, msg, wparam, lparam, kSendTimeoutMs).value_or(0);

@@ -28,6 +28,7 @@ class User32WindowSystem : public WindowSystem {
 
   Hwnd FindWindow(const char* cls, const char* caption) override;
   Hwnd FindWindowEx(Hwnd parent, Hwnd after, const char* cls, const char* caption) override;
+  Hwnd GetParent(Hwnd window) override;
   LResult SendMessage(Hwnd window, std::uint32_t msg, WParam wparam, LParam lparam) override;
   std::optional<LResult> TrySendMessage(Hwnd window, std::uint32_t msg, WParam wparam,
                                         LParam lparam, Millis bound) override;

@@ -270,12 +270,13 @@ Hwnd SimDesktop::FindWindowEx(Hwnd parent, Hwnd after, const char* cls,
                               const char* caption) {
   if (parent != 0 && Get(parent) == nullptr) return 0;
   const auto& siblings = ChildList(parent);
+  std::size_t& hint = parent == 0 ? top_hint_ : Get(parent)->find_hint;
   std::size_t i = 0;
   if (after != 0) {
     // A walk over the children asks for the one after the child it was last
     // given; start from there rather than from the top.
-    if (hint_ < siblings.size() && siblings[hint_] == after) {
-      i = hint_;
+    if (hint < siblings.size() && siblings[hint] == after) {
+      i = hint;
     } else {
       while (i < siblings.size() && siblings[i] != after) ++i;
       if (i == siblings.size()) return 0;  // not a child of parent
@@ -287,7 +288,7 @@ Hwnd SimDesktop::FindWindowEx(Hwnd parent, Hwnd after, const char* cls,
   for (; i < siblings.size(); ++i) {
     const Window& w = *Get(siblings[i]);
     if (Matches(w.cls, cls, cls_size) && Matches(Caption(w), caption, caption_size)) {
-      hint_ = i;
+      hint = i;
       return siblings[i];
     }
   }

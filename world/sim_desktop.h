@@ -98,6 +98,7 @@ class SimDesktop : public WindowSystem {
   // The window-system port.
   Hwnd FindWindow(const char* cls, const char* caption) override;
   Hwnd FindWindowEx(Hwnd parent, Hwnd after, const char* cls, const char* caption) override;
+  Hwnd GetParent(Hwnd window) override { return Parent(window); }
   LResult SendMessage(Hwnd window, std::uint32_t msg, WParam wparam, LParam lparam) override;
   bool PostMessage(Hwnd window, std::uint32_t msg, WParam wparam, LParam lparam) override;
   int GetWindowTextLength(Hwnd window) override;
@@ -125,6 +126,9 @@ class SimDesktop : public WindowSystem {
     std::size_t caret = 0;  // where an edit control takes a character
     std::shared_ptr<WindowProc> proc;
     std::vector<Hwnd> children;  // topmost first
+    // Where FindWindowEx last found a window among the children: a walk over
+    // them starts from there, whatever was looked up in between.
+    std::size_t find_hint = 0;
   };
   Window* Get(Hwnd window);
   const Window* Get(Hwnd window) const;
@@ -148,7 +152,7 @@ class SimDesktop : public WindowSystem {
   std::vector<Window> slots_;  // handle h is in slots_[(h & 0xFFFF) - 1]
   std::vector<std::size_t> free_;  // freed slots, the newest freed last
   std::vector<Hwnd> top_level_;
-  std::size_t hint_ = 0;  // where FindWindowEx last found a window among its siblings
+  std::size_t top_hint_ = 0;  // find_hint for the top-level windows
   Millis hang_start_ = 0;
   Millis hang_end_ = 0;
   Millis reading_until_ = 0;  // when a read's own wait ends

@@ -18,6 +18,8 @@ bool IsOneLine(std::string_view text) {
 PaneChatScan::PaneChatScan(WindowSystem& windows, EventLoop& loop)
     : client_(windows, loop), loop_(loop) {}
 
+PaneChatScan::~PaneChatScan() { client_.windows().RemoveChangeListener(listener_); }
+
 void PaneChatScan::StartScan() {
   WindowSystem& ws = client_.windows();
   if (listener_ == 0) {
@@ -39,6 +41,7 @@ void PaneChatScan::StartScan() {
   }
   if (!scanning_) {
     scanning_ = true;
+    room_ = 0;
     pane_ = 0;
     Scan(true);
   }
@@ -55,12 +58,38 @@ void PaneChatScan::StopScan() {
 
 void PaneChatScan::OnChange(Hwnd window, WindowChange change) {
   if (!scanning_) return;
-  if (change == WindowChange::TextChanged) {
-    if (window == pane_) Scan(false);
-    return;
+  switch (change) {
+    case WindowChange::TextChanged:
+      if (window == pane_) Scan(false);
+      return;
+    case WindowChange::Created:
+    case WindowChange::Reordered:
+      if (!MayBeTopRoom(window)) return;
+      break;
+    case WindowChange::Destroyed:
+      // Taking windows away makes no other window a room: only the loss of
+      // the room followed, or of one of its parts, can change the top room.
+      if (room_ == 0 || (window != room_ && window != pane_ && client_.IsChatRoom(room_))) return;
+      break;
+    default:
+      break;
   }
-  // A window came or went: the top room may be another one now.
   Scan(true);
+}
+
+bool PaneChatScan::MayBeTopRoom(Hwnd window) {
+  // The top room is the first room among the MDI area's children, and whether
+  // one is a room depends on its own children alone: a window made or moved
+  // deeper down, or one that is no room (an IM window, say), leaves it as it
+  // is. Only the window that changed is looked at, however many there are.
+  WindowSystem& ws = client_.windows();
+  const Hwnd mdi = client_.FindMdiArea();
+  if (mdi == 0 || window == mdi) return true;
+  const Hwnd parent = ws.GetParent(window);
+  if (parent == 0) return true;  // a top-level window: the client's frame, perhaps
+  const Hwnd candidate = parent == mdi ? window : ws.GetParent(parent) == mdi ? parent : 0;
+  if (candidate == 0) return false;
+  return candidate == room_ || client_.IsChatRoom(candidate);
 }
 
 void PaneChatScan::Scan(bool follow) {
@@ -89,7 +118,8 @@ void PaneChatScan::Scan(bool follow) {
 }
 
 void PaneChatScan::Follow() {
-  const Hwnd pane = client_.NthChild(client_.FindChatRoom(), client_class::RichText, 1);
+  room_ = client_.FindChatRoom();
+  const Hwnd pane = client_.NthChild(room_, client_class::RichText, 1);
   if (pane == pane_) return;
   pane_ = pane;
   taken_up_ = false;

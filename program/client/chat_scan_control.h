@@ -39,6 +39,9 @@ class PaneChatScan : public ChatScan {
   static constexpr std::size_t kKeptTail = 4096;
 
   PaneChatScan(WindowSystem& windows, EventLoop& loop);
+  ~PaneChatScan() override;  // the window system outlives the scan
+  PaneChatScan(const PaneChatScan&) = delete;
+  PaneChatScan& operator=(const PaneChatScan&) = delete;
 
   void StartScan() override;
   void StopScan() override;
@@ -47,6 +50,8 @@ class PaneChatScan : public ChatScan {
 
  private:
   void OnChange(Hwnd window, WindowChange change);
+  // Whether a window made or moved may have changed which room is on top.
+  bool MayBeTopRoom(Hwnd window);
   // Follows the top room (where `follow`) and reads its pane; a call from
   // inside a read is left to that read to make.
   void Scan(bool follow);
@@ -72,6 +77,7 @@ class PaneChatScan : public ChatScan {
   WindowSystem::ListenerId listener_ = 0;
   EventLoop::TimerId poll_timer_ = -1;
   std::uint64_t generation_ = 0;  // a new one at each stop: lines on their way are dropped
+  Hwnd room_ = 0;  // the room followed, whose first pane is pane_
   Hwnd pane_ = 0;
   bool taken_up_ = false;    // the pane's end is known
   std::size_t consumed_ = 0;  // the pane's length at the last read

@@ -37,6 +37,10 @@ class AnsweringMachine {
   AnsweringMachine(ClientOps& client, LogWindow& log, SettingsStore& settings, Announcements& announce,
                    EventLoop::TimerId timer)
       : client_(client), log_(log), settings_(settings), announce_(announce), timer_(timer) {}
+  // The window system outlives the machine: it must not call back into it.
+  ~AnsweringMachine() { client_.windows().RemoveChangeListener(listener_); }
+  AnsweringMachine(const AnsweringMachine&) = delete;
+  AnsweringMachine& operator=(const AnsweringMachine&) = delete;
 
   void Poll();
   // What an earlier run answered last (from the journal), before Load.
