@@ -13,6 +13,7 @@
 #include <QWindowStateChangeEvent>
 
 #include "program/shell/look.h"
+#include "qt/no_taskbar_entry.h"
 
 namespace rovanta {
 
@@ -101,6 +102,7 @@ FormView::FormView(const layout::Form& form, FormEvents& events, QWidget* owner)
   setGeometry(PixelRect(form.rect));
   setFont(MakeFont(form.font, layout::kDefault));
   setMouseTracking(true);
+  new NoTaskbarEntry(this);
 }
 
 void FormView::SetCaption(std::string_view control, const std::string& caption) {

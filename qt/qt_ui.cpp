@@ -7,6 +7,7 @@
 
 #include "program/messages/message_log.h"
 #include "program/shell/program.h"
+#include "qt/no_taskbar_entry.h"
 
 namespace rovanta {
 
@@ -188,6 +189,7 @@ void QtUi::MessageBox(const std::string& caption, const std::string& text) {
   box.setWindowModality(Qt::ApplicationModal);
   // Above the main window, which stays on top of everything else.
   box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+  new NoTaskbarEntry(&box);
   box_ = &box;
   box.exec();
   box_ = nullptr;

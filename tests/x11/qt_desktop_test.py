@@ -63,13 +63,13 @@ class Rovanta:
 
 def check_secondary(x, window, main, what):
     check(x.transient_for(window) == main, "%s is not transient for the main window" % what)
-    check(not x.in_taskbar(window), "%s would have a taskbar entry" % what)
+    xdesk.check_no_entry(x, window, what)
     check("_NET_WM_STATE_ABOVE" in x.states(window), "%s is not topmost" % what)
 
 
 def test_panel_typing_log_window_and_message_box(x):
     r = Rovanta(x)
-    check(not x.in_taskbar(r.main), "the main window would have a taskbar entry")
+    xdesk.check_no_entry(x, r.main, "the main window")
     check("_NET_WM_STATE_ABOVE" in x.states(r.main), "the main window is not topmost")
 
     r.choose("setreason")
@@ -87,7 +87,7 @@ def test_panel_typing_log_window_and_message_box(x):
     box = wait_for(lambda: [w for w in x.windows_named("^" + MAIN + "$")
                             if w != r.main and x.mapped(w)], 5, "the help box")[0]
     check(x.transient_for(box) == r.main, "the help box is not transient for the main window")
-    check(not x.in_taskbar(box), "the help box would have a taskbar entry")
+    xdesk.check_no_entry(x, box, "the help box")
     x.keys("Return")
     wait_for(lambda: not x.mapped(box), 5, "the help box to close")
 
@@ -101,6 +101,28 @@ def test_panel_typing_log_window_and_message_box(x):
     log = x.window("Form9", 5)  # over the main window
     check_secondary(x, log, r.main, "the log window")
 
+
+
+def test_escape_closes_every_panel_and_posts_nothing(x):
+    r = Rovanta(x)
+    for item, form in xdesk.PANELS:
+        r.choose(item)
+        panel = x.window(form, 5)
+        check_secondary(x, panel, r.main, "the %s panel" % form)
+        wait_for(lambda: x.active() == panel, 5, "the %s panel to take the keyboard" % form)
+        x.keys("End")
+        x.type("7")
+        x.keys("Escape")
+        wait_for(lambda: not x.mapped(panel), 5, "Escape to close the %s panel" % form)
+    # The count's line is the first the room hears after the greeting.
+    r.choose("countmessages")
+    r.wait_log("there are [0] messages")
+    said = r.client_did()
+    between = said[said.index("loaded · jo smith"):said.index("there are [0] messages")]
+    check(between.count("\n") <= 1, "lines reached the room before the count:\n" + between)
+    # What was typed stays: the reason ends in "7".
+    r.choose("regularidleon")
+    r.wait_log("[reason idle7]")
 
 
 def test_tray_icon_brings_the_minimised_window_back(x):
@@ -148,6 +170,7 @@ def test_the_standin_outlives_the_program(x):
 if __name__ == "__main__":
     sys.exit(xdesk.main([
         test_panel_typing_log_window_and_message_box,
+        test_escape_closes_every_panel_and_posts_nothing,
         test_tray_icon_brings_the_minimised_window_back,
         test_closing_the_standin_quits_the_client_only,
         test_the_standin_outlives_the_program,

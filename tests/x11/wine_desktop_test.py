@@ -108,14 +108,14 @@ def choose(x, main, item):
 
 def check_secondary(x, window, main, what):
     check(x.transient_for(window) == main, "%s is not transient for the main window" % what)
-    check(not x.in_taskbar(window), "%s would have a taskbar entry" % what)
+    xdesk.check_no_entry(x, window, what)
     check("_NET_WM_STATE_ABOVE" in x.states(window), "%s is not topmost" % what)
 
 
 def test_wine_program_as_a_user_meets_it(x):
     env, client, program, main = start(x)
     try:
-        check(not x.in_taskbar(main), "the main window would have a taskbar entry")
+        xdesk.check_no_entry(x, main, "the main window")
         check("_NET_WM_STATE_ABOVE" in x.states(main), "the main window is not topmost")
 
         choose(x, main, "setreason")
@@ -133,7 +133,7 @@ def test_wine_program_as_a_user_meets_it(x):
         box = wait_for(lambda: [w for w in x.windows_named("^" + MAIN + "$")
                                 if w != main and x.mapped(w)], 5, "the help box")[0]
         check(x.transient_for(box) == main, "the help box is not transient for the main window")
-        check(not x.in_taskbar(box), "the help box would have a taskbar entry")
+        xdesk.check_no_entry(x, box, "the help box")
         x.keys("Return")
         wait_for(lambda: not x.mapped(box), 5, "the help box to close")
 

@@ -144,15 +144,31 @@ class Display:
         out = self.run(["xdotool", "getactivewindow"], check=False).strip()
         return int(out) if out else None
 
-    def in_taskbar(self, window):
-        """Whether a taskbar would list the window: a normal top-level window
-        that neither skips the taskbar nor belongs to another window."""
+    def in_taskbar(self, window, depth=0):
+        """Whether a taskbar would list the window, read as tint2 reads it: not
+        when it skips the taskbar or is of a kind no taskbar lists, nor when
+        it is transient for a window that is listed itself. A window transient
+        for one that is no task (a toolkit's hidden group leader) is listed."""
         if "_NET_WM_STATE_SKIP_TASKBAR" in self.states(window):
             return False
-        if self.transient_for(window):
-            return False
         types = self.prop(window, "_NET_WM_WINDOW_TYPE")
-        return not re.search(r"_NET_WM_WINDOW_TYPE_(DOCK|DESKTOP|TOOLBAR|MENU|SPLASH)", types)
+        if re.search(r"_NET_WM_WINDOW_TYPE_(DOCK|DESKTOP|TOOLBAR|MENU|SPLASH)", types):
+            return False
+        owner = self.transient_for(window)
+        if owner and owner != window and depth < 8 and owner in self.clients() and \
+                self.in_taskbar(owner, depth + 1):
+            return False
+        return True
+
+    def clients(self):
+        """The windows the window manager manages (where tint2 takes its tasks)."""
+        out = self.run(["xprop", "-root", "_NET_CLIENT_LIST"], check=False)
+        return [int(w, 16) for w in re.findall(r"0x[0-9a-f]+", out)]
+
+    def asks_no_entry(self, window):
+        """Whether the window asks for no taskbar and no pager entry."""
+        states = self.states(window)
+        return "_NET_WM_STATE_SKIP_TASKBAR" in states and "_NET_WM_STATE_SKIP_PAGER" in states
 
     def tray_icons(self):
         """The windows docked in the panel's notification area, as (x, y, w, h)."""
@@ -209,6 +225,18 @@ def menu_rows(simulator, env=None):
     if not rows:
         raise Failure("%s gave no menu" % " ".join(simulator))
     return rows
+
+
+# The settings panels: the menu item that opens each, and its window's title.
+PANELS = [("setreason", "Form4"), ("settrigger", "Form5"), ("setlinkurl", "Form6"),
+          ("setlinkdescription", "Form7"), ("setlimit", "Form8"), ("setimanswerreason", "Form10")]
+
+
+def check_no_entry(x, window, what):
+    """The window asks for no taskbar and no pager entry, and a taskbar lists it not."""
+    check(x.asks_no_entry(window), "%s does not ask to skip the taskbar and pager (%s)"
+          % (what, " ".join(sorted(x.states(window))) or "no states"))
+    check(not x.in_taskbar(window), "%s would have a taskbar entry" % what)
 
 
 def menu_keys(rows, item, first_rows=0):
