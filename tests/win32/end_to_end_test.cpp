@@ -313,8 +313,14 @@ TEST(EndToEndTest, AKillRightAfterAnAnswerLosesNoEntry) {
   }
   {
     FileStorage kept({appdata.Rovanta(), appdata.Rovanta()});
-    EXPECT_EQ(kept.ReadJournal(),
-              (std::vector<StoredEntry>{{"im answer", "\r\n", "Pat:\thello there\r\n"}}));
+    const std::vector<StoredEntry> journal = kept.ReadJournal();
+    ASSERT_EQ(journal.size(), 1u);
+    EXPECT_EQ(journal[0].source, "im answer");
+    EXPECT_EQ(journal[0].name, "\r\n");
+    EXPECT_EQ(journal[0].message, "Pat:\thello there\r\n");
+    // With the window it answered, so that a start while it is still open
+    // neither logs nor answers it again.
+    EXPECT_NE(journal[0].window, 0u);
     EXPECT_TRUE(kept.TakeProblems().empty());
   }
 
