@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "core/words.h"
+#include "program/shell/layout.h"
 #include "program/shell/menu_table.h"
 #include "program/shell/program.h"
 #include "world/trace.h"
@@ -237,8 +238,7 @@ ScriptAction ParseTimed(const VerbInfo& verb, const std::vector<Word>& args) {
     }
     case Verb::kType: {
       auto form = FormFromName(args[0].text);
-      if (!form || !(*form == FormId::Form4 || *form == FormId::Form5 || *form == FormId::Form6 ||
-                     *form == FormId::Form7 || *form == FormId::Form8 || *form == FormId::Form10)) {
+      if (!form || !layout::IsPanel(*form)) {
         throw Bad{Shown(args[0].text) + " is no settings panel"};
       }
       a.form = *form;

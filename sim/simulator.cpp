@@ -3,65 +3,15 @@
 #include <iostream>
 #include <memory>
 
-#include "program/client/chat_scan_control.h"
-#include "program/messages/message_log.h"
 #include "files/file_storage.h"
-#include "world/sim_desktop.h"
-#include "world/virtual_loop.h"
+#include "program/messages/message_log.h"
 #include "program/shell/controls.h"
 #include "program/shell/program.h"
-#include "world/headless_ui.h"
-#include "world/trace.h"
-#include "world/standin_client.h"
+#include "sim/program_world.h"
 #include "world/world_events.h"
 
 namespace rovanta {
 namespace {
-
-class TracedClient : public ClientObserver {
- public:
-  explicit TracedClient(Trace& trace) : trace_(trace) {}
-  void Chat(const std::string& text) override { trace_.Write("chat", Quote(text)); }
-  void ChatOther(const std::string& room, const std::string& text) override {
-    trace_.Write("chat-other", Quote(room) + " " + Quote(text));
-  }
-  void Keyword(const std::string& text) override { trace_.Write("keyword", Quote(text)); }
-  void ImSent(const std::string& to, const std::string& text) override {
-    trace_.Write("im-sent", Quote(to) + " " + Quote(text));
-  }
-  void Notice(const std::string& text) override { trace_.Write("notice", Quote(text)); }
-  void NoticeDismissed() override { trace_.Write("notice-dismissed"); }
-  void ImReply(const std::string& with, const std::string& text) override {
-    trace_.Write("im-reply", Quote(with) + " " + Quote(text));
-  }
-  void ImClosed(const std::string& with) override { trace_.Write("im-closed", Quote(with)); }
-  void ImsSwitched(bool on) override { trace_.Write("ims", on ? "on" : "off"); }
-  void ImHeld(const std::string& from) override { trace_.Write("im-held", Quote(from)); }
-
- private:
-  Trace& trace_;
-};
-
-class TracedScan : public ChatScan {
- public:
-  TracedScan(ChatScan& scan, Trace& trace) : scan_(scan), trace_(trace) {}
-  void StartScan() override {
-    trace_.Write("scan", "start");
-    scan_.StartScan();
-  }
-  void StopScan() override {
-    trace_.Write("scan", "stop");
-    scan_.StopScan();
-  }
-  bool Scanning() const override { return scan_.Scanning(); }
-  void SetChatLineHandler(ChatLineHandler handler) override {
-    scan_.SetChatLineHandler(std::move(handler));
-  }
-
- private:
-  ChatScan& scan_;
-  Trace& trace_;
-};
 
 // With state-dir, the files of the desktop programs, both in that folder. The
 // simulated world has no date: an entry's time is its time of day on the first
@@ -77,20 +27,21 @@ std::unique_ptr<Storage> MakeStorage(const ScriptSetup& setup, VirtualLoop& loop
   return storage;
 }
 
+// With the storage the set-up asks for.
+Program& BuildProgram(ProgramWorld& world, const ScriptSetup& setup) {
+  world.storage = MakeStorage(setup, world.loop);
+  return world.Build({});
+}
+
 class World {
  public:
   World(const ScriptSetup& setup, ActionFeed& feed, std::ostream& out)
-      : loop_(setup.start_time_of_day),
+      : world_({.start_time_of_day = setup.start_time_of_day, .trace_out = &out, .traced = true}),
+        loop_(world_.loop),
+        trace_(world_.trace),
+        client_(world_.client),
         start_(loop_.Now()),
-        desktop_(loop_, [this](Millis t) { loop_.BlockUntil(t); }),
-        trace_(out, loop_),
-        observer_(trace_),
-        client_(desktop_, &observer_),
-        pane_scan_(desktop_, loop_),
-        scan_(pane_scan_, trace_),
-        ui_(trace_),
-        storage_(MakeStorage(setup, loop_)),
-        program_({desktop_, loop_, ui_, scan_}, storage_.get()),
+        program_(BuildProgram(world_, setup)),
         feed_(feed) {
     if (setup.client) {
       ClientSetup client = setup.client_setup;
@@ -158,17 +109,12 @@ class World {
   void Perform(const ScriptAction& a);
   void Show(const ScriptAction& a);
 
-  VirtualLoop loop_;
+  ProgramWorld world_;
+  VirtualLoop& loop_;
+  Trace& trace_;
+  StandinClient& client_;
   const Millis start_;
-  SimDesktop desktop_;
-  Trace trace_;
-  TracedClient observer_;
-  StandinClient client_;
-  PaneChatScan pane_scan_;
-  TracedScan scan_;
-  HeadlessUi ui_;
-  std::unique_ptr<Storage> storage_;
-  Program program_;
+  Program& program_;
   ActionFeed& feed_;
   bool feed_done_ = false;
   std::size_t queued_ = 0;

@@ -8,16 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "program/client/chat_scan_control.h"
 #include "program/client/client_ops.h"
 #include "program/messages/answering_machine.h"
 #include "program/messages/log_window.h"
-#include "world/sim_desktop.h"
-#include "world/virtual_loop.h"
-#include "program/shell/program.h"
-#include "world/headless_ui.h"
-#include "world/trace.h"
-#include "world/standin_client.h"
+#include "sim/program_world.h"
 
 namespace rovanta {
 namespace {
@@ -60,17 +54,11 @@ const Build kBuilds[] = {
     {"the message just before the wait ends", 15, kGiveUp - 1, true, 9, kGiveUp, kText},
 };
 
-struct World {
-  World() { client.Start({}); }
-
-  VirtualLoop loop;
-  SimDesktop desktop{loop, [this](Millis t) { loop.BlockUntil(t); }};
-  StandinClient client{desktop, nullptr};
-  PaneChatScan scan{desktop, loop};
-  std::ostringstream out;
-  Trace trace{out, loop};
-  HeadlessUi ui{trace};
-  Program program{{desktop, loop, ui, scan}};
+struct World : ProgramWorld {
+  World() {
+    program();
+    client.Start({});
+  }
 };
 
 TEST(AnsweringMachineTest, WaitsForTheClientToFinishAnIMWindow) {
@@ -81,8 +69,8 @@ TEST(AnsweringMachineTest, WaitsForTheClientToFinishAnIMWindow) {
     const auto at = [&](Millis t, VirtualLoop::Handler action) {
       w.loop.ScheduleAction(zero + t, std::move(action));
     };
-    w.loop.RunNow([&] { w.program.Load(); });
-    at(kOn, [&] { w.program.ChooseMenuItem("imansweron"); });
+    w.loop.RunNow([&] { w.program().Load(); });
+    at(kOn, [&] { w.program().ChooseMenuItem("imansweron"); });
 
     const Hwnd mdi = ClientOps(w.desktop, w.loop).FindMdiArea();
     Hwnd window = 0;
@@ -106,7 +94,7 @@ TEST(AnsweringMachineTest, WaitsForTheClientToFinishAnIMWindow) {
     w.loop.Run([&] { return w.loop.Elapsed() >= end; });
 
     std::vector<std::string> logged;
-    std::istringstream lines(w.out.str());
+    std::istringstream lines(w.TraceText());
     for (std::string line; std::getline(lines, line);) {
       if (line.find(" log ") != std::string::npos) logged.push_back(line);
     }

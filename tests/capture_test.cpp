@@ -12,13 +12,8 @@
 #include "program/messages/capture.h"
 #include "program/messages/limit.h"
 #include "ports/chat_scan.h"
-#include "world/sim_desktop.h"
-#include "world/virtual_loop.h"
-#include "program/shell/program.h"
-#include "world/headless_ui.h"
-#include "world/trace.h"
 #include "sim_run.h"
-#include "world/standin_client.h"
+#include "sim/program_world.h"
 
 namespace rovanta {
 namespace {
@@ -132,42 +127,25 @@ struct UnseenLog : HeadlessUi {
 struct Room : ClientObserver {
   std::vector<std::string> chat, replies, closed;
   void Chat(const std::string& t) override { chat.push_back(t); }
-  void ChatOther(const std::string&, const std::string&) override {}
-  void Keyword(const std::string&) override {}
-  void ImSent(const std::string&, const std::string&) override {}
-  void Notice(const std::string&) override {}
-  void NoticeDismissed() override {}
   void ImReply(const std::string& w, const std::string&) override { replies.push_back(w); }
   void ImClosed(const std::string& w) override { closed.push_back(w); }
-  void ImsSwitched(bool) override {}
-  void ImHeld(const std::string&) override {}
 };
 
-struct DirectWorld {
+struct DirectWorld : ProgramWorld {
   DirectWorld() {
+    Build({.scan = &scan, .ui = &unseen});
+    client.SetObserver(&room);
     client.Start({});
-    loop.RunNow([&] { program.Load(); });
+    Load();
     RunFor(3000);
   }
-  void RunFor(Millis ms) {
-    const Millis until = loop.Now() + ms;
-    loop.ScheduleAction(until, [] {});
-    loop.Run([&] { return loop.Now() >= until; });
-  }
-  void Do(const std::function<void()>& f) { loop.RunNow(f); }
   void Line(const std::string& name, const std::string& text) {
     Do([&] { scan.handler(name, text); });
   }
 
-  VirtualLoop loop;
-  SimDesktop desktop{loop, [this](Millis t) { loop.BlockUntil(t); }};
   Room room;
-  StandinClient client{desktop, &room};
   DirectScan scan;
-  std::ostringstream out;
-  Trace trace{out, loop};
-  UnseenLog ui{trace};
-  Program program{{desktop, loop, ui, scan}};
+  UnseenLog unseen{trace};
 };
 
 TEST(CaptureTest, APassingLogRefusesTheMessageAndOnlyLogsNoIm) {
@@ -176,8 +154,8 @@ TEST(CaptureTest, APassingLogRefusesTheMessageAndOnlyLogsNoIm) {
   // acknowledged, and a later IM is answered and closed but not logged.
   const std::string megabyte(1 << 20, 'm');
   DirectWorld w;
-  w.Do([&] { w.program.TypeText(FormId::Form8, "1"); });
-  w.Do([&] { w.program.ChooseMenuItem("messageidleon"); });
+  w.Do([&] { w.program().TypeText(FormId::Form8, "1"); });
+  w.Do([&] { w.program().ChooseMenuItem("messageidleon"); });
   w.RunFor(3000);
   constexpr int kMembers = 64;
   for (int i = 0; i < kMembers; ++i) {
@@ -185,7 +163,7 @@ TEST(CaptureTest, APassingLogRefusesTheMessageAndOnlyLogsNoIm) {
     w.RunFor(10);
   }
   w.RunFor(2000);
-  const MessageLog& log = w.program.Log();
+  const MessageLog& log = w.program().Log();
   EXPECT_EQ(log.Count(), kMembers - 1u);
   EXPECT_LE(log.TextBytes(), MessageLog::kTextBudget);
   const auto acks = [&](const std::string& name) {
@@ -195,7 +173,7 @@ TEST(CaptureTest, APassingLogRefusesTheMessageAndOnlyLogsNoIm) {
   EXPECT_EQ(acks("p162"), 1);
   EXPECT_EQ(acks("p163"), 0);
 
-  w.Do([&] { w.program.ChooseMenuItem("imansweron"); });
+  w.Do([&] { w.program().ChooseMenuItem("imansweron"); });
   w.client.Im("Bob", megabyte);
   w.RunFor(4000);
   EXPECT_EQ(log.Count(), kMembers - 1u);

@@ -10,10 +10,8 @@
 #include <vector>
 
 #include "program/client/client_ops.h"
-#include "world/sim_desktop.h"
 #include "core/text.h"
-#include "world/virtual_loop.h"
-#include "world/standin_client.h"
+#include "world/sim_world.h"
 
 namespace rovanta {
 namespace {
@@ -40,12 +38,9 @@ struct Seen : ClientObserver {
   void ImHeld(const std::string& f) override { events.push_back("im-held " + f); }
 };
 
-class ClientOpsTest : public ::testing::Test {
+class ClientOpsTest : public ::testing::Test, public SimWorld {
  protected:
-  ClientOpsTest()
-      : desktop(loop, [this](Millis t) { loop.BlockUntil(t); }),
-        client(desktop, &seen),
-        ops(desktop, loop) {}
+  ClientOpsTest() : ops(desktop, loop) { client.SetObserver(&seen); }
 
   void Start(ClientSetup setup = {}) { client.Start(setup); }
   Hwnd Mdi() { return ops.FindMdiArea(); }
@@ -54,10 +49,7 @@ class ClientOpsTest : public ::testing::Test {
   }
   std::string PaneOf(Hwnd room) { return AnsiToUtf8(desktop.Text(ops.NthChild(room, cls::RichText, 1))); }
 
-  VirtualLoop loop;
-  SimDesktop desktop;
   Seen seen;
-  StandinClient client;
   ClientOps ops;
 };
 
@@ -182,18 +174,17 @@ TEST(PauseTest, StartsAtTheNearestSecondAndEndsOnTheClock) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.start << " + " << c.seconds);
-    VirtualLoop loop(c.start);
-    SimDesktop desktop(loop, [&](Millis t) { loop.BlockUntil(t); });
-    ClientOps ops(desktop, loop);
+    SimWorld world(c.start);
+    ClientOps ops(world.desktop, world.loop);
     ops.Pause(c.seconds);
-    EXPECT_EQ(loop.Now(), c.end);
+    EXPECT_EQ(world.loop.Now(), c.end);
   }
 }
 
 TEST(PauseTest, AnEndedPauseRunsNothing) {
-  VirtualLoop loop(1400);
-  SimDesktop desktop(loop, [&](Millis t) { loop.BlockUntil(t); });
-  ClientOps ops(desktop, loop);
+  SimWorld world(1400);
+  VirtualLoop& loop = world.loop;
+  ClientOps ops(world.desktop, loop);
   bool ran = false;
   loop.Post([&] { ran = true; });
   ops.Pause(0);

@@ -13,17 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "program/client/chat_scan_control.h"
 #include "program/client/client_ops.h"
 #include "program/messages/answering_machine.h"
 #include "program/messages/message_log.h"
-#include "world/sim_desktop.h"
-#include "world/virtual_loop.h"
-#include "program/shell/program.h"
-#include "world/headless_ui.h"
-#include "world/trace.h"
 #include "sim_run.h"
-#include "world/standin_client.h"
+#include "sim/program_world.h"
 
 namespace rovanta {
 namespace {
@@ -109,7 +103,7 @@ const LengthCase kLengthCases[] = {
     {"a copy that claims more than the buffer", {3, kHuge}, "hel"},
 };
 
-class WindowLengthTest : public ::testing::Test {
+class WindowLengthTest : public ::testing::Test, public SimWorld {
  protected:
   WindowLengthTest() { client.Start({}); }
 
@@ -122,10 +116,7 @@ class WindowLengthTest : public ::testing::Test {
     return desktop.Create(window, cls::RichText, "hello", nullptr);
   }
 
-  VirtualLoop loop;
-  SimDesktop desktop{loop, [this](Millis t) { loop.BlockUntil(t); }};
   Liar windows{desktop};
-  StandinClient client{desktop, nullptr};
 };
 
 TEST_F(WindowLengthTest, AControlTextIsReadWithinTheBoundWhateverTheWindowAnswers) {
@@ -161,27 +152,16 @@ TEST_F(WindowLengthTest, ACaptionIsReadWithinTheBoundWhateverTheWindowAnswers) {
 // The whole program over the lying window system.
 struct Seen : ClientObserver {
   std::vector<std::string> replies, closed;
-  void Chat(const std::string&) override {}
-  void ChatOther(const std::string&, const std::string&) override {}
-  void Keyword(const std::string&) override {}
-  void ImSent(const std::string&, const std::string&) override {}
-  void Notice(const std::string&) override {}
-  void NoticeDismissed() override {}
   void ImReply(const std::string& w, const std::string&) override { replies.push_back(w); }
   void ImClosed(const std::string& w) override { closed.push_back(w); }
-  void ImsSwitched(bool) override {}
-  void ImHeld(const std::string&) override {}
 };
 
-struct World {
+struct World : ProgramWorld {
   World() {
+    Build({.windows = &windows});
+    client.SetObserver(&seen);
     client.Start({});
-    loop.RunNow([&] { program.Load(); });
-  }
-  void RunFor(Millis ms) {
-    const Millis until = loop.Now() + ms;
-    loop.ScheduleAction(until, [] {});
-    loop.Run([&] { return loop.Now() >= until; });
+    Load();
   }
   // The conversation pane of the top IM window.
   Hwnd TopImPane() {
@@ -189,42 +169,34 @@ struct World {
     return raw.NthChild(raw.FindInstantMessage(), cls::RichText, 1);
   }
 
-  VirtualLoop loop;
-  SimDesktop desktop{loop, [this](Millis t) { loop.BlockUntil(t); }};
   Liar windows{desktop};
   Seen seen;
-  StandinClient client{desktop, &seen};
-  PaneChatScan scan{windows, loop};
-  std::ostringstream out;
-  Trace trace{out, loop};
-  HeadlessUi ui{trace};
-  Program program{{windows, loop, ui, scan}};
 };
 
 TEST(AnsweringMachineTest, AnImWindowThatLiesAboutItsLengthIsAnsweredAndTheProgramGoesOn) {
   for (const LengthCase& c : kLengthCases) {
     SCOPED_TRACE(c.what);
     World w;
-    w.loop.RunNow([&] { w.program.ChooseMenuItem("imansweron"); });
+    w.loop.RunNow([&] { w.program().ChooseMenuItem("imansweron"); });
     w.client.Im("Bob", "hello");
     w.windows.Tell(w.TopImPane(), c.lie);
     // (A window that reads as empty is waited for a while, as one the client
     // is still building.)
     w.RunFor(AnsweringMachine::kImBuildWait + 4000);
     ASSERT_FALSE(w.loop.Ended());
-    ASSERT_EQ(w.program.Log().Count(), 1u);
+    ASSERT_EQ(w.program().Log().Count(), 1u);
     const std::size_t whole = std::strlen("Bob:\thello\r\n");
     const std::size_t want = std::string(c.reads).empty()
                                  ? 0
                                  : std::min(static_cast<std::size_t>(c.lie.length), whole);
-    EXPECT_EQ(w.program.Log().Message(0), std::string("Bob:\thello\r\n").substr(0, want));
+    EXPECT_EQ(w.program().Log().Message(0), std::string("Bob:\thello\r\n").substr(0, want));
     EXPECT_EQ(w.seen.replies, (std::vector<std::string>{"Bob", "Bob"}));
     EXPECT_EQ(w.seen.closed, std::vector<std::string>{"Bob"});
     // And the next one as usual.
     w.client.Im("Cy", "hi");
     w.RunFor(4000);
-    ASSERT_EQ(w.program.Log().Count(), 2u);
-    EXPECT_EQ(w.program.Log().Message(1), "Cy:\thi\r\n");
+    ASSERT_EQ(w.program().Log().Count(), 2u);
+    EXPECT_EQ(w.program().Log().Message(1), "Cy:\thi\r\n");
     EXPECT_EQ(w.seen.closed.back(), "Cy");
   }
 }

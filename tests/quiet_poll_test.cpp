@@ -9,14 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "program/client/chat_scan_control.h"
 #include "program/client/client_ops.h"
-#include "world/sim_desktop.h"
-#include "world/virtual_loop.h"
-#include "program/shell/program.h"
-#include "world/headless_ui.h"
-#include "world/trace.h"
-#include "world/standin_client.h"
+#include "sim/program_world.h"
 
 namespace rovanta {
 namespace {
@@ -72,46 +66,29 @@ class TellingDesktop : public WindowSystem {
 // What the client shows of the answers, with their times.
 struct Answers : ClientObserver {
   explicit Answers(EventLoop& loop) : loop(loop) {}
-  void Chat(const std::string&) override {}
-  void ChatOther(const std::string&, const std::string&) override {}
-  void Keyword(const std::string&) override {}
-  void ImSent(const std::string&, const std::string&) override {}
-  void Notice(const std::string&) override {}
-  void NoticeDismissed() override {}
   void ImReply(const std::string& w, const std::string& t) override {
     seen.push_back(std::to_string(loop.Now()) + " reply " + w + ": " + t);
   }
   void ImClosed(const std::string& w) override {
     seen.push_back(std::to_string(loop.Now()) + " closed " + w);
   }
-  void ImsSwitched(bool) override {}
-  void ImHeld(const std::string&) override {}
   EventLoop& loop;
   std::vector<std::string> seen;
 };
 
-struct World {
-  explicit World(ChangeNotices kind) : windows(desktop, loop, kind) {
+struct World : ProgramWorld {
+  explicit World(ChangeNotices kind)
+      : ProgramWorld({.start_time_of_day = 0}), windows(desktop, loop, kind) {
+    Build({.windows = &windows});
+    client.SetObserver(&answers);
     client.Start({});
-    loop.RunNow([&] { program.Load(); });
-    loop.RunNow([&] { program.ChooseMenuItem("imansweron"); });
+    Do([&] { program().Load(); });
+    Do([&] { program().ChooseMenuItem("imansweron"); });
     windows.CountFromHere();  // not the greeting's and announcement's look-ups
   }
-  void RunUntil(Millis t) {
-    loop.ScheduleAction(t, [] {});
-    loop.Run([&] { return loop.Now() >= t; });
-  }
 
-  VirtualLoop loop{0};
-  SimDesktop desktop{loop, [this](Millis t) { loop.BlockUntil(t); }};
   TellingDesktop windows;
   Answers answers{loop};
-  StandinClient client{desktop, &answers};
-  PaneChatScan scan{windows, loop};
-  std::ostringstream out;
-  Trace trace{out, loop};
-  HeadlessUi ui{trace};
-  Program program{{windows, loop, ui, scan}};
 };
 
 constexpr Millis kHour = 3600 * 1000;

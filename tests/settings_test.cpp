@@ -7,14 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "program/client/chat_scan_control.h"
-#include "world/sim_desktop.h"
-#include "world/virtual_loop.h"
-#include "program/shell/program.h"
-#include "world/headless_ui.h"
-#include "world/trace.h"
-#include "world/standin_client.h"
 #include "program/state/settings.h"
+#include "sim/program_world.h"
 
 namespace rovanta {
 namespace {
@@ -75,35 +69,18 @@ TEST(SettingsStore, ObserversHearEveryChangeInOrder) {
 }
 
 // The whole program on the simulated desktop, with its trace.
-struct World {
-  World() { client.Start({}); }
-  void Run(std::function<void()> f) { loop.RunNow(std::move(f)); }
-  void RunFor(Millis ms) {
-    const Millis until = loop.Now() + ms;
-    loop.ScheduleAction(until, [] {});
-    loop.Run([&] { return loop.Now() >= until; });
+struct World : ProgramWorld {
+  World() {
+    Build({.ui = &ui});
+    client.SetObserver(&chat);
+    client.Start({});
   }
   struct RoomLines : ClientObserver {
     std::vector<std::string> lines;
     void Chat(const std::string& t) override { lines.push_back(t); }
-    void ChatOther(const std::string&, const std::string&) override {}
-    void Keyword(const std::string&) override {}
-    void ImSent(const std::string&, const std::string&) override {}
-    void Notice(const std::string&) override {}
-    void NoticeDismissed() override {}
-    void ImReply(const std::string&, const std::string&) override {}
-    void ImClosed(const std::string&) override {}
-    void ImsSwitched(bool) override {}
-    void ImHeld(const std::string&) override {}
   };
 
-  VirtualLoop loop;
-  SimDesktop desktop{loop, [this](Millis t) { loop.BlockUntil(t); }};
   RoomLines chat;
-  StandinClient client{desktop, &chat};
-  PaneChatScan scan{desktop, loop};
-  std::ostringstream out;
-  Trace trace{out, loop};
   struct Ui : HeadlessUi {
     using HeadlessUi::HeadlessUi;
     void PanelTextChanged(FormId panel, const std::string& text) override {
@@ -111,29 +88,28 @@ struct World {
     }
     std::vector<std::string> shown;
   } ui{trace};
-  Program program{{desktop, loop, ui, scan}};
 };
 
 TEST(SettingsThroughTheProgram, TextsSetBeforeStartAreTheStartingTextsAndLoadNoPanel) {
   World w;
   std::vector<std::string> heard;
-  w.program.Settings().Set(Setting::MessageLimit, "7");
-  w.program.Settings().Set(Setting::IdleReason, "out to lunch");
-  w.program.Settings().AddObserver([&](Setting s, const std::string& text) {
+  w.program().Settings().Set(Setting::MessageLimit, "7");
+  w.program().Settings().Set(Setting::IdleReason, "out to lunch");
+  w.program().Settings().AddObserver([&](Setting s, const std::string& text) {
     heard.push_back(std::string(SettingName(s)) + "=" + text);
   });
-  w.Run([&] { w.program.Load(); });
+  w.Do([&] { w.program().Load(); });
   w.RunFor(3000);
-  EXPECT_EQ(w.program.State(FormId::Form8), FormState::Unloaded);
-  EXPECT_EQ(w.program.SettingText(Setting::MessageLimit), "7");
+  EXPECT_EQ(w.program().State(FormId::Form8), FormState::Unloaded);
+  EXPECT_EQ(w.program().SettingText(Setting::MessageLimit), "7");
   EXPECT_TRUE(w.ui.shown.empty());
 
-  w.Run([&] { w.program.ChooseMenuItem("messageidleon"); });
+  w.Do([&] { w.program().ChooseMenuItem("messageidleon"); });
   w.RunFor(3000);
   // Reading loaded the panels, hidden, each showing the text it was given
   // (the trigger is read as the scan reports the program's own first line).
-  EXPECT_EQ(w.program.State(FormId::Form8), FormState::Hidden);
-  EXPECT_EQ(w.program.State(FormId::Form4), FormState::Hidden);
+  EXPECT_EQ(w.program().State(FormId::Form8), FormState::Hidden);
+  EXPECT_EQ(w.program().State(FormId::Form4), FormState::Hidden);
   EXPECT_EQ(w.ui.shown, (std::vector<std::string>{"Form8 7", "Form5 trigger here", "Form4 out to lunch"}));
   const auto& chat = w.chat.lines;
   ASSERT_GE(chat.size(), 5u);
@@ -141,11 +117,11 @@ TEST(SettingsThroughTheProgram, TextsSetBeforeStartAreTheStartingTextsAndLoadNoP
   EXPECT_NE(chat[4].find("[out to lunch]"), std::string::npos) << chat[4];
 
   // The user types in a panel: the observer hears it and the loaded panel shows it.
-  w.Run([&] { w.program.TypeText(FormId::Form8, "2"); });
-  w.Run([&] { w.program.TypeText(FormId::Form10, "back soon"); });
+  w.Do([&] { w.program().TypeText(FormId::Form8, "2"); });
+  w.Do([&] { w.program().TypeText(FormId::Form10, "back soon"); });
   EXPECT_EQ(heard, (std::vector<std::string>{"MessageLimit=2", "ImAnswerReason=back soon"}));
   EXPECT_EQ(w.ui.shown.back(), "Form10 back soon");
-  EXPECT_EQ(w.program.State(FormId::Form10), FormState::Hidden);
+  EXPECT_EQ(w.program().State(FormId::Form10), FormState::Hidden);
 }
 
 }  // namespace

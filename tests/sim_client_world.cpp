@@ -1,7 +1,6 @@
 #include "client_world.h"
-#include "world/sim_desktop.h"
-#include "world/virtual_loop.h"
 #include "world/control_line.h"
+#include "world/sim_world.h"
 
 namespace rovanta {
 namespace {
@@ -30,11 +29,9 @@ class Recorder : public ClientObserver {
   }
 };
 
-class SimWorld : public ClientWorld {
+class SimClientWorld : public ClientWorld {
  public:
-  SimWorld()
-      : desktop_(loop_, [this](Millis until) { loop_.BlockUntil(until); }),
-        client_(desktop_, &recorder_) {}
+  SimClientWorld() { client_.SetObserver(&recorder_); }
 
   void Start(const ClientSetup& setup) override { client_.Start(setup); }
   void Say(const std::string& name, const std::string& text) override { client_.Say(name, text); }
@@ -63,14 +60,15 @@ class SimWorld : public ClientWorld {
   EventLoop& loop() override { return loop_; }
 
  private:
-  VirtualLoop loop_;
   Recorder recorder_;
-  SimDesktop desktop_;
-  StandinClient client_;
+  SimWorld world_;
+  VirtualLoop& loop_ = world_.loop;
+  SimDesktop& desktop_ = world_.desktop;
+  StandinClient& client_ = world_.client;
 };
 
 }  // namespace
 
-std::unique_ptr<ClientWorld> MakeSimWorld() { return std::make_unique<SimWorld>(); }
+std::unique_ptr<ClientWorld> MakeSimWorld() { return std::make_unique<SimClientWorld>(); }
 
 }  // namespace rovanta

@@ -7,10 +7,8 @@
 #include <vector>
 
 #include "program/client/client_ops.h"
-#include "world/sim_desktop.h"
-#include "world/virtual_loop.h"
 #include "world/client_text.h"
-#include "world/standin_client.h"
+#include "world/sim_world.h"
 
 namespace rovanta {
 namespace {
@@ -44,12 +42,9 @@ TEST(CappedPaneTest, WholeLinesGoFromTheTopUntilThePaneFits) {
   }
 }
 
-class HabitsTest : public ::testing::Test {
+class HabitsTest : public ::testing::Test, public SimWorld {
  protected:
-  HabitsTest()
-      : desktop(loop, [this](Millis t) { loop.BlockUntil(t); }),
-        client(desktop, nullptr),
-        ops(desktop, loop) {}
+  HabitsTest() : ops(desktop, loop) {}
 
   Hwnd RoomPane() { return ops.NthChild(ops.FindChatRoom(), cls::RichText, 1); }
   // Runs the world up to `when` ms after the start, and what is due then.
@@ -60,10 +55,7 @@ class HabitsTest : public ::testing::Test {
     });
   }
 
-  VirtualLoop loop;
   const Millis start = loop.Now();
-  SimDesktop desktop;
-  StandinClient client;
   ClientOps ops;
 };
 
@@ -184,9 +176,6 @@ TEST_F(HabitsTest, AWindowClosedWhileBuiltIsNotBuiltFurther) {
 
 struct Sent : ClientObserver {
   std::vector<std::string> events;
-  void Chat(const std::string&) override {}
-  void ChatOther(const std::string&, const std::string&) override {}
-  void Keyword(const std::string&) override {}
   void ImSent(const std::string& to, const std::string& t) override {
     events.push_back("im-sent " + to + " " + t);
   }
@@ -195,16 +184,15 @@ struct Sent : ClientObserver {
   void ImReply(const std::string& w, const std::string& t) override {
     events.push_back("im-reply " + w + " " + t);
   }
-  void ImClosed(const std::string&) override {}
-  void ImsSwitched(bool) override {}
-  void ImHeld(const std::string&) override {}
 };
 
 TEST(PressesTest, IconsAndTheNoticeButtonActOnAPressAndARelease) {
-  VirtualLoop loop;
-  SimDesktop desktop(loop, [&](Millis t) { loop.BlockUntil(t); });
+  SimWorld world;
+  VirtualLoop& loop = world.loop;
+  SimDesktop& desktop = world.desktop;
+  StandinClient& client = world.client;
   Sent sent;
-  StandinClient client(desktop, &sent);
+  client.SetObserver(&sent);
   ClientOps ops(desktop, loop);
   client.Start({});
   client.Im("Ann", "hi");

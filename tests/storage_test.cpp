@@ -12,18 +12,13 @@
 #include <fstream>
 #include <sstream>
 
-#include "program/client/chat_scan_control.h"
 #include "program/messages/capture.h"
 #include "program/messages/message_log.h"
-#include "world/sim_desktop.h"
-#include "world/virtual_loop.h"
-#include "program/shell/program.h"
-#include "world/headless_ui.h"
-#include "world/standin_client.h"
 #include "files/file_storage.h"
 #include "core/quoted.h"
 #include "core/storage_format.h"
 #include "sim_run.h"
+#include "sim/program_world.h"
 
 namespace rovanta {
 namespace {
@@ -395,17 +390,9 @@ TEST(FileStorage, UserFoldersFollowTheEnvironment) {
 // What the client has seen, in order: chat lines and IM replies.
 struct Seen : ClientObserver {
   void Chat(const std::string& text) override { events.push_back(text); }
-  void ChatOther(const std::string&, const std::string&) override {}
-  void Keyword(const std::string&) override {}
-  void ImSent(const std::string&, const std::string&) override {}
-  void Notice(const std::string&) override {}
-  void NoticeDismissed() override {}
   void ImReply(const std::string& with, const std::string& text) override {
     events.push_back("reply to " + with + ": " + text);
   }
-  void ImClosed(const std::string&) override {}
-  void ImsSwitched(bool) override {}
-  void ImHeld(const std::string&) override {}
   std::vector<std::string> events;
 };
 
@@ -424,16 +411,13 @@ class WatchingStorage : public MemoryStorage {
 };
 
 TEST(Journal, EachEntryIsKeptBeforeAnyoneIsToldItWasTaken) {
-  VirtualLoop loop;
-  SimDesktop desktop{loop, [&loop](Millis t) { loop.BlockUntil(t); }};
   Seen seen;
-  StandinClient client{desktop, &seen};
-  PaneChatScan scan{desktop, loop};
-  std::ostringstream out;
-  Trace trace{out, loop};
-  HeadlessUi ui{trace};
   WatchingStorage storage{seen};
-  Program program({desktop, loop, ui, scan}, &storage);
+  ProgramWorld world;  // after the storage, which outlives the program
+  Program& program = world.Build({.storage = &storage});
+  VirtualLoop& loop = world.loop;
+  StandinClient& client = world.client;
+  client.SetObserver(&seen);
   client.Start({});
   const auto at = [&](Millis t, std::function<void()> f) {
     loop.ScheduleAction(loop.Now() + t, [f = std::move(f)] { f(); });
@@ -444,8 +428,8 @@ TEST(Journal, EachEntryIsKeptBeforeAnyoneIsToldItWasTaken) {
   at(10000, [&] { client.Say("Ann", "trigger here one"); });
   at(20000, [&] { client.Im("Bob", "two"); });
   at(40000, [] {});
-  loop.RunNow([&] { program.Load(); });
-  loop.Run([&] { return !loop.ActionsLeft() && !loop.PostedLeft() && !loop.ScheduledLeft(); });
+  world.Load();
+  world.RunOut();
 
   const auto first = [&](const std::string& part) {
     for (std::size_t i = 0; i < seen.events.size(); ++i)

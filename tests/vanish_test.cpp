@@ -11,14 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "program/client/chat_scan_control.h"
 #include "program/client/client_ops.h"
-#include "world/sim_desktop.h"
-#include "world/virtual_loop.h"
-#include "program/shell/program.h"
-#include "world/headless_ui.h"
-#include "world/trace.h"
-#include "world/standin_client.h"
+#include "sim/program_world.h"
 
 namespace rovanta {
 namespace {
@@ -103,29 +97,19 @@ class Tripwire : public WindowSystem {
 struct Seen : ClientObserver {
   std::vector<std::string> chat, replies, closed;
   void Chat(const std::string& t) override { chat.push_back(t); }
-  void ChatOther(const std::string&, const std::string&) override {}
-  void Keyword(const std::string&) override {}
-  void ImSent(const std::string&, const std::string&) override {}
-  void Notice(const std::string&) override {}
-  void NoticeDismissed() override {}
   void ImReply(const std::string& w, const std::string& t) override { replies.push_back(w + ": " + t); }
   void ImClosed(const std::string& w) override { closed.push_back(w); }
-  void ImsSwitched(bool) override {}
-  void ImHeld(const std::string&) override {}
 };
 
-struct World {
-  World() { client.Start({}); }
-
-  // Runs the program until `ms` from now, at the top level. Something due
-  // then keeps the loop from jumping past it to the next tick.
-  void RunFor(Millis ms) {
-    const Millis until = loop.Now() + ms;
-    loop.ScheduleAction(until, [] {});
-    loop.Run([&] { return loop.Now() >= until; });
+struct World : ProgramWorld {
+  World() {
+    Build({.windows = &windows});
+    client.SetObserver(&seen);
+    client.Start({});
   }
+
   void Choose(const char* item) {
-    loop.RunNow([&] { program.ChooseMenuItem(item); });
+    Do([&] { program().ChooseMenuItem(item); });
   }
   // The first inner window whose caption holds "Instant Message" (an IM
   // window or the Send Instant Message window), closed as its user would.
@@ -140,16 +124,8 @@ struct World {
     }
   }
 
-  VirtualLoop loop;
-  SimDesktop desktop{loop, [this](Millis t) { loop.BlockUntil(t); }};
   Tripwire windows{desktop};
   Seen seen;
-  StandinClient client{desktop, &seen};
-  PaneChatScan scan{windows, loop};
-  std::ostringstream out;
-  Trace trace{out, loop};
-  HeadlessUi ui{trace};
-  Program program{{windows, loop, ui, scan}};
 };
 
 enum class Vanish { Room, ImWindow, Client };
@@ -164,7 +140,7 @@ struct Operation {
 
 const std::vector<Operation>& Operations() {
   static const std::vector<Operation> ops = {
-      {"greeting", nullptr, [](World& w) { w.loop.RunNow([&] { w.program.Load(); }); }, 3000,
+      {"greeting", nullptr, [](World& w) { w.loop.RunNow([&] { w.program().Load(); }); }, 3000,
        {Vanish::Room, Vanish::Client}},
       {"message idle on", nullptr, [](World& w) { w.Choose("messageidleon"); }, 3000,
        {Vanish::Room, Vanish::Client}},
@@ -185,7 +161,7 @@ const std::vector<Operation>& Operations() {
        {Vanish::Room, Vanish::Client}},
       {"message left in the room",
        [](World& w) {
-         w.loop.RunNow([&] { w.program.TypeText(FormId::Form8, "1"); });
+         w.loop.RunNow([&] { w.program().TypeText(FormId::Form8, "1"); });
          w.Choose("messageidleon");
          w.RunFor(5000);
        },
@@ -231,7 +207,7 @@ const std::vector<Operation>& Operations() {
 
 void Prepare(World& w, const Operation& op) {
   if (std::string(op.name) != "greeting") {
-    w.loop.RunNow([&] { w.program.Load(); });
+    w.loop.RunNow([&] { w.program().Load(); });
     if (op.prepare) op.prepare(w);
   }
 }
@@ -304,7 +280,7 @@ TEST(VanishTest, TheFarewellEndsTheProgramWhateverGoes) {
     for (long at = 1; at <= 40; ++at) {
       SCOPED_TRACE(::testing::Message() << NameOf(vanish) << " before window call " << at);
       World w;
-      w.loop.RunNow([&] { w.program.Load(); });
+      w.loop.RunNow([&] { w.program().Load(); });
       w.windows.Arm(at, [&] {
         if (vanish == Vanish::Room) w.client.RoomClose();
         if (vanish == Vanish::Client) w.client.Quit();

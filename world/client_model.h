@@ -21,20 +21,21 @@
 
 namespace rovanta {
 
-// What the client does that can be seen from outside.
+// What the client does that can be seen from outside; an observer hears what
+// it overrides.
 class ClientObserver {
  public:
   virtual ~ClientObserver() = default;
-  virtual void Chat(const std::string& text) = 0;
-  virtual void ChatOther(const std::string& room, const std::string& text) = 0;
-  virtual void Keyword(const std::string& text) = 0;
-  virtual void ImSent(const std::string& to, const std::string& text) = 0;
-  virtual void Notice(const std::string& text) = 0;
-  virtual void NoticeDismissed() = 0;
-  virtual void ImReply(const std::string& with, const std::string& text) = 0;
-  virtual void ImClosed(const std::string& with) = 0;
-  virtual void ImsSwitched(bool on) = 0;
-  virtual void ImHeld(const std::string& from) = 0;
+  virtual void Chat(const std::string& /*text*/) {}
+  virtual void ChatOther(const std::string& /*room*/, const std::string& /*text*/) {}
+  virtual void Keyword(const std::string& /*text*/) {}
+  virtual void ImSent(const std::string& /*to*/, const std::string& /*text*/) {}
+  virtual void Notice(const std::string& /*text*/) {}
+  virtual void NoticeDismissed() {}
+  virtual void ImReply(const std::string& /*with*/, const std::string& /*text*/) {}
+  virtual void ImClosed(const std::string& /*with*/) {}
+  virtual void ImsSwitched(bool /*on*/) {}
+  virtual void ImHeld(const std::string& /*from*/) {}
   // Something in the client changed that a view may want to show again.
   virtual void Changed() {}
 };
@@ -55,6 +56,9 @@ class ClientModel {
   virtual ~ClientModel();
   ClientModel(const ClientModel&) = delete;
   ClientModel& operator=(const ClientModel&) = delete;
+
+  // Who hears what the client does from now on (none: nobody).
+  void SetObserver(ClientObserver* observer) { observer_ = observer; }
 
   // Opens the client's windows as set up. Does nothing if it runs already.
   void Start(const ClientSetup& setup);

@@ -25,7 +25,7 @@ inline constexpr std::string_view kDaysCaption = "Label11";
 inline constexpr std::string_view kTitle = "Label12";
 }  // namespace main_window
 
-// Form4 to Form8 and Form10, the settings panels.
+// The settings panels (layout::kPanels).
 namespace panel {
 inline constexpr std::string_view kText = "Text1";
 inline constexpr std::string_view kOk = "Command1";

@@ -11,6 +11,7 @@
 
 #include "ports/user_interface.h"
 #include "program/shell/controls.h"
+#include "program/state/settings.h"
 
 namespace rovanta::layout {
 
@@ -79,23 +80,42 @@ inline constexpr Control kForm1Controls[] = {
     {main_window::kColour, Kind::Label, {720, 1920, 1215, 495}, "", kDefault},
 };
 
-// The settings panels: a text box and an OK button, both in the panel font.
-// They differ only in these; neither control reaches below the panel's edge.
+// The settings panels, the one list of them: each holds one setting in its
+// text box, with an OK button, both in the panel font. They differ only in
+// these; neither control reaches below the panel's edge.
 struct Panel {
   FormId id;
+  Setting setting;
   std::string_view caption;
   Rect rect;
   int box_width, box_height;
   int button_left;
 };
 inline constexpr Panel kPanels[] = {
-    {FormId::Form4, "Form4", {3495, 4380, 2565, 390}, 1695, 375, 1680},
-    {FormId::Form5, "Form5", {3525, 4410, 2565, 375}, 1695, 375, 1680},
-    {FormId::Form6, "Form6", {3510, 4425, 2595, 375}, 1695, 375, 1680},
-    {FormId::Form7, "Form7", {3495, 4395, 2640, 360}, 1815, 375, 1800},
-    {FormId::Form8, "Form8", {3375, 4350, 2640, 345}, 1815, 315, 1800},
-    {FormId::Form10, "Form10", {3510, 4395, 2565, 390}, 1695, 375, 1680},
+    {FormId::Form4, Setting::IdleReason, "Form4", {3495, 4380, 2565, 390}, 1695, 375, 1680},
+    {FormId::Form5, Setting::MessageTrigger, "Form5", {3525, 4410, 2565, 375}, 1695, 375, 1680},
+    {FormId::Form6, Setting::LinkUrl, "Form6", {3510, 4425, 2595, 375}, 1695, 375, 1680},
+    {FormId::Form7, Setting::LinkDescription, "Form7", {3495, 4395, 2640, 360}, 1815, 375, 1800},
+    {FormId::Form8, Setting::MessageLimit, "Form8", {3375, 4350, 2640, 345}, 1815, 315, 1800},
+    {FormId::Form10, Setting::ImAnswerReason, "Form10", {3510, 4395, 2565, 390}, 1695, 375, 1680},
 };
+
+constexpr bool EverySettingHasOnePanel() {
+  for (Setting setting : kAllSettings) {
+    int panels = 0;
+    for (const Panel& p : kPanels) panels += p.setting == setting ? 1 : 0;
+    if (panels != 1) return false;
+  }
+  return std::size(kPanels) == std::size(kAllSettings);
+}
+static_assert(EverySettingHasOnePanel());
+
+constexpr const Panel* FindPanel(FormId id) {
+  for (const Panel& p : kPanels)
+    if (p.id == id) return &p;
+  return nullptr;
+}
+constexpr bool IsPanel(FormId id) { return FindPanel(id) != nullptr; }
 inline constexpr int kPanelButtonWidth = 855, kPanelButtonHeight = 375;
 
 constexpr std::array<Control, 2> PanelControls(const Panel& p) {
@@ -138,10 +158,6 @@ constexpr const Form* FindForm(FormId id) {
   for (const Form& form : kForms)
     if (form.id == id) return &form;
   return nullptr;
-}
-
-constexpr bool IsPanel(FormId id) {
-  return id != FormId::Form1 && id != FormId::Form2 && id != FormId::Form9;
 }
 
 inline constexpr std::string_view kMessageBoxCaption = "Rovanta 2.0";

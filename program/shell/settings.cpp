@@ -2,26 +2,9 @@
 
 #include <utility>
 
+#include "program/shell/layout.h"
+
 namespace rovanta {
-namespace {
-
-constexpr std::pair<Setting, FormId> kPanels[] = {
-    {Setting::IdleReason, FormId::Form4},      {Setting::MessageTrigger, FormId::Form5},
-    {Setting::LinkUrl, FormId::Form6},         {Setting::LinkDescription, FormId::Form7},
-    {Setting::MessageLimit, FormId::Form8},    {Setting::ImAnswerReason, FormId::Form10},
-};
-
-constexpr bool EverySettingHasOnePanel() {
-  for (Setting setting : kAllSettings) {
-    int panels = 0;
-    for (const auto& row : kPanels) panels += row.first == setting ? 1 : 0;
-    if (panels != 1) return false;
-  }
-  return std::size(kPanels) == std::size(kAllSettings);
-}
-static_assert(EverySettingHasOnePanel());
-
-}  // namespace
 
 SettingPanels::SettingPanels(SettingsStore& store, Forms& forms, UserInterface& ui)
     : store_(store), forms_(forms), ui_(ui) {
@@ -36,16 +19,14 @@ SettingPanels::SettingPanels(SettingsStore& store, Forms& forms, UserInterface& 
 }
 
 FormId SettingPanels::PanelOf(Setting setting) {
-  for (const auto& [s, panel] : kPanels) {
-    if (s == setting) return panel;
+  for (const layout::Panel& panel : layout::kPanels) {
+    if (panel.setting == setting) return panel.id;
   }
   return FormId::Form4;  // not reached: every setting has a panel
 }
 
 std::optional<Setting> SettingPanels::SettingOf(FormId form) {
-  for (const auto& [setting, panel] : kPanels) {
-    if (panel == form) return setting;
-  }
+  if (const layout::Panel* panel = layout::FindPanel(form)) return panel->setting;
   return std::nullopt;
 }
 

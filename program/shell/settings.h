@@ -1,5 +1,5 @@
-// The settings panels' part in the settings. Each of Form4 to Form8 and Form10
-// holds one setting in its text box. Reading a setting loads its panel, hidden,
+// The settings panels' part in the settings. Each panel holds one setting in
+// its text box (the panels and their settings: layout::kPanels). Reading a setting loads its panel, hidden,
 // if it is not loaded yet; a panel shows its setting's text as it loads and
 // whenever the text changes while it is loaded. The texts themselves live in
 // the store (program/state/settings.h), which knows nothing of panels.
