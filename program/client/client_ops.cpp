@@ -18,7 +18,8 @@ Hwnd ClientOps::NthChild(Hwnd parent, const char* cls, int n) {
   return child;
 }
 
-Hwnd ClientOps::FindCaptioned(Hwnd parent, const char* cls, std::string_view caption) {
+Hwnd ClientOps::FindCaptioned(Hwnd parent, const char* cls, std::string_view caption,
+                              bool skip_rooms) {
   // user32 matches a caption without regard to letter case, the client's
   // captions are exact: find by class and compare here. One byte more than
   // the caption tells a longer caption apart.
@@ -26,7 +27,8 @@ Hwnd ClientOps::FindCaptioned(Hwnd parent, const char* cls, std::string_view cap
   for (Hwnd w = ws_.FindWindowEx(parent, 0, cls, nullptr); w != 0;
        w = ws_.FindWindowEx(parent, w, cls, nullptr)) {
     const int got = ws_.GetWindowText(w, buffer.data(), static_cast<int>(buffer.size()));
-    if (got >= 0 && std::string_view(buffer.data(), static_cast<std::size_t>(got)) == caption) {
+    if (got >= 0 && std::string_view(buffer.data(), static_cast<std::size_t>(got)) == caption &&
+        !(skip_rooms && IsChatRoom(w))) {
       return w;
     }
   }
@@ -133,8 +135,9 @@ void ClientOps::SendInstantMessage(const std::string& screen_name, const std::st
   const Hwnd mdi = FindMdiArea();
   SendKeyword(kImKeywordPrefix + screen_name);
 
+  // Anyone may name a room "Send Instant Message": a room is never that window.
   const auto find_send_window = [&] {
-    return mdi == 0 ? 0 : FindCaptioned(mdi, cls::Child, kSendImCaption);
+    return mdi == 0 ? 0 : FindCaptioned(mdi, cls::Child, kSendImCaption, true);
   };
   Hwnd window = 0, box = 0, send = 0;
   const bool opened = loop_.WaitUntil(loop_.Now() + kImWaitLimit, [&] {

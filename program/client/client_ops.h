@@ -68,8 +68,10 @@ class ClientOps {
 
  private:
   // The first window of the class under parent (0: the top-level windows)
-  // whose caption is exactly `caption` (ANSI).
-  Hwnd FindCaptioned(Hwnd parent, const char* cls, std::string_view caption);
+  // whose caption is exactly `caption` (ANSI); a chat room is passed over
+  // where `skip_rooms`.
+  Hwnd FindCaptioned(Hwnd parent, const char* cls, std::string_view caption,
+                     bool skip_rooms = false);
 
   WindowSystem& ws_;
   EventLoop& loop_;
