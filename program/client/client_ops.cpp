@@ -66,6 +66,19 @@ void ClientOps::ChatSend(const std::string& text) {
   ws_.SendMessage(input, wm::Char, 13, 0);
 }
 
+ClientOps::Delivery ClientOps::TryChatSend(const std::string& text, Millis bound) {
+  const Hwnd room = FindChatRoom();
+  const Hwnd input = NthChild(room, cls::RichText, 2);
+  if (input == 0) return Delivery::Nowhere;
+  // The text again and the carriage return where the return was not taken:
+  // the box holds the same text either way.
+  const std::string ansi = Utf8ToAnsi(text);
+  if (!ws_.TrySendMessage(input, wm::SetText, 0, reinterpret_cast<LParam>(ansi.c_str()), bound))
+    return Delivery::NotAnswered;
+  if (!ws_.TrySendMessage(input, wm::Char, 13, 0, bound)) return Delivery::NotAnswered;
+  return Delivery::Taken;
+}
+
 void ClientOps::Pause(int seconds) {
   const Millis start = RoundToEvenSecond(loop_.Now());
   loop_.WaitUntil(start + static_cast<Millis>(seconds) * 1000);
@@ -205,6 +218,29 @@ void ClientOps::ReplyInstantMessage(Hwnd im, const std::string& text) {
   loop_.RunPending();
   ws_.SendMessage(send, wm::LButtonDown, 0, 0);
   ws_.SendMessage(send, wm::LButtonUp, 0, 0);
+}
+
+ClientOps::Delivery ClientOps::TryReplyInstantMessage(Hwnd im, const std::string& text, int& step,
+                                                     Millis bound) {
+  // A window that has gone reads no caption (an IM window always has one).
+  if (im == 0 || ws_.GetWindowTextLength(im) <= 0) return Delivery::Nowhere;
+  const Hwnd reply = NthChild(im, cls::RichText, 2);
+  const Hwnd send = NthChild(im, cls::Icon, 9);
+  if (reply == 0 || send == 0) return Delivery::Nowhere;
+  if (step == 0) {
+    const std::string ansi = Utf8ToAnsi(text);
+    if (!ws_.TrySendMessage(reply, wm::SetText, 0, reinterpret_cast<LParam>(ansi.c_str()), bound))
+      return Delivery::NotAnswered;
+    step = 1;
+    loop_.RunPending();
+  }
+  if (step == 1) {
+    if (!ws_.TrySendMessage(send, wm::LButtonDown, 0, 0, bound)) return Delivery::NotAnswered;
+    step = 2;
+  }
+  if (!ws_.TrySendMessage(send, wm::LButtonUp, 0, 0, bound)) return Delivery::NotAnswered;
+  step = 3;
+  return Delivery::Taken;
 }
 
 }  // namespace rovanta
