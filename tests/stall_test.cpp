@@ -63,7 +63,7 @@ const StallCase kStalls[] = {
     {"a command's answer", "4 menu countmessages\n6 menu greetz\n", "3.9"},
     {"an acknowledgement", "4 menu messageidleon\n10 say \"Ann\" \"trigger here hi\"\n", "10.5"},
     {"both replies", "4 menu imansweron\n10 im \"Bob\" \"hey\"\n", "10.5"},
-    {"the second reply", "4 menu imansweron\n10 im \"Bob\" \"hey\"\n12 menu red\n", "11.5"},
+    {"the second reply", "4 menu imansweron\n10 im \"Bob\" \"hey\"\n12.5 menu red\n", "11.5"},
     {"an idle block begun", "4 menu linkidleon\n", "64.5"},
 };
 

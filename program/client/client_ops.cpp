@@ -221,7 +221,8 @@ void ClientOps::ReplyInstantMessage(Hwnd im, const std::string& text) {
 }
 
 ClientOps::Delivery ClientOps::TryReplyInstantMessage(Hwnd im, const std::string& text, int& step,
-                                                     Millis bound) {
+                                                     Millis bound,
+                                                     const std::function<void()>& typed) {
   // A window that has gone reads no caption (an IM window always has one).
   if (im == 0 || ws_.GetWindowTextLength(im) <= 0) return Delivery::Nowhere;
   const Hwnd reply = NthChild(im, cls::RichText, 2);
@@ -232,7 +233,7 @@ ClientOps::Delivery ClientOps::TryReplyInstantMessage(Hwnd im, const std::string
     if (!ws_.TrySendMessage(reply, wm::SetText, 0, reinterpret_cast<LParam>(ansi.c_str()), bound))
       return Delivery::NotAnswered;
     step = 1;
-    loop_.RunPending();
+    typed();
   }
   if (step == 1) {
     if (!ws_.TrySendMessage(send, wm::LButtonDown, 0, 0, bound)) return Delivery::NotAnswered;

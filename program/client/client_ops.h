@@ -4,6 +4,7 @@
 // makes an operation do nothing. Strings are UTF-8 here and ANSI at the port.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -68,8 +69,10 @@ class ClientOps {
   void ReplyInstantMessage(Hwnd im, const std::string& text);
   // The same with each message bounded by `bound`, in steps: `step` counts
   // those the client took (typed, Send pressed, Send released), so that a
-  // try made again goes on where the last one stopped.
-  Delivery TryReplyInstantMessage(Hwnd im, const std::string& text, int& step, Millis bound);
+  // try made again goes on where the last one stopped. `typed` runs where
+  // ReplyInstantMessage runs the pending events, once the text is typed.
+  Delivery TryReplyInstantMessage(Hwnd im, const std::string& text, int& step, Millis bound,
+                                  const std::function<void()>& typed);
 
   // The n-th (from 1) direct child of a class, in stacking order; 0 if fewer.
   Hwnd NthChild(Hwnd parent, const char* cls, int n);

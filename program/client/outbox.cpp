@@ -44,7 +44,9 @@ void Outbox::Add(Item item) {
   }
   bytes_ += item.text.size();
   queue_.push_back(std::move(item));
-  Drain();
+  // While lines wait, the next try is already scheduled: one made now would
+  // only hold the program up again.
+  if (!waiting_) Drain();
 }
 
 void Outbox::Drain() {
@@ -84,7 +86,14 @@ ClientOps::Delivery Outbox::Deliver(Item& item) {
       return delivery;
     }
     case Kind::Reply:
-      return client_.TryReplyInstantMessage(item.im, item.text, item.step, kSendBound);
+      return client_.TryReplyInstantMessage(item.im, item.text, item.step, kSendBound, [this] {
+        // The events that run between typing and pressing Send say their
+        // lines as they would without the outbox: at once, where nothing
+        // else waits.
+        draining_ = false;
+        client_.loop().RunPending();
+        draining_ = true;
+      });
     case Kind::Close:
       // A posted message: the client takes it up when it gets to it.
       client_.CloseWindow(item.im);

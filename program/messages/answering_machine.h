@@ -10,7 +10,12 @@
 // its caption first, then its panes and icons, then the message. A poll that
 // finds the window unfinished (no conversation pane, reply box or ninth icon,
 // or nothing in the conversation yet) leaves it for a later poll; one that has
-// waited kImBuildWait for that same window answers it as it stands.
+// waited kImBuildWait for that same window answers it as it stands. That wait
+// counts only the time in which the client answers: a client that stalls
+// builds nothing. A window whose conversation the client does not give (a
+// read bounded by kReadBound) is never logged or closed: a later poll reads
+// it. The replies and the close go through the outbox, so that the replies
+// wait for a client that stalls and the window is closed only after both.
 //
 // A poll can find something new only once the client's windows have changed.
 // So where the window system tells of changes, a poll that finds nothing to
