@@ -53,6 +53,10 @@ class UserInterface {
   // A label caption of a window changed (Form1's title and counters).
   virtual void CaptionChanged(FormId form, std::string_view control,
                               const std::string& caption) = 0;
+  // What the main window and its notification-area icon say besides their
+  // captions: empty, or a state the user should know of (the chat client
+  // not answering). No box: it goes as it came.
+  virtual void StatusChanged(const std::string& status) = 0;
   // The text of a panel's text box, when the panel loads or the text is set
   // from elsewhere than the view itself.
   virtual void PanelTextChanged(FormId panel, const std::string& text) = 0;

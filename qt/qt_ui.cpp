@@ -6,6 +6,7 @@
 #include <QSystemTrayIcon>
 
 #include "program/messages/message_log.h"
+#include "program/shell/controls.h"
 #include "program/shell/program.h"
 #include "qt/no_taskbar_entry.h"
 
@@ -78,7 +79,7 @@ FormView* QtUi::Ensure(FormId form) {
 void QtUi::AddTrayIcon() {
   if (!QSystemTrayIcon::isSystemTrayAvailable()) return;
   tray_ = std::make_unique<QSystemTrayIcon>(QIcon(QStringLiteral(":/icon.png")));
-  tray_->setToolTip(Text(layout::kMessageBoxCaption));
+  tray_->setToolTip(TrayTip());
   tray_menu_ = std::make_unique<QMenu>();
   QAction* show = tray_menu_->addAction(QStringLiteral("Show"));
   show->setObjectName(QStringLiteral("show"));
@@ -130,8 +131,30 @@ void QtUi::DragForm(FormId form) {
   if (FormView* view = View(form)) view->BeginDrag();
 }
 
+QString QtUi::TrayTip() const {
+  QString tip = Text(layout::kMessageBoxCaption);
+  if (!status_.empty()) tip += QStringLiteral(": ") + QString::fromStdString(status_);
+  return tip;
+}
+
 void QtUi::CaptionChanged(FormId form, std::string_view control, const std::string& caption) {
+  // While there is a status the title label shows it; the program's title
+  // comes back when it goes.
+  if (form == FormId::Form1 && control == controls::main_window::kTitle && !status_.empty())
+    return;
   if (FormView* view = View(form)) view->SetCaption(control, caption);
+}
+
+void QtUi::StatusChanged(const std::string& status) {
+  status_ = status;
+  if (tray_) tray_->setToolTip(TrayTip());
+  MainView* main = Main();
+  if (!main) return;
+  main->setToolTip(QString::fromStdString(status));
+  if (status.empty() && !program_) return;
+  main->SetCaption(controls::main_window::kTitle,
+                   status.empty() ? program_->Caption(FormId::Form1, controls::main_window::kTitle)
+                                  : status);
 }
 
 void QtUi::PanelTextChanged(FormId panel, const std::string& text) {

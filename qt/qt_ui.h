@@ -43,6 +43,7 @@ class QtUi final : public UserInterface, private FormEvents {
   void DragForm(FormId form) override;
   void CaptionChanged(FormId form, std::string_view control,
                       const std::string& caption) override;
+  void StatusChanged(const std::string& status) override;
   void PanelTextChanged(FormId panel, const std::string& text) override;
   void PopupMenu(std::span<const MenuItem> menu) override;
   void MessageBox(const std::string& caption, const std::string& text) override;
@@ -66,6 +67,8 @@ class QtUi final : public UserInterface, private FormEvents {
   // Adds the menu tree's rows below `root` (the top row's children go into it).
   void BuildMenu(QMenu* root, std::span<const MenuItem> rows);
   void AddTrayIcon();
+  // The tray icon's tooltip: the program's name, and the status if any.
+  QString TrayTip() const;
 
   void MouseMove(FormId form, const std::string& control) override;
   void MouseDown(FormId form, const std::string& control) override;
@@ -83,6 +86,7 @@ class QtUi final : public UserInterface, private FormEvents {
   std::unique_ptr<QSystemTrayIcon> tray_;
   QPointer<QMessageBox> box_;
   bool closed_ = false;
+  std::string status_;  // the title label shows it while there is one
 };
 
 }  // namespace rovanta

@@ -79,8 +79,12 @@ void Win32Ui::Impl::Tray(View& view, DWORD action) {
   data.hIcon = static_cast<HICON>(LoadImageA(Instance(), MAKEINTRESOURCEA(ROVANTA_ICON), IMAGE_ICON,
                                              GetSystemMetrics(SM_CXSMICON),
                                              GetSystemMetrics(SM_CYSMICON), 0));
-  lstrcpynA(data.szTip, std::string(layout::kMessageBoxCaption).c_str(), sizeof data.szTip);
-  tray = Shell_NotifyIconA(action, &data) && action == NIM_ADD;
+  // The program's name, and the status while there is one.
+  std::string tip(layout::kMessageBoxCaption);
+  if (program && !program->Status().empty()) tip += ": " + Utf8ToAnsi(program->Status());
+  lstrcpynA(data.szTip, tip.c_str(), sizeof data.szTip);
+  const bool done = Shell_NotifyIconA(action, &data);
+  if (action != NIM_MODIFY) tray = done && action == NIM_ADD;
   if (data.hIcon) DestroyIcon(data.hIcon);
 }
 

@@ -1,6 +1,7 @@
 // A form's face: its labels painted off-screen over the background picture,
 // the label under a point, and its child windows placed at its DPI.
 #include "core/text.h"
+#include "program/shell/controls.h"
 #include "win32/win32_views.h"
 
 namespace rovanta {
@@ -8,6 +9,10 @@ namespace rovanta {
 using namespace win32_views;
 
 std::string Win32Ui::Impl::CaptionOf(const View& view, const layout::Control& control) const {
+  // The title label shows the status while there is one.
+  if (program && view.form == FormId::Form1 && control.name == controls::main_window::kTitle &&
+      !program->Status().empty())
+    return Utf8ToAnsi(program->Status());
   return program ? Utf8ToAnsi(program->Caption(view.form, control.name))
                  : Utf8ToAnsi(std::string(control.caption));
 }

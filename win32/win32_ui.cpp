@@ -1,6 +1,7 @@
 // The user-interface port in plain Win32 (see win32/win32_views.h for where
 // each job of the views lives).
 #include "core/text.h"
+#include "program/shell/controls.h"
 #include "win32/resource_ids.h"
 #include "win32/win32_views.h"
 
@@ -136,6 +137,18 @@ void Win32Ui::CaptionChanged(FormId form, std::string_view control, const std::s
     const RECT r = PixelRect(c.rect, view->dpi);
     InvalidateRect(view->hwnd, &r, FALSE);
   }
+}
+
+void Win32Ui::StatusChanged(const std::string&) {
+  View* view = impl_->Live(FormId::Form1);
+  if (!view) return;
+  // The title label and the icon's tooltip read the status from the program.
+  for (const layout::Control& c : view->design->controls) {
+    if (c.name != controls::main_window::kTitle) continue;
+    const RECT r = PixelRect(c.rect, view->dpi);
+    InvalidateRect(view->hwnd, &r, FALSE);
+  }
+  if (impl_->tray) impl_->Tray(*view, NIM_MODIFY);
 }
 
 void Win32Ui::PanelTextChanged(FormId panel, const std::string& text) {

@@ -47,6 +47,7 @@ class Win32Ui : public UserInterface {
   void StayOnTop(FormId form) override;
   void DragForm(FormId form) override;
   void CaptionChanged(FormId form, std::string_view control, const std::string& caption) override;
+  void StatusChanged(const std::string& status) override;
   void PanelTextChanged(FormId panel, const std::string& text) override;
   void PopupMenu(std::span<const MenuItem> menu) override;
   void MessageBox(const std::string& caption, const std::string& text) override;

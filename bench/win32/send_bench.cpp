@@ -18,6 +18,7 @@
 
 #include "program/client/chat_scan_control.h"
 #include "program/client/client_ops.h"
+#include "program/shell/program.h"
 #include "win32/user32_window_system.h"
 #include "win32/win32_event_loop.h"
 #include "win32/standin_process.h"
@@ -104,6 +105,79 @@ Millis LongestFreeze(WindowSystem& windows, Millis hang) {
   return longest;
 }
 
+// The program's own windows, which this benchmark does not show.
+class NoWindows : public UserInterface {
+ public:
+  void LoadForm(FormId) override {}
+  void ShowForm(FormId) override {}
+  void HideForm(FormId) override {}
+  void MinimiseForm(FormId) override {}
+  void StayOnTop(FormId) override {}
+  void DragForm(FormId) override {}
+  void CaptionChanged(FormId, std::string_view, const std::string&) override {}
+  void StatusChanged(const std::string&) override {}
+  void PanelTextChanged(FormId, const std::string&) override {}
+  void PopupMenu(std::span<const MenuItem>) override {}
+  void MessageBox(const std::string&, const std::string&) override {}
+  void LogEntryAdded(const std::string&, const std::string&, const std::string&) override {}
+  void LogCleared() override {}
+  void CloseAll() override {}
+};
+
+struct Stall {
+  int lines = 0;        // the program's lines in the room's pane at the end
+  Millis longest = 0;   // the longest wait of the program's own events
+};
+
+// The whole program with every mode and the answering machine on, and the
+// client stalling for `hang` (none: 0) as the first idle ticks fall due, with a
+// message left and commands given around it.
+Stall AllModesStall(WindowSystem& windows, Millis hang, bool smoke) {
+  StandinProcess standin;
+  Start(standin);
+  Win32EventLoop loop;
+  PaneChatScan scan(windows, loop);
+  NoWindows ui;
+  Program program({windows, loop, ui, scan});
+  const Millis zero = loop.Now();
+  const Millis stall = smoke ? 5000 : 58000;  // the ticks fall due at 60 s
+  const auto at = [&](Millis t, std::function<void()> action) {
+    loop.ScheduleAction(zero + t, [action = std::move(action)] { RunHandler(action); });
+  };
+  loop.Dispatch([&] { program.Load(); });
+  const char* const modes[] = {"regularidleon", "messageidleon", "linkidleon", "messagelinkidleon",
+                               "imansweron"};
+  Millis t = 3000;
+  for (const char* mode : modes) {
+    at(t, [&program, mode] { program.ChooseMenuItem(mode); });
+    t += 1000;
+  }
+  at(stall - 500, [&] { standin.Command("say \"Ann\" \"trigger here call me\""); });
+  if (hang > 0) at(stall, [&] { standin.Command("client-hang " + FormatSeconds(hang)); });
+  at(stall + 1000, [&] { program.ChooseMenuItem("countmessages"); });
+  at(stall + 4000, [&] { program.ChooseMenuItem("advertise"); });
+  at(stall + 7000, [&] { program.ChooseMenuItem("red"); });
+
+  Millis last = loop.Now(), longest = 0;
+  std::function<void()> probe = [&] {
+    const Millis now = loop.Now();
+    longest = std::max(longest, now - last);
+    last = now;
+    loop.ScheduleAt(now + 10, probe);
+  };
+  loop.ScheduleAt(last + 10, probe);
+  loop.WaitUntil(zero + stall + std::max<Millis>(hang, 8000) + 6000);
+
+  ClientOps ops(windows, loop);
+  const std::string pane = ops.GetControlText(ops.NthChild(ops.FindChatRoom(), "RICHCNTL", 1));
+  Stall got;
+  got.longest = longest;
+  for (std::size_t at_ = pane.find("Jo Smith:\t"); at_ != std::string::npos;
+       at_ = pane.find("Jo Smith:\t", at_ + 1))
+    ++got.lines;
+  return got;
+}
+
 int Main(bool smoke) {
   const HWND program = MakeProgramWindow();
   if (!program) {
@@ -129,6 +203,17 @@ int Main(bool smoke) {
               static_cast<long long>(hang / 1000), static_cast<long long>(freeze),
               static_cast<long long>(freeze_before),
               static_cast<double>(freeze_before) / static_cast<double>(std::max<Millis>(freeze, 1)));
+
+  // The previous build's sends give up after their bound and lose the line:
+  // with them the program's own lines go as its previous build's did.
+  const Stall plain_run = AllModesStall(now, 0, smoke);
+  const Stall stalled = AllModesStall(now, hang, smoke);
+  const Stall stalled_before = AllModesStall(before, hang, smoke);
+  std::printf("all modes on, the client stalls %lld s: %d of %d lines delivered, longest wait of "
+              "the program's own events %lld ms (previous build %d lines, %lld ms)\n",
+              static_cast<long long>(hang / 1000), stalled.lines, plain_run.lines,
+              static_cast<long long>(stalled.longest), stalled_before.lines,
+              static_cast<long long>(stalled_before.longest));
   DestroyWindow(program);
   return 0;
 }

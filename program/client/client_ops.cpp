@@ -18,7 +18,8 @@ Hwnd ClientOps::NthChild(Hwnd parent, const char* cls, int n) {
   return child;
 }
 
-Hwnd ClientOps::FindCaptioned(Hwnd parent, const char* cls, std::string_view caption) {
+Hwnd ClientOps::FindCaptioned(Hwnd parent, const char* cls, std::string_view caption,
+                              bool skip_rooms) {
   // user32 matches a caption without regard to letter case, the client's
   // captions are exact: find by class and compare here. One byte more than
   // the caption tells a longer caption apart.
@@ -26,7 +27,8 @@ Hwnd ClientOps::FindCaptioned(Hwnd parent, const char* cls, std::string_view cap
   for (Hwnd w = ws_.FindWindowEx(parent, 0, cls, nullptr); w != 0;
        w = ws_.FindWindowEx(parent, w, cls, nullptr)) {
     const int got = ws_.GetWindowText(w, buffer.data(), static_cast<int>(buffer.size()));
-    if (got >= 0 && std::string_view(buffer.data(), static_cast<std::size_t>(got)) == caption) {
+    if (got >= 0 && std::string_view(buffer.data(), static_cast<std::size_t>(got)) == caption &&
+        !(skip_rooms && IsChatRoom(w))) {
       return w;
     }
   }
@@ -62,6 +64,19 @@ void ClientOps::ChatSend(const std::string& text) {
   if (input == 0) return;
   SendText(ws_, input, Utf8ToAnsi(text));
   ws_.SendMessage(input, wm::Char, 13, 0);
+}
+
+ClientOps::Delivery ClientOps::TryChatSend(const std::string& text, Millis bound) {
+  const Hwnd room = FindChatRoom();
+  const Hwnd input = NthChild(room, cls::RichText, 2);
+  if (input == 0) return Delivery::Nowhere;
+  // The text again and the carriage return where the return was not taken:
+  // the box holds the same text either way.
+  const std::string ansi = Utf8ToAnsi(text);
+  if (!ws_.TrySendMessage(input, wm::SetText, 0, reinterpret_cast<LParam>(ansi.c_str()), bound))
+    return Delivery::NotAnswered;
+  if (!ws_.TrySendMessage(input, wm::Char, 13, 0, bound)) return Delivery::NotAnswered;
+  return Delivery::Taken;
 }
 
 void ClientOps::Pause(int seconds) {
@@ -133,8 +148,9 @@ void ClientOps::SendInstantMessage(const std::string& screen_name, const std::st
   const Hwnd mdi = FindMdiArea();
   SendKeyword(kImKeywordPrefix + screen_name);
 
+  // Anyone may name a room "Send Instant Message": a room is never that window.
   const auto find_send_window = [&] {
-    return mdi == 0 ? 0 : FindCaptioned(mdi, cls::Child, kSendImCaption);
+    return mdi == 0 ? 0 : FindCaptioned(mdi, cls::Child, kSendImCaption, true);
   };
   Hwnd window = 0, box = 0, send = 0;
   const bool opened = loop_.WaitUntil(loop_.Now() + kImWaitLimit, [&] {
@@ -202,6 +218,30 @@ void ClientOps::ReplyInstantMessage(Hwnd im, const std::string& text) {
   loop_.RunPending();
   ws_.SendMessage(send, wm::LButtonDown, 0, 0);
   ws_.SendMessage(send, wm::LButtonUp, 0, 0);
+}
+
+ClientOps::Delivery ClientOps::TryReplyInstantMessage(Hwnd im, const std::string& text, int& step,
+                                                     Millis bound,
+                                                     const std::function<void()>& typed) {
+  // A window that has gone reads no caption (an IM window always has one).
+  if (im == 0 || ws_.GetWindowTextLength(im) <= 0) return Delivery::Nowhere;
+  const Hwnd reply = NthChild(im, cls::RichText, 2);
+  const Hwnd send = NthChild(im, cls::Icon, 9);
+  if (reply == 0 || send == 0) return Delivery::Nowhere;
+  if (step == 0) {
+    const std::string ansi = Utf8ToAnsi(text);
+    if (!ws_.TrySendMessage(reply, wm::SetText, 0, reinterpret_cast<LParam>(ansi.c_str()), bound))
+      return Delivery::NotAnswered;
+    step = 1;
+    typed();
+  }
+  if (step == 1) {
+    if (!ws_.TrySendMessage(send, wm::LButtonDown, 0, 0, bound)) return Delivery::NotAnswered;
+    step = 2;
+  }
+  if (!ws_.TrySendMessage(send, wm::LButtonUp, 0, 0, bound)) return Delivery::NotAnswered;
+  step = 3;
+  return Delivery::Taken;
 }
 
 }  // namespace rovanta

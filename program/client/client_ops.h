@@ -4,6 +4,7 @@
 // makes an operation do nothing. Strings are UTF-8 here and ANSI at the port.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -40,10 +41,19 @@ class ClientOps {
  public:
   ClientOps(WindowSystem& windows, EventLoop& loop) : ws_(windows), loop_(loop) {}
 
+  // What became of a message for the client sent with a bound.
+  enum class Delivery {
+    Taken,        // the client took it
+    NotAnswered,  // the client did not answer in time: nothing of it was taken
+    Nowhere,      // no window to take it: it is lost, as with no room open
+  };
+
   Hwnd FindChatRoom();
   // The chat-room test: at least one direct child of each of the four classes.
   bool IsChatRoom(Hwnd window);
   void ChatSend(const std::string& text);
+  // ChatSend with each message bounded by `bound`.
+  Delivery TryChatSend(const std::string& text, Millis bound);
   void Pause(int seconds);
   std::string GetWindowCaption(Hwnd window);
   std::string GetControlText(Hwnd window);
@@ -57,6 +67,12 @@ class ClientOps {
   // The reply typed into the given IM window; nothing when it has gone (a
   // window that no longer exists has no reply box).
   void ReplyInstantMessage(Hwnd im, const std::string& text);
+  // The same with each message bounded by `bound`, in steps: `step` counts
+  // those the client took (typed, Send pressed, Send released), so that a
+  // try made again goes on where the last one stopped. `typed` runs where
+  // ReplyInstantMessage runs the pending events, once the text is typed.
+  Delivery TryReplyInstantMessage(Hwnd im, const std::string& text, int& step, Millis bound,
+                                  const std::function<void()>& typed);
 
   // The n-th (from 1) direct child of a class, in stacking order; 0 if fewer.
   Hwnd NthChild(Hwnd parent, const char* cls, int n);
@@ -68,8 +84,10 @@ class ClientOps {
 
  private:
   // The first window of the class under parent (0: the top-level windows)
-  // whose caption is exactly `caption` (ANSI).
-  Hwnd FindCaptioned(Hwnd parent, const char* cls, std::string_view caption);
+  // whose caption is exactly `caption` (ANSI); a chat room is passed over
+  // where `skip_rooms`.
+  Hwnd FindCaptioned(Hwnd parent, const char* cls, std::string_view caption,
+                     bool skip_rooms = false);
 
   WindowSystem& ws_;
   EventLoop& loop_;

@@ -2,10 +2,10 @@
 
 namespace rovanta {
 
-void Announcements::Announce(std::string_view text) {
+void Announcements::Announce(std::string_view text, BlockTag tag) {
   std::string line = prefix_;
   line += text;
-  client_.ChatSend(line);
+  outbox_.ChatLine(std::move(line), tag);
 }
 
 void Announcements::ChooseColour(const ColourCommand& colour) {

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "program/client/client_ops.h"
+#include "program/client/outbox.h"
 
 namespace rovanta {
 
@@ -50,19 +50,22 @@ constexpr const ColourCommand* FindColour(std::string_view item) {
 
 class Announcements {
  public:
-  explicit Announcements(ClientOps& client) : client_(client) {}
+  explicit Announcements(Outbox& outbox) : outbox_(outbox) {}
 
   const std::string& ColourPrefix() const { return prefix_; }
   void SetColourPrefix(std::string_view tag) { prefix_ = tag; }
 
-  // Posts the colour prefix of this moment followed by the text.
-  void Announce(std::string_view text);
+  // Posts the colour prefix of this moment followed by the text; `tag` names
+  // the idle tick's block the line belongs to, if any.
+  void Announce(std::string_view text, BlockTag tag = {});
 
   // A colour command: the new tag, then its confirmation in that colour.
   void ChooseColour(const ColourCommand& colour);
 
+  Outbox& outbox() { return outbox_; }
+
  private:
-  ClientOps& client_;
+  Outbox& outbox_;
   std::string prefix_;
 };
 

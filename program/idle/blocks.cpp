@@ -5,14 +5,18 @@
 
 namespace rovanta {
 
-void BlockPoster::PostBlock(std::span<const Step> block) {
+void BlockPoster::PostTickBlock(int mode, std::span<const Step> block) {
+  PostBlock(block, announce_.outbox().BeginTick(mode));
+}
+
+void BlockPoster::PostBlock(std::span<const Step> block, BlockTag tag) {
   for (const Step& step : block) {
     if (step.pause) {
       client_.Pause(step.seconds);
     } else {
       // Built now, from the settings and the clock of this moment.
       const std::string text = Compose(step.line);
-      announce_.Announce(text);
+      announce_.Announce(text, tag);
     }
   }
 }

@@ -50,7 +50,10 @@ class BlockPoster {
       : client_(client), announce_(announce), settings_(settings), clock_(clock) {}
 
   // Posts the block's lines in order, pausing between them as it says.
-  void PostBlock(std::span<const Step> block);
+  void PostBlock(std::span<const Step> block, BlockTag tag = {});
+  // An idle tick's block of mode 0 to 3: while lines wait for the client, it
+  // takes the place of an older one of the mode that has not gone out yet.
+  void PostTickBlock(int mode, std::span<const Step> block);
 
  private:
   std::string Compose(Line line);

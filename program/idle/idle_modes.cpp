@@ -86,7 +86,7 @@ bool IdleModes::RunCommand(std::string_view item) {
 
 void IdleModes::Tick(int mode) {
   clock_.AdvanceClock();
-  blocks_.PostBlock(kModes[mode].tick);
+  blocks_.PostTickBlock(mode, kModes[mode].tick);
   clock_.CarryClock();
 }
 

@@ -10,7 +10,12 @@
 // its caption first, then its panes and icons, then the message. A poll that
 // finds the window unfinished (no conversation pane, reply box or ninth icon,
 // or nothing in the conversation yet) leaves it for a later poll; one that has
-// waited kImBuildWait for that same window answers it as it stands.
+// waited kImBuildWait for that same window answers it as it stands. That wait
+// counts only the time in which the client answers: a client that stalls
+// builds nothing. A window whose conversation the client does not give (a
+// read bounded by kReadBound) is never logged or closed: a later poll reads
+// it. The replies and the close go through the outbox, so that the replies
+// wait for a client that stalls and the window is closed only after both.
 //
 // A poll can find something new only once the client's windows have changed.
 // So where the window system tells of changes, a poll that finds nothing to
@@ -21,6 +26,7 @@
 // tick polls.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -57,6 +63,9 @@ class AnsweringMachine {
   static std::string Advertisement();
 
   static constexpr Millis kImBuildWait = 2000;
+  // How long a read of an IM window waits for the client: the poll runs on
+  // the program's thread, and a window not read is read at a later poll.
+  static constexpr Millis kReadBound = 100;
   static constexpr Millis kBackupPoll = 1000;
   // How many of the last answers a start looks for.
   static constexpr std::size_t kRemembered = 8;
@@ -69,12 +78,15 @@ class AnsweringMachine {
   EventLoop::TimerId timer_;
   // Nothing to answer until the client's windows change, or until `backup`.
   void Quiet(Millis backup = kNever);
+  // The conversation pane's text; nothing where the client did not answer.
+  std::optional<std::string> ReadConversation(Hwnd im, Hwnd pane);
 
   bool answering_ = false;
   WindowSystem::ListenerId listener_ = 0;
   std::vector<Hwnd> closing_;  // answered and closed, and not gone yet
-  Hwnd unfinished_ = 0;        // the IM window last found unfinished
-  Millis unfinished_since_ = 0;  // when it was first found so
+  Hwnd unfinished_ = 0;          // the IM window last polled and not answered
+  Millis answered_for_ = 0;      // how long the client has answered for it since
+  std::optional<Millis> last_answered_;  // the last poll that read it, since a poll that did not
   struct Answered {
     Hwnd window;
     std::string conversation;

@@ -76,6 +76,10 @@ constexpr std::pair<std::string_view, std::string_view> kHoverTitles[] = {
     {main_window::kDays, "days"},
 };
 
+// What the main window and its notification-area icon say while lines wait
+// for a client that does not take them.
+constexpr std::string_view kNotAnswering = "the chat client is not answering";
+
 bool IsPanel(FormId form) { return SettingPanels::IsPanel(form); }
 
 // How often what could not be written is tried again, besides each write.
@@ -120,6 +124,7 @@ struct Program::Impl {
   void Farewell(bool two_spaces);
   [[noreturn]] void End();
   void SetTitle(std::string_view title);
+  void ShowWaiting(bool waiting);
   void ShowClock();
   void PopupMenu();
   std::string TakeStorageProblems();
@@ -133,6 +138,7 @@ struct Program::Impl {
   MemoryStorage own_storage;
   Storage& storage;
   ClientOps client;
+  Outbox outbox;
   Forms forms;
   SettingsStore settings;
   SettingPanels panels;
@@ -147,6 +153,7 @@ struct Program::Impl {
   SettingsKeeper keeper;
   EventLoop::TimerId retry;
   std::string title{kTitleCaption};
+  std::string status;  // what the main window says besides its labels
 };
 
 std::array<EventLoop::TimerId, 5> Program::Impl::MakeTimers(EventLoop& loop, Impl& impl) {
@@ -196,9 +203,10 @@ Program::Impl::Impl(ProgramPorts p, Storage* s)
     : ports(p),
       storage(s ? *s : own_storage),
       client(p.windows, p.loop),
+      outbox(client, [this](bool waiting) { ShowWaiting(waiting); }),
       forms(p.ui),
       panels(settings, forms, p.ui),
-      announce(client),
+      announce(outbox),
       clock([this] { ShowClock(); }),
       blocks(client, announce, settings, clock),
       log(forms, p.ui, announce, storage, [this] { Stored(); }),
@@ -246,6 +254,11 @@ void Program::Impl::Stored() {
 void Program::Impl::SetTitle(std::string_view text) {
   title = text;
   ports.ui.CaptionChanged(FormId::Form1, main_window::kTitle, title);
+}
+
+void Program::Impl::ShowWaiting(bool waiting) {
+  status = waiting ? std::string(kNotAnswering) : std::string();
+  ports.ui.StatusChanged(status);
 }
 
 void Program::Impl::ShowClock() {
@@ -372,6 +385,8 @@ std::string Program::Caption(FormId form, std::string_view control) const {
   const layout::Control* c = FindControl(form, control);
   return c != nullptr ? std::string(c->caption) : std::string();
 }
+
+const std::string& Program::Status() const { return impl_->status; }
 
 std::string Program::PanelText(FormId panel) const {
   auto setting = SettingPanels::SettingOf(panel);

@@ -72,6 +72,9 @@ class Program {
   FormState State(FormId form) const;
   std::string Caption(FormId form, std::string_view control) const;
   std::string PanelText(FormId panel) const;
+  // What the main window says besides its labels: empty, or that the chat
+  // client is not answering while lines wait for it.
+  const std::string& Status() const;
   std::string SettingText(Setting setting) const;
   // The settings' texts, for whoever keeps them between runs: values set here
   // before Load are the program's starting texts, and an observer added here

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSpinBox>
+#include <QSystemTrayIcon>
 #include <QTest>
 #include <QTextBrowser>
 #include <QTimer>
@@ -283,6 +284,31 @@ TEST(Panels, TypedTextReachesTheNextReaderBeforeOk) {
 
 // Every caption on one line and whole: none is cut, wrapped or runs into
 // its neighbour, whatever it changes to.
+TEST(MainWindow, SaysTheClientIsNotAnsweringWhileLinesWait) {
+  Desktop d;
+  d.Load();
+  QWidget* title = d.Form1Control("Label12");
+  const QString status = QStringLiteral("the chat client is not answering");
+  d.ui.StatusChanged(status.toStdString());
+  EXPECT_EQ(LabelText(title), status);
+  EXPECT_EQ(d.ui.Main()->toolTip(), status);
+  if (QSystemTrayIcon* tray = d.ui.TrayIcon()) {
+    EXPECT_TRUE(tray->toolTip().endsWith(status));
+  }
+  auto* label = qobject_cast<QLabel*>(title);
+  ASSERT_NE(label, nullptr);
+  EXPECT_LE(QFontMetricsF(label->font()).horizontalAdvance(label->text()), label->width());
+  // A hover meanwhile changes the program's title, which shows once the status goes.
+  SendMouse(d.Form1Control("Label4"), QEvent::MouseMove, {2, 2}, Qt::NoButton, Qt::NoButton);
+  EXPECT_EQ(LabelText(title), status);
+  d.ui.StatusChanged("");
+  EXPECT_EQ(LabelText(title), QStringLiteral("exits"));
+  EXPECT_TRUE(d.ui.Main()->toolTip().isEmpty());
+  if (QSystemTrayIcon* tray = d.ui.TrayIcon()) {
+    EXPECT_EQ(tray->toolTip(), QStringLiteral("Rovanta 2.0"));
+  }
+}
+
 TEST(MainWindow, CaptionsFitTheirLabelsOnOneLine) {
   Desktop d;
   d.Load();

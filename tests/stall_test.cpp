@@ -1,0 +1,181 @@
+// A client that stalls: everything the program says meanwhile reaches the
+// client afterwards, in the order said, and the user is told while it waits;
+// what waits is bounded.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sstream>
+#include <utility>
+#include <string>
+#include <vector>
+
+#include "program/client/chat_scan_control.h"
+#include "program/client/client_ops.h"
+#include "program/client/outbox.h"
+#include "program/shell/program.h"
+#include "sim_run.h"
+#include "world/headless_ui.h"
+#include "world/sim_desktop.h"
+#include "world/standin_client.h"
+#include "world/trace.h"
+#include "world/virtual_loop.h"
+
+namespace rovanta {
+namespace {
+
+using testing::RunScript;
+using testing::TraceEvent;
+
+// What the client took from the program and the log took, in order, without
+// the times.
+std::vector<std::string> Said(const std::vector<std::string>& trace) {
+  std::vector<std::string> said;
+  for (const std::string& line : trace) {
+    const std::string event = TraceEvent(line);
+    for (const char* kind : {"chat ", "im-reply ", "im-closed ", "log "}) {
+      if (event.rfind(kind, 0) == 0) said.push_back(event);
+    }
+  }
+  return said;
+}
+
+// The timed lines sorted by their times, as a script must have them.
+std::string InOrder(const std::string& lines) {
+  std::vector<std::pair<double, std::string>> timed;
+  std::istringstream in(lines);
+  for (std::string line; std::getline(in, line);) timed.emplace_back(std::stod(line), line);
+  std::stable_sort(timed.begin(), timed.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::string out;
+  for (const auto& [time, line] : timed) out += line + "\n";
+  return out;
+}
+
+struct StallCase {
+  const char* what;
+  const char* script;  // timed lines; the client stalls at `stall` for 20 s
+  const char* stall;
+};
+
+const StallCase kStalls[] = {
+    {"a colour's confirmation", "4 menu red\n5 menu blue\n", "3.5"},
+    {"the advertisement", "4 menu advertise\n", "5.5"},
+    {"a command's answer", "4 menu countmessages\n6 menu greetz\n", "3.9"},
+    {"an acknowledgement", "4 menu messageidleon\n10 say \"Ann\" \"trigger here hi\"\n", "10.5"},
+    {"both replies", "4 menu imansweron\n10 im \"Bob\" \"hey\"\n", "10.5"},
+    {"the second reply", "4 menu imansweron\n10 im \"Bob\" \"hey\"\n12.5 menu red\n", "11.5"},
+    {"an idle block begun", "4 menu linkidleon\n", "64.5"},
+};
+
+TEST(StallTest, WhatIsSaidDuringAStallReachesTheClientAfterItInOrder) {
+  for (const StallCase& c : kStalls) {
+    SCOPED_TRACE(c.what);
+    const std::string plain = std::string(c.script) + "100 end\n";
+    const std::string stalled = InOrder(std::string(c.script) + c.stall + " client-hang 20\n") +
+                                "100 end\n";
+    const std::vector<std::string> want = Said(RunScript(plain));
+    ASSERT_FALSE(want.empty());
+    EXPECT_EQ(Said(RunScript(stalled)), want);
+  }
+}
+
+// The user interface as the simulator has it, remembering every status it
+// was told.
+struct StatusUi : HeadlessUi {
+  using HeadlessUi::HeadlessUi;
+  void StatusChanged(const std::string& status) override { told.push_back(status); }
+  std::vector<std::string> told;
+};
+
+struct World {
+  World() { client.Start({}); }
+  // Runs the loop to `t` milliseconds after the program's start.
+  void RunTo(Millis t) {
+    const Millis when = zero + t;
+    loop.ScheduleAction(when, [] {});
+    loop.Run([&] { return loop.Now() >= when; });
+  }
+
+  VirtualLoop loop;
+  Millis zero = loop.Now();
+  SimDesktop desktop{loop, [this](Millis t) { loop.BlockUntil(t); }};
+  StandinClient client{desktop, nullptr};
+  PaneChatScan scan{desktop, loop};
+  std::ostringstream out;
+  Trace trace{out, loop};
+  StatusUi ui{trace};
+  Program program{{desktop, loop, ui, scan}};
+};
+
+TEST(StallTest, TheMainWindowSaysTheClientIsNotAnsweringWhileLinesWait) {
+  World w;
+  w.loop.RunNow([&] { w.program.Load(); });
+  const std::string title = w.program.Caption(FormId::Form1, "Label12");
+  w.RunTo(3000);
+  EXPECT_EQ(w.program.Status(), "");
+  // A stall with nothing to say tells nothing.
+  w.client.Hang(2000);
+  w.RunTo(6000);
+  EXPECT_TRUE(w.ui.told.empty());
+
+  w.client.Hang(10000);
+  w.loop.RunNow([&] { w.program.ChooseMenuItem("red"); });
+  EXPECT_EQ(w.program.Status(), "the chat client is not answering");
+  w.RunTo(15000);
+  EXPECT_EQ(w.program.Status(), "the chat client is not answering");
+  w.loop.RunNow([&] { w.program.ChooseMenuItem("blue"); });
+  w.RunTo(20000);
+  EXPECT_EQ(w.program.Status(), "");
+  EXPECT_EQ(w.ui.told, (std::vector<std::string>{"the chat client is not answering", ""}));
+  // The title label keeps its own caption all along.
+  EXPECT_EQ(w.program.Caption(FormId::Form1, "Label12"), title);
+}
+
+TEST(StallTest, WhatWaitsIsBoundedAndACloseIsAlwaysKept) {
+  World w;
+  w.loop.RunNow([&] { w.program.Load(); });
+  w.RunTo(3000);
+  ClientOps client(w.desktop, w.loop);
+  Outbox outbox(client, {});
+  w.client.Hang(60000);
+  constexpr std::size_t kMore = 10;
+  w.loop.RunNow([&] {
+    for (std::size_t i = 0; i < Outbox::kMaxWaiting + kMore; ++i)
+      outbox.ChatLine("line " + std::to_string(i));
+    outbox.Close(0);
+  });
+  EXPECT_EQ(outbox.Refused(), kMore);
+  EXPECT_EQ(outbox.WaitingCount(), Outbox::kMaxWaiting + 1);
+  w.RunTo(70000);
+  EXPECT_EQ(outbox.WaitingCount(), 0u);
+  EXPECT_FALSE(outbox.Waiting());
+  const std::string pane = w.client.TopRoomPane();
+  std::size_t at = 0;
+  for (std::size_t i = 0; i < Outbox::kMaxWaiting; ++i) {
+    const std::string line = "Jo Smith:\tline " + std::to_string(i) + "\r\n";
+    const std::size_t found = pane.find(line, at);
+    ASSERT_NE(found, std::string::npos) << "line " << i << " in order";
+    at = found + line.size();
+  }
+  EXPECT_EQ(pane.find("line " + std::to_string(Outbox::kMaxWaiting) + "\r"), std::string::npos);
+}
+
+TEST(StallTest, ALongLineCountsAgainstTheBoundInBytes) {
+  World w;
+  w.loop.RunNow([&] { w.program.Load(); });
+  w.RunTo(3000);
+  ClientOps client(w.desktop, w.loop);
+  Outbox outbox(client, {});
+  w.client.Hang(60000);
+  const std::string half(Outbox::kMaxWaitingBytes / 2, 'x');
+  w.loop.RunNow([&] {
+    outbox.ChatLine(half);   // waits
+    outbox.ChatLine(half);   // fits exactly
+    outbox.ChatLine("one");  // one byte too many
+  });
+  EXPECT_EQ(outbox.WaitingCount(), 2u);
+  EXPECT_EQ(outbox.Refused(), 1u);
+}
+
+}  // namespace
+}  // namespace rovanta
