@@ -61,22 +61,27 @@ class Display:
         self.procs.append(subprocess.Popen(args, pass_fds=(write,), stdout=subprocess.DEVNULL,
                                            stderr=subprocess.DEVNULL))
         os.close(write)
-        number = b""
-        while not number.endswith(b"\n"):
-            chunk = os.read(read, 16)
-            if not chunk:
-                raise Failure("Xvfb did not start")
-            number += chunk
-        os.close(read)
-        self.name = ":" + number.decode().strip()
-        self.env = dict(os.environ, DISPLAY=self.name)
-        self.env.pop("WAYLAND_DISPLAY", None)
-        with open(os.path.join(self.dir, "tint2rc"), "w") as f:
-            f.write(TINT2RC)
-        self.start(["openbox"])
-        wait_for(lambda: "Openbox" in self.run(["wmctrl", "-m"], check=False), 10, "openbox")
-        self.start(["tint2", "-c", os.path.join(self.dir, "tint2rc")])
-        wait_for(lambda: self.windows_named("tint2"), 10, "the tint2 panel")
+        try:
+            number = b""
+            while not number.endswith(b"\n"):
+                chunk = os.read(read, 16)
+                if not chunk:
+                    raise Failure("Xvfb did not start")
+                number += chunk
+            os.close(read)
+            self.name = ":" + number.decode().strip()
+            self.env = dict(os.environ, DISPLAY=self.name)
+            self.env.pop("WAYLAND_DISPLAY", None)
+            with open(os.path.join(self.dir, "tint2rc"), "w") as f:
+                f.write(TINT2RC)
+            # Generous bounds: a loaded machine starts them slowly.
+            self.start(["openbox"])
+            wait_for(lambda: "Openbox" in self.run(["wmctrl", "-m"], check=False), 30, "openbox")
+            self.start(["tint2", "-c", os.path.join(self.dir, "tint2rc")])
+            wait_for(lambda: self.windows_named("tint2"), 30, "the tint2 panel")
+        except BaseException:
+            self.close()  # a display that did not come up leaves no server behind
+            raise
 
     def start(self, args, **kw):
         kw.setdefault("stdout", subprocess.DEVNULL)
