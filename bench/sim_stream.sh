@@ -9,6 +9,8 @@
 #
 # SECONDS is how much of the day to play (default 86400). A build that holds
 # its whole script needs about 300 bytes a line: try it on an hour first.
+# PANE_LIMIT (default 65536) is the cap on the room's pane; 0 leaves the pane
+# uncapped (and the script readable by builds that know no cap).
 set -eu
 here=$(dirname "$0")
 seconds=${1:-86400}
@@ -22,8 +24,8 @@ fi
 [ -x /usr/bin/time ] || { echo "needs /usr/bin/time (apt-get install time)" >&2; exit 1; }
 
 script() {
-  awk -v seconds="$seconds" 'BEGIN {
-    print "pane-limit 65536"
+  awk -v seconds="$seconds" -v limit="${PANE_LIMIT:-65536}" 'BEGIN {
+    if (limit > 0) print "pane-limit " limit
     print "1 menu messageidleon"
     print "1 menu imansweron"
     names[0] = "Ann"; names[1] = "Bob"; names[2] = "Cy"; names[3] = "Dee"

@@ -10,6 +10,7 @@
 
 #include "files/file_storage.h"
 #include "core/storage_format.h"
+#include "program/messages/message_log.h"
 
 namespace {
 
@@ -49,6 +50,26 @@ void BM_StartWithJournal(benchmark::State& state) {
   fs::remove_all(folder);
 }
 BENCHMARK(BM_StartWithJournal)->Arg(0)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// The start as the program makes it: the file read and parsed, and each
+// entry taken into the message log, a different member each.
+void BM_StartWithLog(benchmark::State& state) {
+  const fs::path folder = TempFolder();
+  std::ofstream(folder / rovanta::FileStorage::kJournalFile, std::ios::binary)
+      << JournalOf(state.range(0));
+  for (auto _ : state) {
+    rovanta::FileStorage store({folder, folder});
+    rovanta::MessageLog log;
+    std::vector<rovanta::StoredEntry> entries = store.ReadJournal();
+    log.Reserve(entries.size());  // as the log window restores them
+    for (rovanta::StoredEntry& e : entries) {
+      log.Add(std::move(e.name), std::move(e.message), std::move(e.source));
+    }
+    benchmark::DoNotOptimize(log.Count());
+  }
+  fs::remove_all(folder);
+}
+BENCHMARK(BM_StartWithLog)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // One entry written and synced to the device: what each message costs.
 void BM_AppendSynced(benchmark::State& state) {

@@ -75,12 +75,14 @@ std::string Unquote(std::string_view s, std::size_t& i, std::string& out) {
   out.clear();
   ++i;  // the opening quote
   while (i < s.size()) {
+    // A run of plain characters goes over in one piece.
+    std::size_t run = i;
+    while (run < s.size() && s[run] != '"' && s[run] != '\\') ++run;
+    out.append(s.data() + i, run - i);
+    i = run;
+    if (i >= s.size()) break;
     const char c = s[i++];
     if (c == '"') return {};
-    if (c != '\\') {
-      out += c;
-      continue;
-    }
     if (i >= s.size()) return "a string ends in a lone backslash";
     const char e = s[i++];
     switch (e) {

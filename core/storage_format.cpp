@@ -1,5 +1,6 @@
 #include "core/storage_format.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 
@@ -116,6 +117,8 @@ std::string SettingLine(const StoredSetting& s) { return s.name + " " + Quote(s.
 
 JournalReading ReadJournalText(std::string_view text) {
   JournalReading reading;
+  // One record a line: room for them all at once rather than by doubling.
+  reading.records.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')));
   reading.damage = ReadLines(text, kJournalHeader, [&](std::string_view line) {
     const std::size_t blank = line.find(' ');
     if (blank == std::string_view::npos || !IsJournalTime(line.substr(0, blank))) return false;

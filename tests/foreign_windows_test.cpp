@@ -55,7 +55,7 @@ class Liar : public WindowSystem {
     if (lie != lies_.end()) {
       if (msg == wm::GetTextLength) return lie->second.length;
       if (msg == wm::GetText && lie->second.copied >= 0) {
-        const std::string& text = d_.Text(window);
+        const std::string_view text = d_.Text(window);
         const std::size_t n = std::min<std::size_t>(text.size(), wparam - 1);
         std::memcpy(reinterpret_cast<char*>(lparam), text.data(), n);
         reinterpret_cast<char*>(lparam)[n] = '\0';

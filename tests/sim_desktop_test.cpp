@@ -109,6 +109,41 @@ TEST_F(SimDesktopTest, AStaleHandleNeverReachesALaterWindow) {
   EXPECT_EQ(desktop.Text(child), "new text");
 }
 
+// A capped pane's update, line after line, reads as the same edit made to a
+// plain string, through every way of reading it, and each is one change.
+TEST_F(SimDesktopTest, DroppingFromTheTopAndAddingAtTheEndReadsAsOneEdit) {
+  const Hwnd frame = Make(0, "Frame");
+  const Hwnd pane = Make(frame, "Pane");
+  int changes = 0;
+  const WindowSystem::ListenerId listener =
+      desktop.AddChangeListener([&](Hwnd w, WindowChange c) {
+        if (w == pane && c == WindowChange::TextChanged) ++changes;
+      });
+  std::string want = "head\r\n";
+  desktop.SetText(pane, want);
+  changes = 0;
+  for (int i = 0; i < 500; ++i) {
+    const std::string line = "line " + std::to_string(i) + "\r\n";
+    const std::size_t drop = i % 3 == 0 ? std::min<std::size_t>(want.size(), 9 + i % 7) : 0;
+    desktop.DropAndAppendText(pane, drop, line);
+    want = want.substr(drop) + line;
+    ASSERT_EQ(desktop.Text(pane), want) << i;
+  }
+  EXPECT_EQ(changes, 500);
+  EXPECT_EQ(desktop.GetControlTextFrom(pane, 3, 100), want.substr(3));
+  EXPECT_EQ(desktop.SendMessage(pane, wm::GetTextLength, 0, 0), static_cast<LResult>(want.size()));
+  std::vector<char> buffer(want.size() + 1);
+  EXPECT_EQ(desktop.SendMessage(pane, wm::GetText, buffer.size(),
+                                reinterpret_cast<LParam>(buffer.data())),
+            static_cast<LResult>(want.size()));
+  EXPECT_EQ(std::string(buffer.data()), want);
+  // Dropping more than there is leaves only what is added; a plain append after it.
+  desktop.DropAndAppendText(pane, want.size() + 100, "alone\r\n");
+  desktop.AppendText(pane, "more");
+  EXPECT_EQ(desktop.Text(pane), "alone\r\nmore");
+  desktop.RemoveChangeListener(listener);
+}
+
 TEST_F(SimDesktopTest, WindowsComeAndGoWithoutTheDesktopGrowing) {
   const Hwnd frame = Make(0, "Frame");
   std::set<Hwnd> seen;

@@ -69,7 +69,7 @@ TEST_F(HabitsTest, ATrimAndItsNewLineComeInOneChange) {
   const WindowSystem::ListenerId listener =
       desktop.AddChangeListener([&](Hwnd window, WindowChange change) {
         if (window == pane && change == WindowChange::TextChanged)
-          seen.push_back(desktop.Text(pane));
+          seen.emplace_back(desktop.Text(pane));
       });
   client.Say("Bob", "second");
   ops.ChatSend("mine");

@@ -37,6 +37,10 @@ class ClientHost {
   virtual void SetText(Hwnd window, const std::string& text) = 0;
   // Adds to a text box's text, as a client adds a line to a pane.
   virtual void AppendText(Hwnd window, const std::string& text) = 0;
+  // Adds a line to a pane that keeps at most `limit` characters, dropping
+  // whole lines from its top (CappedCut), in one update.
+  // The default sets the whole text anew.
+  virtual void AppendCappedLine(Hwnd window, const std::string& line, std::size_t limit);
   // Direct children, topmost first.
   virtual std::vector<Hwnd> Children(Hwnd parent) = 0;
   virtual Hwnd Parent(Hwnd window) = 0;

@@ -144,10 +144,14 @@ void ClientModel::AppendLine(Hwnd pane, const std::string& name, const std::stri
   host_.AppendText(pane, PaneLine(name, text));
 }
 
+void ClientHost::AppendCappedLine(Hwnd window, const std::string& line, std::size_t limit) {
+  SetText(window, WithCappedLine(Text(window), line, limit));
+}
+
 void ClientModel::AppendRoomLine(Room& room, const std::string& name, const std::string& text) {
   if (pane_limit_ == 0) return AppendLine(room.pane, name, text);
   // One update, as the client makes it: the line comes and old lines go at once.
-  host_.SetText(room.pane, WithCappedLine(host_.Text(room.pane), PaneLine(name, text), pane_limit_));
+  host_.AppendCappedLine(room.pane, PaneLine(name, text), pane_limit_);
 }
 
 void ClientModel::Say(const std::string& name, const std::string& text) {

@@ -64,20 +64,27 @@ inline std::string Trim(const std::string& text) {
   return text.substr(begin, end - begin);
 }
 
-// A chat pane with `line` added, capped as a real client caps its scrollback:
-// while the pane is longer than `limit` characters (bytes, in the client's
-// code page), whole lines go from its top; the new line always stays, alone
-// if it is longer than the limit. A limit of 0 keeps everything.
-inline std::string WithCappedLine(std::string pane, std::string_view line, std::size_t limit) {
-  const std::size_t kept_from = pane.size();  // where the new line starts
-  pane.append(line);
-  if (limit == 0 || pane.size() <= limit) return pane;
+// How much of a chat pane's top goes when `added` bytes come at its end,
+// capped as a real client caps its scrollback: while the pane is longer than
+// `limit` characters (bytes, in the client's code page), whole lines go from
+// its top; the new line always stays, alone if it is longer than the limit.
+// A limit of 0 keeps everything. Costs what goes, not the pane's length.
+inline std::size_t CappedCut(std::string_view pane, std::size_t added, std::size_t limit) {
+  const std::size_t total = pane.size() + added;
+  if (limit == 0 || total <= limit) return 0;
   std::size_t cut = 0;
-  while (pane.size() - cut > limit && cut < kept_from) {
+  while (total - cut > limit && cut < pane.size()) {
     const std::size_t end = pane.find("\r\n", cut);
     // What is left of the old text ends in no line end: it goes as one line.
-    cut = end == std::string::npos || end + 2 > kept_from ? kept_from : end + 2;
+    cut = end == std::string_view::npos ? pane.size() : end + 2;
   }
+  return cut;
+}
+
+// A chat pane with `line` added, capped as CappedCut says.
+inline std::string WithCappedLine(std::string pane, std::string_view line, std::size_t limit) {
+  const std::size_t cut = CappedCut(pane, line.size(), limit);
+  pane.append(line);
   pane.erase(0, cut);
   return pane;
 }

@@ -27,7 +27,7 @@ constexpr std::array<unsigned char, 256> MakeFoldTable() {
 constexpr std::array<unsigned char, 256> kFold = MakeFoldTable();
 
 // A null name matches any; the length test first, since most names differ in it.
-inline bool Matches(const std::string& have, const char* want, std::size_t want_size) {
+inline bool Matches(std::string_view have, const char* want, std::size_t want_size) {
   if (want == nullptr) return true;
   if (have.size() != want_size) return false;
   const auto* a = reinterpret_cast<const unsigned char*>(have.data());
@@ -102,6 +102,7 @@ Hwnd SimDesktop::Create(Hwnd parent, std::string_view cls, std::string text,
   w.parent = parent;
   w.cls = std::string(cls);
   w.text = UpToNul(std::move(text));
+  w.dropped = 0;
   w.control = control;
   w.caption = control == Control::Plain ? std::string() : w.text;
   w.caret = 0;
@@ -132,6 +133,7 @@ void SimDesktop::Destroy(Hwnd window) {
   w->parent = 0;
   std::string().swap(w->cls);
   std::string().swap(w->text);
+  w->dropped = 0;
   std::string().swap(w->caption);
   std::vector<Hwnd>().swap(w->children);
   w->proc.reset();
@@ -151,15 +153,16 @@ const std::string& SimDesktop::Class(Hwnd window) const {
   return w ? w->cls : kNoText;
 }
 
-const std::string& SimDesktop::Text(Hwnd window) const {
+std::string_view SimDesktop::Text(Hwnd window) const {
   const Window* w = Get(window);
-  return w ? w->text : kNoText;
+  return w ? TextOf(*w) : std::string_view();
 }
 
 void SimDesktop::SetText(Hwnd window, std::string text) {
   Window* w = Get(window);
   if (w == nullptr) return;
   w->text = UpToNul(std::move(text));
+  w->dropped = 0;
   w->caret = 0;
   NotifyChange(window, WindowChange::TextChanged);
 }
@@ -167,8 +170,21 @@ void SimDesktop::SetText(Hwnd window, std::string text) {
 void SimDesktop::AppendText(Hwnd window, std::string_view text) {
   Window* w = Get(window);
   if (w == nullptr) return;
+  std::string& all = EditableText(*w);
+  all.append(UpToNul(text));
+  w->caret = all.size();
+  NotifyChange(window, WindowChange::TextChanged);
+}
+
+void SimDesktop::DropAndAppendText(Hwnd window, std::size_t drop, std::string_view text) {
+  Window* w = Get(window);
+  if (w == nullptr) return;
+  w->dropped += std::min(drop, w->text.size() - w->dropped);
+  // What went is given back once it outweighs what stays, so each byte is
+  // moved a bounded number of times.
+  if (w->dropped > w->text.size() - w->dropped) EditableText(*w);
   w->text.append(UpToNul(text));
-  w->caret = w->text.size();
+  w->caret = w->text.size() - w->dropped;
   NotifyChange(window, WindowChange::TextChanged);
 }
 
@@ -332,12 +348,13 @@ LResult SimDesktop::Deliver(Hwnd window, std::uint32_t msg, WParam wparam, LPara
       SetText(window, lparam ? std::string(reinterpret_cast<const char*>(lparam)) : std::string());
       return 1;
     case wm::GetTextLength:
-      return static_cast<LResult>(w.text.size());
+      return static_cast<LResult>(TextOf(w).size());
     case wm::GetText: {
       if (wparam == 0 || lparam == 0) return 0;
-      const std::size_t n = std::min<std::size_t>(w.text.size(), wparam - 1);
+      const std::string_view text = TextOf(w);
+      const std::size_t n = std::min<std::size_t>(text.size(), wparam - 1);
       char* out = reinterpret_cast<char*>(lparam);
-      std::memcpy(out, w.text.data(), n);
+      std::memcpy(out, text.data(), n);
       out[n] = '\0';
       return static_cast<LResult>(n);
     }
@@ -355,7 +372,7 @@ LResult SimDesktop::Deliver(Hwnd window, std::uint32_t msg, WParam wparam, LPara
         add = "\t";
       } else if (wparam == kBackspace) {
         if (w.caret == 0) return 0;
-        w.text.erase(--w.caret, 1);
+        EditableText(w).erase(--w.caret, 1);
         NotifyChange(window, WindowChange::TextChanged);
         return 0;
       } else if (wparam >= 0x20 && wparam <= 0xFF) {
@@ -363,8 +380,9 @@ LResult SimDesktop::Deliver(Hwnd window, std::uint32_t msg, WParam wparam, LPara
       } else {
         return 0;
       }
-      w.caret = std::min(w.caret, w.text.size());
-      w.text.insert(w.caret, add);
+      std::string& all = EditableText(w);
+      w.caret = std::min(w.caret, all.size());
+      all.insert(w.caret, add);
       w.caret += add.size();
       NotifyChange(window, WindowChange::TextChanged);
       return 0;
@@ -391,7 +409,7 @@ int SimDesktop::GetWindowText(Hwnd window, char* buffer, int max) {
     buffer[0] = '\0';
     return 0;
   }
-  const std::string& caption = Caption(*w);
+  const std::string_view caption = Caption(*w);
   const std::size_t n = std::min<std::size_t>(caption.size(), static_cast<std::size_t>(max) - 1);
   std::memcpy(buffer, caption.data(), n);
   buffer[n] = '\0';
@@ -401,15 +419,16 @@ int SimDesktop::GetWindowText(Hwnd window, char* buffer, int max) {
 std::optional<std::size_t> SimDesktop::GetControlTextLength(Hwnd window, Millis bound) {
   const Window* w = Read(window, bound);
   if (w == nullptr) return std::nullopt;
-  return w->text.size();
+  return TextOf(*w).size();
 }
 
 std::optional<std::string> SimDesktop::GetControlTextFrom(Hwnd window, std::size_t offset,
                                                           Millis bound) {
   const Window* w = Read(window, bound);
   if (w == nullptr) return std::nullopt;
-  if (offset >= w->text.size()) return std::string();
-  return w->text.substr(offset);
+  const std::string_view text = TextOf(*w);
+  if (offset >= text.size()) return std::string();
+  return std::string(text.substr(offset));
 }
 
 }  // namespace rovanta

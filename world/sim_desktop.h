@@ -66,11 +66,15 @@ class SimDesktop : public WindowSystem {
   Hwnd Parent(Hwnd window) const;
   const std::string& Class(Hwnd window) const;
   // The window's text (an edit control's contents), as its owner sees it.
-  const std::string& Text(Hwnd window) const;
+  std::string_view Text(Hwnd window) const;
   // As WM_SETTEXT: an edit control's caret goes to the start.
   void SetText(Hwnd window, std::string text);
   // As EM_SETSEL to the end and EM_REPLACESEL: the caret after the new text.
   void AppendText(Hwnd window, std::string_view text);
+  // Drops the first `drop` bytes of the text and adds `text` at its end, in
+  // one change, as a client that caps its scrollback updates a pane. Costs
+  // what is dropped and added, not the text's length.
+  void DropAndAppendText(Hwnd window, std::size_t drop, std::string_view text);
   // Direct children, topmost first; parent 0 gives the top-level windows.
   const std::vector<Hwnd>& Children(Hwnd parent) const;
   // Activation: the window goes to the top of its siblings.
@@ -120,7 +124,8 @@ class SimDesktop : public WindowSystem {
     Hwnd handle_uses = 0;  // how often the slot was used again, 16 bits
     Hwnd parent = 0;
     std::string cls;
-    std::string text;
+    std::string text;       // from `dropped` on: what went from the top is freed in bulk
+    std::size_t dropped = 0;
     Control control = Control::Plain;
     std::string caption;    // an edit control's creation caption
     std::size_t caret = 0;  // where an edit control takes a character
@@ -133,8 +138,19 @@ class SimDesktop : public WindowSystem {
   Window* Get(Hwnd window);
   const Window* Get(Hwnd window) const;
   std::vector<Hwnd>& ChildList(Hwnd parent);
-  const std::string& Caption(const Window& w) const {
-    return w.control == Control::Plain ? w.text : w.caption;
+  static std::string_view TextOf(const Window& w) {
+    return std::string_view(w.text).substr(w.dropped);
+  }
+  // The text, made whole for an edit.
+  static std::string& EditableText(Window& w) {
+    if (w.dropped > 0) {
+      w.text.erase(0, w.dropped);
+      w.dropped = 0;
+    }
+    return w.text;
+  }
+  std::string_view Caption(const Window& w) const {
+    return w.control == Control::Plain ? TextOf(w) : std::string_view(w.caption);
   }
   LResult Deliver(Hwnd window, std::uint32_t msg, WParam wparam, LParam lparam);
   // Waits as a bounded send to the client waits: true once it may be handled.

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "world/client_text.h"
 #include "world/client_windows.h"
 
 namespace rovanta {
@@ -39,6 +40,11 @@ Hwnd SimClientHost::Create(Hwnd parent, Kind kind, const char* cls, const std::s
   const Hwnd window = desktop_.Create(parent, cls, text, proc_, control);
   if (kind == Kind::Inner) desktop_.BringToTop(window);
   return window;
+}
+
+void SimClientHost::AppendCappedLine(Hwnd window, const std::string& line, std::size_t limit) {
+  // In place: the pane's cost per line is the line's, however much it keeps.
+  desktop_.DropAndAppendText(window, CappedCut(desktop_.Text(window), line.size(), limit), line);
 }
 
 void SimClientHost::After(Millis delay, std::function<void()> step) {

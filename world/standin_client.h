@@ -25,11 +25,12 @@ class SimClientHost : public ClientHost {
 
   Hwnd Create(Hwnd parent, Kind kind, const char* cls, const std::string& text) override;
   void Destroy(Hwnd window) override { desktop_.Destroy(window); }
-  std::string Text(Hwnd window) override { return desktop_.Text(window); }
+  std::string Text(Hwnd window) override { return std::string(desktop_.Text(window)); }
   void SetText(Hwnd window, const std::string& text) override { desktop_.SetText(window, text); }
   void AppendText(Hwnd window, const std::string& text) override {
     desktop_.AppendText(window, text);
   }
+  void AppendCappedLine(Hwnd window, const std::string& line, std::size_t limit) override;
   std::vector<Hwnd> Children(Hwnd parent) override { return desktop_.Children(parent); }
   Hwnd Parent(Hwnd window) override { return desktop_.Parent(window); }
   bool IsClass(Hwnd window, const char* cls) override { return desktop_.Class(window) == cls; }

@@ -150,6 +150,21 @@ bool PaneChatScan::ReadNew() {
     Keep(*text, from);
     return true;
   }
+  // Lines went from the top: the tail stands a little before where it stood,
+  // as far back as what went. Look there first, further back each time, and
+  // read the whole pane only where it is not found near.
+  for (std::size_t back = kKeptTail / 4; back < from; back *= 4) {
+    const std::size_t base = from - back;
+    const std::optional<std::string> near = ReadFrom(base);
+    if (!near) return false;
+    if (near->size() < tail_.size()) continue;
+    // The last place up to where it stood, as in the whole pane.
+    const std::size_t at = near->rfind(tail_, std::min(back, near->size() - tail_.size()));
+    if (at == std::string::npos) continue;
+    Take(std::string_view(*near).substr(at + tail_.size()));
+    Keep(*near, base);
+    return true;
+  }
   const std::optional<std::string> whole = from == 0 ? text : ReadFrom(0);
   if (!whole) return false;
   if (const std::optional<std::size_t> end = FindTail(*whole)) {

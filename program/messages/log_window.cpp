@@ -7,6 +7,7 @@ static_assert(Storage::kReadEntries == MessageLog::kCapacity &&
 
 void LogWindow::Restore(const std::vector<StoredEntry>& entries) {
   // Each as if it were added now: what the log does not take is left out.
+  log_.Reserve(entries.size());
   for (const StoredEntry& e : entries) {
     if (log_.Full()) break;
     log_.Add(e.name, e.message, e.source);

@@ -1,5 +1,7 @@
 #include "program/messages/message_log.h"
 
+#include <algorithm>
+
 namespace rovanta {
 
 std::size_t MessageLog::FirstPositionOf(const std::string& name) const {
@@ -15,6 +17,14 @@ bool MessageLog::Add(std::string name, std::string message, std::string source) 
   messages_.push_back(std::move(message));
   sources_.push_back(std::move(source));
   return true;
+}
+
+void MessageLog::Reserve(std::size_t more) {
+  const std::size_t n = Count() + std::min(more, kCapacity - std::min(Count(), kCapacity));
+  names_.reserve(n);
+  messages_.reserve(n);
+  sources_.reserve(n);
+  first_.reserve(n);
 }
 
 void MessageLog::Clear() {

@@ -43,6 +43,9 @@ class MessageLog {
   // adds nothing, when the log does not take the entry (see Takes).
   bool Add(std::string name, std::string message, std::string source);
   void Clear();
+  // Room for `more` entries at once, as when a kept log is restored (never
+  // past the capacity).
+  void Reserve(std::size_t more);
 
  private:
   std::vector<std::string> names_;     // List1
