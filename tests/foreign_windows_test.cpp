@@ -169,7 +169,7 @@ struct World : ProgramWorld {
     return raw.NthChild(raw.FindInstantMessage(), cls::RichText, 1);
   }
 
-  Liar windows{desktop};
+  Liar& windows = Keep<Liar>(desktop);
   Seen seen;
 };
 

@@ -78,7 +78,7 @@ struct Answers : ClientObserver {
 
 struct World : ProgramWorld {
   explicit World(ChangeNotices kind)
-      : ProgramWorld({.start_time_of_day = 0}), windows(desktop, loop, kind) {
+      : ProgramWorld({.start_time_of_day = 0}), windows(Keep<TellingDesktop>(desktop, loop, kind)) {
     Build({.windows = &windows});
     client.SetObserver(&answers);
     client.Start({});
@@ -87,7 +87,7 @@ struct World : ProgramWorld {
     windows.CountFromHere();  // not the greeting's and announcement's look-ups
   }
 
-  TellingDesktop windows;
+  TellingDesktop& windows;
   Answers answers{loop};
 };
 
