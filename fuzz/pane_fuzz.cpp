@@ -134,7 +134,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return bytes;
   };
   while (i < size) {
-    const std::string before = desktop.Text(pane);
+    const std::string before(desktop.Text(pane));
     const std::uint8_t step = data[i++] % 10;
     if (step <= 4) {
       desktop.AppendText(pane, take());
@@ -164,7 +164,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     loop.RunPending();
 
-    const std::string& after = desktop.Text(pane);
+    const std::string after(desktop.Text(pane));
     for (Line& line : Expected(after, 0)) stood.insert(std::move(line));
     if (step == 6 || step == 7 || !scan.Scanning()) {
       if (!scan.Scanning() && reported != earlier) {

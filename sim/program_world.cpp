@@ -1,5 +1,7 @@
 #include "sim/program_world.h"
 
+#include <stdexcept>
+
 namespace rovanta {
 namespace program_world_detail {
 
@@ -39,7 +41,13 @@ ProgramWorld::ProgramWorld(Options options)
   if (traced_) client.SetObserver(&traced_client_);
 }
 
+ProgramWorld::~ProgramWorld() {
+  if (!traced_) client.SetObserver(nullptr);
+}
+
 Program& ProgramWorld::Build(Parts parts) {
+  // A second program would be built on the first one's parts as they go.
+  if (program_) throw std::logic_error("the world's program is built already");
   WindowSystem& windows = parts.windows != nullptr ? *parts.windows : desktop;
   ChatScan* scan = parts.scan;
   if (scan == nullptr) scan = &pane_scan_.emplace(windows, loop);

@@ -9,6 +9,8 @@
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "program/client/chat_scan_control.h"
 #include "program/shell/program.h"
@@ -75,6 +77,9 @@ class ProgramWorld : public SimWorld {
 
   ProgramWorld() : ProgramWorld(Options{}) {}
   explicit ProgramWorld(Options options);
+  // A test's observer may be gone before the program: it hears nothing of
+  // the program's end.
+  ~ProgramWorld();
 
   // Builds the program on these parts; once, before the program's first use.
   Program& Build(Parts parts);
@@ -96,6 +101,16 @@ class ProgramWorld : public SimWorld {
     pane_scan_.reset();
   }
 
+  // A part of a test's own for the program (a window system over the
+  // desktop, a scan, a user interface on the trace), built here and kept by
+  // the world, so that it outlives the program.
+  template <class Part, class... Args>
+  Part& Keep(Args&&... args) {
+    auto part = std::make_shared<Part>(std::forward<Args>(args)...);
+    kept_.push_back(part);
+    return *part;
+  }
+
  private:
   std::ostringstream own_out_;
 
@@ -106,6 +121,7 @@ class ProgramWorld : public SimWorld {
  private:
   program_world_detail::TracedClient traced_client_{trace};
   bool traced_;
+  std::vector<std::shared_ptr<void>> kept_;  // outlives everything built on it
   std::optional<PaneChatScan> pane_scan_;
   std::optional<program_world_detail::TracedScan> traced_scan_;
 

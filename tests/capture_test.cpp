@@ -145,8 +145,8 @@ struct DirectWorld : ProgramWorld {
   }
 
   Room room;
-  DirectScan scan;
-  UnseenLog unseen{trace};
+  DirectScan& scan = Keep<DirectScan>();
+  UnseenLog& unseen = Keep<UnseenLog>(trace);
 };
 
 TEST(CaptureTest, APassingLogRefusesTheMessageAndOnlyLogsNoIm) {

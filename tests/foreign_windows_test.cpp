@@ -170,7 +170,7 @@ struct World : ProgramWorld {
     return raw.NthChild(raw.FindInstantMessage(), cls::RichText, 1);
   }
 
-  Liar windows{desktop};
+  Liar& windows = Keep<Liar>(desktop);
   Seen seen;
 };
 

@@ -79,7 +79,7 @@ struct Answers : ClientObserver {
 struct World : ProgramWorld {
   ~World() { EndProgram(); }  // before the parts of it that are ours
   explicit World(ChangeNotices kind)
-      : ProgramWorld({.start_time_of_day = 0}), windows(desktop, loop, kind) {
+      : ProgramWorld({.start_time_of_day = 0}), windows(Keep<TellingDesktop>(desktop, loop, kind)) {
     Build({.windows = &windows});
     client.SetObserver(&answers);
     client.Start({});
@@ -88,7 +88,7 @@ struct World : ProgramWorld {
     windows.CountFromHere();  // not the greeting's and announcement's look-ups
   }
 
-  TellingDesktop windows;
+  TellingDesktop& windows;
   Answers answers{loop};
 };
 

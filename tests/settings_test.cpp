@@ -88,7 +88,8 @@ struct World : ProgramWorld {
       shown.push_back(std::string(FormName(panel)) + " " + text);
     }
     std::vector<std::string> shown;
-  } ui{trace};
+  };
+  Ui& ui = Keep<Ui>(trace);
 };
 
 TEST(SettingsThroughTheProgram, TextsSetBeforeStartAreTheStartingTextsAndLoadNoPanel) {

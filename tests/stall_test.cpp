@@ -9,16 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "program/client/chat_scan_control.h"
 #include "program/client/client_ops.h"
 #include "program/client/outbox.h"
-#include "program/shell/program.h"
+#include "sim/program_world.h"
 #include "sim_run.h"
-#include "world/headless_ui.h"
-#include "world/sim_desktop.h"
-#include "world/standin_client.h"
-#include "world/trace.h"
-#include "world/virtual_loop.h"
 
 namespace rovanta {
 namespace {
@@ -87,53 +81,45 @@ struct StatusUi : HeadlessUi {
   std::vector<std::string> told;
 };
 
-struct World {
-  World() { client.Start({}); }
-  // Runs the loop to `t` milliseconds after the program's start.
-  void RunTo(Millis t) {
-    const Millis when = zero + t;
-    loop.ScheduleAction(when, [] {});
-    loop.Run([&] { return loop.Now() >= when; });
+struct World : ProgramWorld {
+  World() {
+    Build({.ui = &ui});
+    client.Start({});
   }
+  // Runs the loop to `t` milliseconds after the program's start.
+  void RunTo(Millis t) { RunUntil(zero + t); }
 
-  VirtualLoop loop;
   Millis zero = loop.Now();
-  SimDesktop desktop{loop, [this](Millis t) { loop.BlockUntil(t); }};
-  StandinClient client{desktop, nullptr};
-  PaneChatScan scan{desktop, loop};
-  std::ostringstream out;
-  Trace trace{out, loop};
-  StatusUi ui{trace};
-  Program program{{desktop, loop, ui, scan}};
+  StatusUi& ui = Keep<StatusUi>(trace);
 };
 
 TEST(StallTest, TheMainWindowSaysTheClientIsNotAnsweringWhileLinesWait) {
   World w;
-  w.loop.RunNow([&] { w.program.Load(); });
-  const std::string title = w.program.Caption(FormId::Form1, "Label12");
+  w.loop.RunNow([&] { w.program().Load(); });
+  const std::string title = w.program().Caption(FormId::Form1, "Label12");
   w.RunTo(3000);
-  EXPECT_EQ(w.program.Status(), "");
+  EXPECT_EQ(w.program().Status(), "");
   // A stall with nothing to say tells nothing.
   w.client.Hang(2000);
   w.RunTo(6000);
   EXPECT_TRUE(w.ui.told.empty());
 
   w.client.Hang(10000);
-  w.loop.RunNow([&] { w.program.ChooseMenuItem("red"); });
-  EXPECT_EQ(w.program.Status(), "the chat client is not answering");
+  w.loop.RunNow([&] { w.program().ChooseMenuItem("red"); });
+  EXPECT_EQ(w.program().Status(), "the chat client is not answering");
   w.RunTo(15000);
-  EXPECT_EQ(w.program.Status(), "the chat client is not answering");
-  w.loop.RunNow([&] { w.program.ChooseMenuItem("blue"); });
+  EXPECT_EQ(w.program().Status(), "the chat client is not answering");
+  w.loop.RunNow([&] { w.program().ChooseMenuItem("blue"); });
   w.RunTo(20000);
-  EXPECT_EQ(w.program.Status(), "");
+  EXPECT_EQ(w.program().Status(), "");
   EXPECT_EQ(w.ui.told, (std::vector<std::string>{"the chat client is not answering", ""}));
   // The title label keeps its own caption all along.
-  EXPECT_EQ(w.program.Caption(FormId::Form1, "Label12"), title);
+  EXPECT_EQ(w.program().Caption(FormId::Form1, "Label12"), title);
 }
 
 TEST(StallTest, WhatWaitsIsBoundedAndACloseIsAlwaysKept) {
   World w;
-  w.loop.RunNow([&] { w.program.Load(); });
+  w.loop.RunNow([&] { w.program().Load(); });
   w.RunTo(3000);
   ClientOps client(w.desktop, w.loop);
   Outbox outbox(client, {});
@@ -162,7 +148,7 @@ TEST(StallTest, WhatWaitsIsBoundedAndACloseIsAlwaysKept) {
 
 TEST(StallTest, ALongLineCountsAgainstTheBoundInBytes) {
   World w;
-  w.loop.RunNow([&] { w.program.Load(); });
+  w.loop.RunNow([&] { w.program().Load(); });
   w.RunTo(3000);
   ClientOps client(w.desktop, w.loop);
   Outbox outbox(client, {});

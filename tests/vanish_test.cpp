@@ -125,7 +125,7 @@ struct World : ProgramWorld {
     }
   }
 
-  Tripwire windows{desktop};
+  Tripwire& windows = Keep<Tripwire>(desktop);
   Seen seen;
 };
 
