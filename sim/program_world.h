@@ -91,15 +91,6 @@ class ProgramWorld : public SimWorld {
   void Do(const VirtualLoop::Handler& f) { loop.RunNow(f); }
   // What the trace holds, when the world keeps it.
   std::string TraceText() const { return own_out_.str(); }
-  // Ends the program before the parts it was built on. A world whose own
-  // members are among those parts calls this from its destructor, since they
-  // are destroyed before the base is, and the program lets go of them as it
-  // ends (its listeners on the window system, say).
-  void EndProgram() {
-    program_.reset();
-    traced_scan_.reset();
-    pane_scan_.reset();
-  }
 
   // A part of a test's own for the program (a window system over the
   // desktop, a scan, a user interface on the trace), built here and kept by

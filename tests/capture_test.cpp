@@ -132,7 +132,6 @@ struct Room : ClientObserver {
 };
 
 struct DirectWorld : ProgramWorld {
-  ~DirectWorld() { EndProgram(); }  // before the parts of it that are ours
   DirectWorld() {
     Build({.scan = &scan, .ui = &unseen});
     client.SetObserver(&room);

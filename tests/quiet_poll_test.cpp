@@ -77,7 +77,6 @@ struct Answers : ClientObserver {
 };
 
 struct World : ProgramWorld {
-  ~World() { EndProgram(); }  // before the parts of it that are ours
   explicit World(ChangeNotices kind)
       : ProgramWorld({.start_time_of_day = 0}), windows(Keep<TellingDesktop>(desktop, loop, kind)) {
     Build({.windows = &windows});

@@ -70,7 +70,6 @@ TEST(SettingsStore, ObserversHearEveryChangeInOrder) {
 
 // The whole program on the simulated desktop, with its trace.
 struct World : ProgramWorld {
-  ~World() { EndProgram(); }  // before the parts of it that are ours
   World() {
     Build({.ui = &ui});
     client.SetObserver(&chat);

@@ -102,7 +102,6 @@ struct Seen : ClientObserver {
 };
 
 struct World : ProgramWorld {
-  ~World() { EndProgram(); }  // before the parts of it that are ours
   World() {
     Build({.windows = &windows});
     client.SetObserver(&seen);
