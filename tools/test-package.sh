@@ -64,11 +64,10 @@ in_root apt-get update -qq
 in_root dpkg --force-unsafe-io -i /tmp/rovanta.deb >/dev/null 2>&1 || true
 in_root apt-get -f install -y -qq -o Dpkg::Use-Pty=0 -o Dpkg::Options::=--force-unsafe-io \
   >"$root/tmp/install.log" 2>&1 || { tail -30 "$root/tmp/install.log"; exit 1; }
-downloaded=$(grep -c '^Get:' "$root/tmp/install.log" || true)
 cp "$root"/var/cache/apt/archives/*.deb "$base/apt-archives/" 2>/dev/null || true
 status=$(in_root dpkg-query -W -f='${Status}' rovanta)
 [ "$status" = "install ok installed" ] || { echo "FAILED: rovanta is \"$status\"" >&2; exit 1; }
-echo "installed in $((SECONDS - start)) s with its dependencies ($downloaded packages downloaded)"
+echo "installed in $((SECONDS - start)) s with its dependencies"
 for path in /usr/bin/rovanta /usr/share/applications/example.rovanta.Rovanta.desktop \
             /usr/share/icons/hicolor/32x32/apps/rovanta.png \
             /usr/share/metainfo/example.rovanta.Rovanta.metainfo.xml \
