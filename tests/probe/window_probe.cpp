@@ -1,5 +1,6 @@
 #include "probe/window_probe.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -40,10 +41,11 @@ std::string Quoted(const std::string& bytes) {
   return out + "\"";
 }
 
-// Real time under Wine wanders by some milliseconds: waits are told to the
-// half second.
+// Real time under Wine wanders: waits are told to the half second, and a
+// call on a busy machine is late rather than early, so the slack is mostly
+// on the late side (up to 350 ms late, 150 ms early).
 std::string Seconds(Millis ms) {
-  const Millis halves = (ms + 250) / 500;
+  const Millis halves = (std::max<Millis>(ms, 0) + 150) / 500;
   char text[32];
   std::snprintf(text, sizeof text, "%lld.%d s", static_cast<long long>(halves / 2),
                 halves % 2 ? 5 : 0);
