@@ -31,6 +31,7 @@ struct Phase {
   const char* im_from;    // or an instant message
   int timeout_seconds;    // how long the real run may take for it
   int hang = 0;           // seconds the client stops answering as the phase starts
+  const char* say_from = nullptr;  // a member who leaves a message in the room
 };
 
 // The phases run one after the other; each starts once the one before it has
@@ -48,16 +49,21 @@ constexpr const char* kClientKinds[] = {"chat", "chat-other", "keyword", "im-sen
                                         "notice-dismissed", "im-reply", "im-closed", "ims",
                                         "im-held"};
 
-// The same with a client that stops answering: as an IM arrives, and as an
-// idle block starts. What members send meanwhile reaches the client when it
-// answers again, and the program's lines wait for it.
+// The same with a client that stops answering: as an IM arrives, as an idle
+// block starts, and as a member leaves a message. What members say or send
+// meanwhile reaches the client when it answers again, and the program's
+// lines wait for it.
 constexpr Phase kHangPhases[] = {
     {0, nullptr, nullptr, 20},
     {5, "imansweron", nullptr, 10},
     {10, nullptr, "Pat", 20, 3},
     {20, "regularidleon", nullptr, 20, 2},
-    {30, "exit", nullptr, 20},
+    {30, "messageidleon", nullptr, 20},
+    {40, nullptr, nullptr, 20, 2, "Ann"},
+    {50, "exit", nullptr, 20},
 };
+
+constexpr const char* kLeftMessage = "trigger here hello";
 
 // What the client does in each phase, by the simulator.
 std::vector<std::vector<std::string>> Expected(std::span<const Phase> kPhases) {
@@ -66,6 +72,9 @@ std::vector<std::vector<std::string>> Expected(std::span<const Phase> kPhases) {
     if (phase.hang > 0) script << phase.start << " client-hang " << phase.hang << "\n";
     if (phase.menu) script << phase.start << " menu " << phase.menu << "\n";
     if (phase.im_from) script << phase.start << " im \"" << phase.im_from << "\" \"hello there\"\n";
+    if (phase.say_from) {
+      script << phase.start << " say \"" << phase.say_from << "\" \"" << kLeftMessage << "\"\n";
+    }
   }
   std::istringstream in(script.str());
   ScriptError error;
@@ -267,6 +276,10 @@ void PlayPhases(std::span<const Phase> kPhases, const std::function<void(HWND)>&
     }
     if (phase.im_from) {
       client.Command(std::string("im \"") + phase.im_from + "\" \"hello there\"");
+    }
+    if (phase.say_from) {
+      // Answered once the client takes it, after the hang.
+      client.Command(std::string("say \"") + phase.say_from + "\" \"" + kLeftMessage + "\"");
     }
     std::vector<std::string> seen;
     const DWORD deadline = GetTickCount() + static_cast<DWORD>(phase.timeout_seconds) * 1000;
