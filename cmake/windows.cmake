@@ -75,6 +75,27 @@ if(ROVANTA_TESTS)
   target_include_directories(version_resource_check PRIVATE ${CMAKE_SOURCE_DIR})
   target_link_libraries(version_resource_check PRIVATE version)
 
+  # The window probe: the same calls against rovanta-standin.exe on user32 and
+  # against the simulated desktop, each line by line against the lines kept
+  # in tests/probe (the plain build holds the simulated desktop to them too).
+  add_executable(window_probe
+    tests/probe/window_probe.cpp
+    tests/probe/window_probe_main.cpp
+    tests/sim_client_world.cpp
+    tests/win32/win32_client_world.cpp
+    tests/win32/standin_process.cpp
+  )
+  target_include_directories(window_probe PRIVATE tests)
+  target_link_libraries(window_probe PRIVATE rovanta_win32 rovanta_sim)
+  add_dependencies(window_probe rovanta-standin)
+  set(ROVANTA_PROBE_LINES ${CMAKE_SOURCE_DIR}/tests/probe/window_probe.expected)
+  add_test(NAME windows.probe_user32
+           COMMAND sh ${CMAKE_SOURCE_DIR}/tests/probe/compare.sh wine ${ROVANTA_PROBE_LINES}
+                   ${ROVANTA_WINE_RUN} $<TARGET_FILE:window_probe> win32)
+  add_test(NAME windows.probe_simulated
+           COMMAND sh ${CMAKE_SOURCE_DIR}/tests/probe/compare.sh sim ${ROVANTA_PROBE_LINES}
+                   ${ROVANTA_WINE_RUN} $<TARGET_FILE:window_probe> sim)
+
   # One desktop for all: the Wine tests take turns.
   add_test(NAME windows.client_world
            COMMAND ${ROVANTA_WINE_RUN} $<TARGET_FILE:client_world_test>)
@@ -112,7 +133,7 @@ if(ROVANTA_TESTS)
                        RESOURCE_LOCK wine-desktop TIMEOUT 120)
 
   set_tests_properties(windows.client_world windows.ports windows.end_to_end windows.code_page
-                       windows.calling_client PROPERTIES
+                       windows.calling_client windows.probe_user32 windows.probe_simulated PROPERTIES
                        RESOURCE_LOCK wine-desktop TIMEOUT 300)
 
   # The Wine benchmarks once each, briefly, on the same desktop, after the

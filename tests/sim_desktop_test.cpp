@@ -170,6 +170,15 @@ TEST_F(SimDesktopTest, HandlesNeverLookLikeWildcardsAndTheNewestFreedSlotComesFi
   EXPECT_EQ(c & 0xFFFF, b & 0xFFFF);
   EXPECT_EQ(d & 0xFFFF, a & 0xFFFF);
   EXPECT_EQ(c >> 16, 2u);
+  // A high word of 0 or 0xFFFF stands for whichever window holds the slot.
+  const Hwnd slot_only = c & 0xFFFF, any_use = (c & 0xFFFF) | 0xFFFF0000u;
+  for (Hwnd wild : {slot_only, any_use}) {
+    EXPECT_TRUE(desktop.Exists(wild));
+    EXPECT_EQ(desktop.Parent(wild), frame);
+  }
+  EXPECT_EQ(desktop.FindWindowEx(frame, slot_only, nullptr, nullptr), d);
+  EXPECT_EQ(desktop.FindWindowEx(frame, any_use, nullptr, nullptr), 0u);  // as Wine's user32
+  EXPECT_FALSE(desktop.Exists(b));  // its old use is gone
   // A slot used again and again skips 0xFFFF and 0 when its count wraps.
   Hwnd last = d;
   for (int i = 0; i < 0x10005; ++i) {

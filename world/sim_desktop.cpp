@@ -69,7 +69,14 @@ SimDesktop::Window* SimDesktop::Get(Hwnd window) {
   const std::size_t slot = window & kSlotBits;
   if (slot == 0 || slot > slots_.size()) return nullptr;
   Window& w = slots_[slot - 1];
-  return w.handle == window ? &w : nullptr;
+  if (w.handle == 0) return nullptr;
+  const Hwnd use = window >> 16;
+  return w.handle == window || use == 0 || use == kSlotBits ? &w : nullptr;
+}
+
+Hwnd SimDesktop::Full(Hwnd window) const {
+  const Window* w = Get(window);
+  return w ? w->handle : 0;
 }
 
 const SimDesktop::Window* SimDesktop::Get(Hwnd window) const {
@@ -83,6 +90,7 @@ std::vector<Hwnd>& SimDesktop::ChildList(Hwnd parent) {
 Hwnd SimDesktop::Create(Hwnd parent, std::string_view cls, std::string text,
                         std::shared_ptr<WindowProc> proc, Control control) {
   if (parent != 0 && Get(parent) == nullptr) return 0;
+  parent = Full(parent);
   std::size_t slot;
   Hwnd uses = 1;
   if (!free_.empty()) {
@@ -119,6 +127,7 @@ Hwnd SimDesktop::Create(Hwnd parent, std::string_view cls, std::string text,
 }
 
 void SimDesktop::Destroy(Hwnd window) {
+  window = Full(window);
   Window* w = Get(window);
   if (w == nullptr) return;
   // Children first, as a window manager does; copy, since each removes itself.
@@ -285,6 +294,10 @@ Hwnd SimDesktop::FindWindow(const char* cls, const char* caption) {
 Hwnd SimDesktop::FindWindowEx(Hwnd parent, Hwnd after, const char* cls,
                               const char* caption) {
   if (parent != 0 && Get(parent) == nullptr) return 0;
+  parent = Full(parent);
+  // A high word of 0 is completed to the window's handle; 0xFFFF is not, so
+  // such an `after` is no child (as Wine's user32 has it).
+  if (after != 0 && ((after >> 16) == kSlotBits || (after = Full(after)) == 0)) return 0;
   const auto& siblings = ChildList(parent);
   std::size_t& hint = parent == 0 ? top_hint_ : Get(parent)->find_hint;
   std::size_t i = 0;
@@ -318,14 +331,16 @@ LResult SimDesktop::SendMessage(Hwnd window, std::uint32_t msg, WParam wparam,
 
 std::optional<LResult> SimDesktop::TrySendMessage(Hwnd window, std::uint32_t msg, WParam wparam,
                                                   LParam lparam, Millis bound) {
-  if (Get(window) == nullptr || !WaitForAnswer(bound)) return std::nullopt;
+  window = Full(window);
+  if (window == 0 || !WaitForAnswer(bound)) return std::nullopt;
   // It may have gone while the client was hung.
   if (Get(window) == nullptr) return std::nullopt;
   return Deliver(window, msg, wparam, lparam);
 }
 
 bool SimDesktop::PostMessage(Hwnd window, std::uint32_t msg, WParam wparam, LParam lparam) {
-  if (Get(window) == nullptr) return false;
+  window = Full(window);
+  if (window == 0) return false;
   loop_.Post([this, window, msg, wparam, lparam] {
     // The client takes its queue up again when it answers again.
     WhenAnswering([this, window, msg, wparam, lparam] {
@@ -361,31 +376,32 @@ LResult SimDesktop::Deliver(Hwnd window, std::uint32_t msg, WParam wparam, LPara
     case wm::Char: {
       // An edit control takes the character at its caret; a multi-line one
       // makes a carriage return a line break and takes tabs.
+      // It answers 1 for every character, taken or not.
       if (w.control == Control::Plain) return 0;
       const bool multi = w.control == Control::MultiLineEdit;
       std::string add;
       if (wparam == kCarriageReturn) {
-        if (!multi) return 0;
+        if (!multi) return 1;
         add = "\r\n";
       } else if (wparam == kTab) {
-        if (!multi) return 0;
+        if (!multi) return 1;
         add = "\t";
       } else if (wparam == kBackspace) {
-        if (w.caret == 0) return 0;
+        if (w.caret == 0) return 1;
         EditableText(w).erase(--w.caret, 1);
         NotifyChange(window, WindowChange::TextChanged);
-        return 0;
+        return 1;
       } else if (wparam >= 0x20 && wparam <= 0xFF) {
         add = std::string(1, static_cast<char>(wparam));
       } else {
-        return 0;
+        return 1;
       }
       std::string& all = EditableText(w);
       w.caret = std::min(w.caret, all.size());
       all.insert(w.caret, add);
       w.caret += add.size();
       NotifyChange(window, WindowChange::TextChanged);
-      return 0;
+      return 1;
     }
     case wm::Close:
       Destroy(window);

@@ -83,8 +83,10 @@ class SimDesktop : public WindowSystem {
   std::size_t SlotCount() const { return slots_.size(); }
 
   // Handles are a slot number in the low 16 bits and the slot's use count in
-  // the high 16 bits, as user32's are.
-  static constexpr std::size_t kMaxWindows = 0xFFFF;
+  // the high 16 bits, as user32's are; a high word of 0 or 0xFFFF stands for
+  // whichever window holds the slot now. Slot 0xFFFF is never used: that
+  // handle is the broadcast address.
+  static constexpr std::size_t kMaxWindows = 0xFFFE;
 
   // The client answers no message for `duration` from now.
   void HangFor(Millis duration);
@@ -137,6 +139,8 @@ class SimDesktop : public WindowSystem {
   };
   Window* Get(Hwnd window);
   const Window* Get(Hwnd window) const;
+  // The window's own handle where `window` names its slot alone.
+  Hwnd Full(Hwnd window) const;
   std::vector<Hwnd>& ChildList(Hwnd parent);
   static std::string_view TextOf(const Window& w) {
     return std::string_view(w.text).substr(w.dropped);

@@ -1,5 +1,6 @@
 #include "world/standin_client.h"
 
+#include <string_view>
 #include <utility>
 
 #include "world/client_text.h"
@@ -34,9 +35,14 @@ Hwnd SimClientHost::Create(Hwnd parent, Kind kind, const char* cls, const std::s
   }
   // Text boxes are edit controls, as the client's are: they keep their
   // creation caption apart from their text and take characters themselves.
-  const SimDesktop::Control control = kind == Kind::TextBox ? SimDesktop::Control::MultiLineEdit
-                                      : kind == Kind::Keyword ? SimDesktop::Control::Edit
-                                                              : SimDesktop::Control::Plain;
+  // So is any other window of an edit control's class, on one line.
+  SimDesktop::Control control = SimDesktop::Control::Plain;
+  if (kind == Kind::TextBox) {
+    control = SimDesktop::Control::MultiLineEdit;
+  } else if (kind == Kind::Keyword || std::string_view(cls) == standin::cls::RichText ||
+             std::string_view(cls) == standin::cls::Edit) {
+    control = SimDesktop::Control::Edit;
+  }
   const Hwnd window = desktop_.Create(parent, cls, text, proc_, control);
   if (kind == Kind::Inner) desktop_.BringToTop(window);
   return window;

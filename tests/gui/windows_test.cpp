@@ -686,8 +686,15 @@ TEST(StandinWindow, ItsControlsPlayTheWorld) {
   EXPECT_TRUE(d.RoomHas("Cy:\tlast"));
   EXPECT_FALSE(d.RoomHas("Cy:\thello all"));
 
+  w.findChild<QSpinBox*>(QStringLiteral("HangSeconds"))->setValue(1);
   press("Hang");
   EXPECT_TRUE(d.desktop.Hung());
+  // What is said meanwhile reaches the room once the client answers again.
+  set("Said", "during the hang");
+  press("Say");
+  EXPECT_FALSE(d.RoomHas("Cy:\tduring the hang"));
+  EXPECT_TRUE(d.WaitFor([&] { return d.RoomHas("Cy:\tduring the hang"); }, 30000));
+  EXPECT_FALSE(d.desktop.Hung());
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <functional>
+#include <span>
 #include <sstream>
 
 #include "core/storage_format.h"
@@ -28,6 +30,8 @@ struct Phase {
   const char* menu;       // what starts the phase: a menu item, or nothing
   const char* im_from;    // or an instant message
   int timeout_seconds;    // how long the real run may take for it
+  int hang = 0;           // seconds the client stops answering as the phase starts
+  const char* say_from = nullptr;  // a member who leaves a message in the room
 };
 
 // The phases run one after the other; each starts once the one before it has
@@ -45,12 +49,32 @@ constexpr const char* kClientKinds[] = {"chat", "chat-other", "keyword", "im-sen
                                         "notice-dismissed", "im-reply", "im-closed", "ims",
                                         "im-held"};
 
+// The same with a client that stops answering: as an IM arrives, as an idle
+// block starts, and as a member leaves a message. What members say or send
+// meanwhile reaches the client when it answers again, and the program's
+// lines wait for it.
+constexpr Phase kHangPhases[] = {
+    {0, nullptr, nullptr, 20},
+    {5, "imansweron", nullptr, 10},
+    {10, nullptr, "Pat", 20, 3},
+    {20, "regularidleon", nullptr, 20, 2},
+    {30, "messageidleon", nullptr, 20},
+    {40, nullptr, nullptr, 20, 2, "Ann"},
+    {50, "exit", nullptr, 20},
+};
+
+constexpr const char* kLeftMessage = "trigger here hello";
+
 // What the client does in each phase, by the simulator.
-std::vector<std::vector<std::string>> Expected() {
+std::vector<std::vector<std::string>> Expected(std::span<const Phase> kPhases) {
   std::ostringstream script;
   for (const Phase& phase : kPhases) {
+    if (phase.hang > 0) script << phase.start << " client-hang " << phase.hang << "\n";
     if (phase.menu) script << phase.start << " menu " << phase.menu << "\n";
     if (phase.im_from) script << phase.start << " im \"" << phase.im_from << "\" \"hello there\"\n";
+    if (phase.say_from) {
+      script << phase.start << " say \"" << phase.say_from << "\" \"" << kLeftMessage << "\"\n";
+    }
   }
   std::istringstream in(script.str());
   ScriptError error;
@@ -227,8 +251,10 @@ HWND WaitForMainWindow(int seconds) {
   return nullptr;
 }
 
-TEST(EndToEndTest, GreetingAnsweredImIdleBlockAndFarewell) {
-  const auto expected = Expected();
+// Plays the phases on rovanta.exe and the stand-in; `loaded` checks the
+// program once its greeting is out.
+void PlayPhases(std::span<const Phase> kPhases, const std::function<void(HWND)>& loaded) {
+  const auto expected = Expected(kPhases);
   const AppDataFolder appdata;
 
   StandinProcess client;
@@ -242,11 +268,18 @@ TEST(EndToEndTest, GreetingAnsweredImIdleBlockAndFarewell) {
     const Phase& phase = kPhases[p];
     SCOPED_TRACE("phase at " + std::to_string(phase.start) + " s");
     ASSERT_FALSE(expected[p].empty());  // every phase shows something
+    if (phase.hang > 0) {
+      client.Command("client-hang " + std::to_string(phase.hang));
+    }
     if (phase.menu) {
       PostMessageA(main, WM_COMMAND, MAKEWPARAM(MenuId(phase.menu), 0), 0);
     }
     if (phase.im_from) {
       client.Command(std::string("im \"") + phase.im_from + "\" \"hello there\"");
+    }
+    if (phase.say_from) {
+      // Answered once the client takes it, after the hang.
+      client.Command(std::string("say \"") + phase.say_from + "\" \"" + kLeftMessage + "\"");
     }
     std::vector<std::string> seen;
     const DWORD deadline = GetTickCount() + static_cast<DWORD>(phase.timeout_seconds) * 1000;
@@ -256,21 +289,7 @@ TEST(EndToEndTest, GreetingAnsweredImIdleBlockAndFarewell) {
     }
     ASSERT_EQ(seen, expected[p]);
     if (p == 0) {
-      // Loaded: a borderless topmost tool window (no taskbar button), shown
-      // at its place, 156 x 58 pixels.
-      EXPECT_TRUE(IsWindowVisible(main));
-      EXPECT_EQ(GetWindowLongPtrA(main, GWL_STYLE) & (WS_CAPTION | WS_BORDER | WS_THICKFRAME), 0);
-      const LONG_PTR ex_style = GetWindowLongPtrA(main, GWL_EXSTYLE);
-      EXPECT_NE(ex_style & WS_EX_TOOLWINDOW, 0);
-      EXPECT_NE(ex_style & WS_EX_TOPMOST, 0);
-      RECT place;
-      GetWindowRect(main, &place);
-      EXPECT_EQ(place.left, 238);
-      EXPECT_EQ(place.top, 267);
-      EXPECT_EQ(place.right - place.left, 156);
-      EXPECT_EQ(place.bottom - place.top, 58);
-      CheckMenuOpens(main);
-      CheckHelpBox(main);
+      loaded(main);
       EXPECT_TRUE(client.TakeEvents().empty());
     }
   }
@@ -279,6 +298,31 @@ TEST(EndToEndTest, GreetingAnsweredImIdleBlockAndFarewell) {
   EXPECT_EQ(*code, 0u);
   Sleep(300);
   EXPECT_TRUE(client.TakeEvents().empty());
+}
+
+TEST(EndToEndTest, GreetingAnsweredImIdleBlockAndFarewell) {
+  PlayPhases(kPhases, [](HWND main) {
+    // Loaded: a borderless topmost tool window (no taskbar button), shown
+    // at its place, 156 x 58 pixels.
+    EXPECT_TRUE(IsWindowVisible(main));
+    EXPECT_EQ(GetWindowLongPtrA(main, GWL_STYLE) & (WS_CAPTION | WS_BORDER | WS_THICKFRAME), 0);
+    const LONG_PTR ex_style = GetWindowLongPtrA(main, GWL_EXSTYLE);
+    EXPECT_NE(ex_style & WS_EX_TOOLWINDOW, 0);
+    EXPECT_NE(ex_style & WS_EX_TOPMOST, 0);
+    RECT place;
+    GetWindowRect(main, &place);
+    EXPECT_EQ(place.left, 238);
+    EXPECT_EQ(place.top, 267);
+    EXPECT_EQ(place.right - place.left, 156);
+    EXPECT_EQ(place.bottom - place.top, 58);
+    CheckMenuOpens(main);
+    CheckHelpBox(main);
+  });
+}
+
+// Through a client that hangs, rovanta.exe gives what rovanta-sim gives.
+TEST(EndToEndTest, AClientThatHangsGetsWhatTheSimulatorsDoes) {
+  PlayPhases(kHangPhases, [](HWND) {});
 }
 
 // Waits for a client event that holds `part`; gives whether it came.
