@@ -58,7 +58,16 @@ void Outbox::Drain() {
     bool& flag;
     ~Done() { flag = false; }
   } done{draining_};
+  EventLoop& loop = client_.loop();
+  const Millis start = loop.Now();
   while (!queue_.empty()) {
+    if (loop.Now() - start >= kSlice) {
+      // A client that answers again takes what waited one message at a
+      // time, each a round trip to it: the program's own events run between
+      // slices of the catching up.
+      ScheduleRetry(0);
+      return;
+    }
     // Taken out while it is tried: what a nested event does to the queue
     // leaves it alone.
     Item item = std::move(queue_.front());
@@ -108,14 +117,14 @@ void Outbox::SetWaiting(bool waiting) {
   if (waiting_changed_) waiting_changed_(waiting);
 }
 
-void Outbox::ScheduleRetry() {
+void Outbox::ScheduleRetry(Millis after) {
   // The next try comes an interval after this one gave up, not on a timer's
   // grid: a try that waits out its bound is followed by time in which the
   // program's own events run and its pauses end.
   if (retry_pending_) return;
   retry_pending_ = true;
   EventLoop& loop = client_.loop();
-  loop.ScheduleAt(loop.Now() + kRetryInterval, [this, alive = std::weak_ptr<int>(alive_)] {
+  loop.ScheduleAt(loop.Now() + after, [this, alive = std::weak_ptr<int>(alive_)] {
     if (alive.expired()) return;
     retry_pending_ = false;
     Drain();

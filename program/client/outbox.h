@@ -4,7 +4,8 @@
 // client that stalls never holds the program up for long; what the client does
 // not take waits, with everything said after it behind it, and is tried again
 // every kRetryInterval until the client answers, then delivered in order as it
-// was built. Nothing is sent twice: a step the client took is not repeated.
+// was built, in slices of kSlice at the most. Nothing is sent twice: a step
+// the client took is not repeated.
 //
 // Of the idle ticks' blocks that fall due while lines wait, the newest of each
 // mode replaces an older one none of whose lines has gone out yet, as a blocked
@@ -37,6 +38,9 @@ class Outbox {
  public:
   static constexpr Millis kSendBound = 100;
   static constexpr Millis kRetryInterval = 100;
+  // The longest one go at what waits runs before the program's events get
+  // their turn.
+  static constexpr Millis kSlice = 50;
   static constexpr std::size_t kMaxWaiting = 256;
   static constexpr std::size_t kMaxWaitingBytes = std::size_t{1} << 20;
   static constexpr int kModes = 4;
@@ -77,7 +81,7 @@ class Outbox {
   ClientOps::Delivery Deliver(Item& item);
   bool Superseded(const BlockTag& tag) const;
   void SetWaiting(bool waiting);
-  void ScheduleRetry();
+  void ScheduleRetry(Millis after = kRetryInterval);
 
   ClientOps& client_;
   std::function<void(bool)> waiting_changed_;
