@@ -89,8 +89,15 @@ void Win32Ui::Impl::Tip(View& view, bool on) {
   data.hWnd = view.hwnd;
   data.uID = kTrayId;
   data.uFlags = NIF_TIP;
-  if (on) lstrcpynA(data.szTip, std::string(layout::kMessageBoxCaption).c_str(), sizeof data.szTip);
+  if (on) lstrcpynA(data.szTip, TipText().c_str(), sizeof data.szTip);
   Shell_NotifyIconA(NIM_MODIFY, &data);
+}
+
+// The program's name, and the status while there is one.
+std::string Win32Ui::Impl::TipText() const {
+  std::string tip(layout::kMessageBoxCaption);
+  if (program && !program->Status().empty()) tip += ": " + Utf8ToAnsi(program->Status());
+  return tip;
 }
 
 void Win32Ui::Impl::Tray(View& view, DWORD action) {
@@ -103,10 +110,7 @@ void Win32Ui::Impl::Tray(View& view, DWORD action) {
   data.hIcon = static_cast<HICON>(LoadImageA(Instance(), MAKEINTRESOURCEA(ROVANTA_ICON), IMAGE_ICON,
                                              GetSystemMetrics(SM_CXSMICON),
                                              GetSystemMetrics(SM_CYSMICON), 0));
-  // The program's name, and the status while there is one.
-  std::string tip(layout::kMessageBoxCaption);
-  if (program && !program->Status().empty()) tip += ": " + Utf8ToAnsi(program->Status());
-  lstrcpynA(data.szTip, tip.c_str(), sizeof data.szTip);
+  lstrcpynA(data.szTip, TipText().c_str(), sizeof data.szTip);
   const bool done = Shell_NotifyIconA(action, &data);
   if (action != NIM_MODIFY) tray = done && action == NIM_ADD;
   if (data.hIcon) DestroyIcon(data.hIcon);

@@ -115,6 +115,7 @@ struct Win32Ui::Impl {
   void BringBack(View& view);
   void Tray(View& view, DWORD action);
   void Tip(View& view, bool on);
+  std::string TipText() const;
 
   // win32_window_proc.cpp
   static LRESULT CALLBACK KeyHook(int code, WPARAM wparam, LPARAM lparam);
