@@ -224,6 +224,13 @@ StandinWindow::StandinWindow(QtLoop& loop) : QWidget(nullptr), loop_(loop) {
   resize(std::min(600, room.width()), std::min(700, room.height() - 2 * fontMetrics().height()));
 }
 
+void StandinWindow::MoveOnScreen(QPoint place) {
+  const QRect room = screen() ? screen()->availableGeometry() : QRect(place, size());
+  const int title = 2 * fontMetrics().height();  // the frame, before there is one to measure
+  move(std::max(room.left(), std::min(place.x(), room.right() + 1 - width())),
+       std::max(room.top(), std::min(place.y(), room.bottom() + 1 - height() - title)));
+}
+
 void StandinWindow::Attach(StandinClient& client) {
   client_ = &client;
   Changed();

@@ -738,6 +738,9 @@ TEST(StandinWindow, FitsAnyScreen) {
   const QRect room = w.screen()->availableGeometry();
   EXPECT_LE(w.width(), room.width());
   EXPECT_LE(w.height(), room.height());
+  // Placed near the screen's edge, it is kept whole on the screen.
+  w.MoveOnScreen({room.right() - 20, room.bottom() - 20});
+  EXPECT_TRUE(room.contains(w.geometry())) << w.x() << "," << w.y();
 }
 
 }  // namespace
