@@ -245,7 +245,7 @@ int main(int argc, char** argv) {
       QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
   });
 
-  standin_window.move(440, 40);
+  standin_window.MoveOnScreen({440, 40});
   standin_window.show();
   loop.Post([&program] { program.Load(); });
 

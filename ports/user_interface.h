@@ -67,6 +67,13 @@ class UserInterface {
 
   // A modal box with one OK button and no icon; returns when OK is pressed.
   virtual void MessageBox(const std::string& caption, const std::string& text) = 0;
+  // A box about a problem the user did not ask about (a file that could not
+  // be read or written), with one OK button: it returns at once, holds up
+  // nothing and never takes the keyboard from what the user is typing. Where
+  // a view can do no better, it is a MessageBox.
+  virtual void Notice(const std::string& caption, const std::string& text) {
+    MessageBox(caption, text);
+  }
 
   // The message log changed.
   virtual void LogEntryAdded(const std::string& source, const std::string& name,

@@ -3,11 +3,13 @@
 #include <QCursor>
 #include <QMenu>
 #include <QMessageBox>
+#include <QScreen>
 #include <QSystemTrayIcon>
 
 #include "program/messages/message_log.h"
 #include "program/shell/controls.h"
 #include "program/shell/program.h"
+#include "program/shell/look.h"
 #include "qt/no_taskbar_entry.h"
 
 namespace rovanta {
@@ -110,9 +112,33 @@ void QtUi::ShowForm(FormId form) {
     panel->Open();
     return;
   }
+  if (form == FormId::Form9) KeepOffMainControls(*view);
   if (view->windowState() & Qt::WindowMinimized) view->showNormal();
   else view->show();
   view->raise();
+}
+
+// The log window opens where it would not hide the main window's controls
+// (both stay on top), on the main window's screen.
+void QtUi::KeepOffMainControls(FormView& view) {
+  MainView* main = Main();
+  if (!main || !main->isVisible()) return;
+  const auto box = [](const QRect& r) { return look::Box{r.x(), r.y(), r.width(), r.height()}; };
+  const QRect main_place = main->frameGeometry();
+  std::vector<look::Box> controls;
+  for (const layout::Control& control : layout::kForm1Controls) {
+    QWidget* label = main->Control(control.name);
+    if (!label) continue;
+    const QRect on_screen(label->mapToGlobal(QPoint(0, 0)), label->size());
+    const QRect shown = on_screen.intersected(main_place);
+    if (!shown.isEmpty()) controls.push_back(box(shown));
+  }
+  QScreen* screen = main->screen();
+  if (!screen) return;
+  const look::Box placed = look::PlaceBeside(box(view.frameGeometry()), box(main_place), controls,
+                                             box(screen->availableGeometry()));
+  view.move(placed.left + view.x() - view.frameGeometry().x(),
+            placed.top + view.y() - view.frameGeometry().y());
 }
 
 void QtUi::HideForm(FormId form) {
@@ -220,6 +246,22 @@ void QtUi::MessageBox(const std::string& caption, const std::string& text) {
   if (loop_.Ended()) throw ProgramEnded{};
 }
 
+void QtUi::Notice(const std::string& caption, const std::string& text) {
+  if (closed_) return;
+  // Not modal and shown without taking the keyboard: a panel being typed in
+  // keeps it, and the program goes on. A click on OK closes it.
+  auto* box = new QMessageBox(QMessageBox::NoIcon, QString::fromStdString(caption),
+                              QString::fromStdString(text), QMessageBox::Ok, Main());
+  box->setTextFormat(Qt::PlainText);
+  box->setWindowModality(Qt::NonModal);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->setAttribute(Qt::WA_ShowWithoutActivating);
+  box->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+  new NoTaskbarEntry(box);
+  notices_.push_back(box);
+  box->show();
+}
+
 void QtUi::LogEntryAdded(const std::string& source, const std::string& name,
                          const std::string& message) {
   Ensure(FormId::Form9);
@@ -235,6 +277,8 @@ void QtUi::CloseAll() {
   closed_ = true;
   if (menu_) menu_->close();
   if (box_) box_->done(QMessageBox::Ok);
+  for (const QPointer<QMessageBox>& notice : notices_)
+    if (notice) notice->close();
   if (tray_) tray_->hide();
   for (auto& [id, view] : views_) view->CloseForGood();
 }

@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "qt/qt_loop.h"
 #include "ports/user_interface.h"
@@ -47,6 +48,7 @@ class QtUi final : public UserInterface, private FormEvents {
   void PanelTextChanged(FormId panel, const std::string& text) override;
   void PopupMenu(std::span<const MenuItem> menu) override;
   void MessageBox(const std::string& caption, const std::string& text) override;
+  void Notice(const std::string& caption, const std::string& text) override;
   void LogEntryAdded(const std::string& source, const std::string& name,
                      const std::string& message) override;
   void LogCleared() override;
@@ -63,6 +65,7 @@ class QtUi final : public UserInterface, private FormEvents {
 
  private:
   FormView* Ensure(FormId form);
+  void KeepOffMainControls(FormView& view);
   FormEvents& Events() { return *this; }
   // Adds the menu tree's rows below `root` (the top row's children go into it).
   void BuildMenu(QMenu* root, std::span<const MenuItem> rows);
@@ -85,6 +88,7 @@ class QtUi final : public UserInterface, private FormEvents {
   std::unique_ptr<QMenu> tray_menu_;
   std::unique_ptr<QSystemTrayIcon> tray_;
   QPointer<QMessageBox> box_;
+  std::vector<QPointer<QMessageBox>> notices_;
   bool closed_ = false;
   std::string status_;  // the title label shows it while there is one
 };

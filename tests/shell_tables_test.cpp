@@ -141,5 +141,37 @@ TEST(FaceTwins, EveryDesignedFaceHasTwins) {
   }
 }
 
+TEST(PlaceBeside, TheLogWindowKeepsOffTheMainWindowsControls) {
+  using look::Box;
+  const Box screen{0, 0, 1100, 710};
+  const Box main{238, 267, 156, 58};
+  const Box controls[] = {{254, 283, 137, 25}, {238, 267, 25, 17}, {374, 267, 17, 17}};
+  const Box log{143, 258, 551, 109};  // its designed place, over the main window
+  struct Case {
+    const char* what;
+    Box window, main;
+    Box placed;
+  };
+  const Case cases[] = {
+      {"over the controls: below the main window", log, main, {143, 327, 551, 109}},
+      {"clear of them: where it is", {143, 400, 551, 109}, main, {143, 400, 551, 109}},
+      {"main window at the bottom: above it", {143, 600, 551, 109}, {238, 650, 156, 58},
+       {143, 539, 551, 109}},
+  };
+  for (const Case& c : cases) {
+    std::vector<Box> moved;
+    for (const Box& b : controls)
+      moved.push_back({b.left + c.main.left - main.left, b.top + c.main.top - main.top, b.width,
+                       b.height});
+    EXPECT_EQ(look::PlaceBeside(c.window, c.main, moved, screen), c.placed) << c.what;
+  }
+  // Near the right edge, slid back onto the screen, still below.
+  const Box right_main{1000, 100, 156, 58};
+  const Box placed = look::PlaceBeside({950, 100, 551, 109}, right_main,
+                                       std::vector<Box>{right_main}, screen);
+  EXPECT_TRUE(placed.Inside(screen));
+  EXPECT_FALSE(placed.Overlaps(right_main));
+}
+
 }  // namespace
 }  // namespace rovanta

@@ -5,6 +5,8 @@
 #   docs/screenshot-qt-96.png, docs/screenshot-qt-144.png        rovanta and the stand-in
 #   docs/screenshot-windows-96.png, docs/screenshot-windows-144.png  rovanta.exe and the
 #                                                                    Win32 stand-in, under Wine
+#   docs/screenshot-log-qt-96.png, ...-144.png, docs/screenshot-log-windows-96.png, ...-144.png
+#       the message log window beside the main window, with an answered IM in it
 #
 #   tools/screenshot.sh [BUILD_DIR [WINDOWS_BUILD_DIR]]   (default: build/test build/windows)
 # A program whose build is missing is left out.
@@ -60,6 +62,22 @@ grab() {
   echo "screenshot.sh: wrote $out"
 }
 
+# A message log as a run leaves it: a chat message and an answered IM (its
+# screen name and message hold line breaks and a tab, as the program keeps them).
+write_log() {  # file
+  mkdir -p "$(dirname "$1")"
+  printf '%s\n' 'rovanta messages 1' \
+    '2026-12-20T09:14:03.120Z "chatroom" "Ann" "trigger here back at ten, call me"' \
+    '2026-12-20T09:20:41.502Z "im answer" "\r\n" "Pat:\tare you there?\r\n"' > "$1"
+}
+
+# Opens the log window from "opts": the menu's "messages" row, then its first.
+open_log() {  # main window id
+  read -r x y < <(xwininfo -id "$1" | awk '/Absolute upper-left X/{x=$4} /Absolute upper-left Y/{y=$4} END{print x, y}')
+  xdotool mousemove $((x + 5)) $((y + 5)) sleep 0.1 click 1 sleep 0.6 \
+    key --delay 80 Down Down Down Down Down Down Down Right Return
+}
+
 wait_window() {  # title
   for _ in $(seq 200); do
     w=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1) && [ -n "$w" ] && { echo "$w"; return; }
@@ -83,6 +101,22 @@ if [ -x "$build/rovanta" ]; then
     display_down
     rm -rf "$work/home"
   done
+  for dpi in 96 144; do
+    display_up "$dpi"
+    mkdir -p "$work/home/runtime"; chmod 700 "$work/home/runtime"
+    write_log "$work/home/.local/share/rovanta/messages.txt"
+    HOME="$work/home" XDG_RUNTIME_DIR="$work/home/runtime" QT_QPA_PLATFORM=xcb \
+      "$build/rovanta" --client-log "$work/client.log" >/dev/null 2>&1 &
+    pids+=($!)
+    main=$(wait_window "Rovanta 2.0")
+    for _ in $(seq 100); do grep -q "loaded · jo smith" "$work/client.log" 2>/dev/null && break; sleep 0.1; done
+    open_log "$main"
+    log=$(wait_window "Form9")
+    sleep 0.5
+    grab "docs/screenshot-log-qt-$dpi.png" "$main" "$log"
+    display_down
+    rm -rf "$work/home" "$work/client.log"
+  done
 else
   echo "screenshot.sh: no $build/rovanta; build it first" >&2
 fi
@@ -105,6 +139,20 @@ if [ -f "$windows/rovanta.exe" ]; then
     sleep 4  # the greeting
     grab "docs/screenshot-windows-$dpi.png" "$main" "$client"
     wineserver -k </dev/null >/dev/null 2>&1 || true
+    # The log window with an answered IM, from a log kept by an earlier run.
+    for user in "$WINEPREFIX"/drive_c/users/*/; do
+      [ "$(basename "$user")" = Public ] || write_log "$user/AppData/Roaming/Rovanta/messages.txt"
+    done
+    wineserver -p </dev/null >/dev/null 2>&1; wine wineboot </dev/null >/dev/null 2>&1
+    wine "$windows/rovanta.exe" </dev/null >/dev/null 2>&1 &
+    main=$(wait_window "Rovanta 2.0")
+    sleep 2
+    open_log "$main"
+    log=$(wait_window "Form9")
+    sleep 0.5
+    grab "docs/screenshot-log-windows-$dpi.png" "$main" "$log"
+    wineserver -k </dev/null >/dev/null 2>&1 || true
+    for user in "$WINEPREFIX"/drive_c/users/*/; do rm -rf "$user/AppData/Roaming/Rovanta"; done
     display_down
   done
   wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 96 /f </dev/null >/dev/null 2>&1 || true

@@ -1,5 +1,6 @@
 // DPI, places in pixels, the designed faces or their nearest installed twins,
 // and captions fitted to their labels.
+#include "core/text.h"
 #include "program/shell/look.h"
 #include "win32/win32_views.h"
 
@@ -33,6 +34,21 @@ std::string ReadText(HWND window) {
   std::string text(static_cast<std::size_t>(length) + 1, '\0');
   text.resize(static_cast<std::size_t>(GetWindowTextA(window, text.data(), length + 1)));
   return text;
+}
+
+// UTF-16 for the wide calls, which show any character in any code page.
+std::wstring Wide(std::string_view utf8) {
+  std::wstring wide;
+  for (std::size_t i = 0; i < utf8.size();) {
+    const char32_t cp = NextCodePoint(utf8, i);
+    if (cp >= 0x10000) {
+      wide += static_cast<wchar_t>(0xD800 + ((cp - 0x10000) >> 10));
+      wide += static_cast<wchar_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
+    } else {
+      wide += static_cast<wchar_t>(cp);
+    }
+  }
+  return wide;
 }
 
 }  // namespace win32_views

@@ -19,20 +19,6 @@ namespace {
 
 constexpr UINT_PTR kListSubclass = 1;
 
-std::wstring Wide(std::string_view utf8) {
-  std::wstring wide;
-  for (std::size_t i = 0; i < utf8.size();) {
-    const char32_t cp = NextCodePoint(utf8, i);
-    if (cp >= 0x10000) {
-      wide += static_cast<wchar_t>(0xD800 + ((cp - 0x10000) >> 10));
-      wide += static_cast<wchar_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
-    } else {
-      wide += static_cast<wchar_t>(cp);
-    }
-  }
-  return wide;
-}
-
 // Brings the other lists of the log window to `list`'s first shown row and
 // selection.
 void Follow(HWND list) {
@@ -109,6 +95,37 @@ void Win32Ui::Impl::AddLogRow(View& view, const std::string& source, const std::
   for (std::size_t i = 0; i < std::size(fields); ++i) {
     const std::wstring row = Wide(look::LogRowText(fields[i]));
     SendMessageW(view.lists[i], LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(row.c_str()));
+  }
+}
+
+// The log window opens where it would not hide the main window's controls
+// (both stay on top), on the main window's screen.
+void Win32Ui::Impl::KeepOffMainControls(View& view) {
+  View* main = Live(FormId::Form1);
+  if (!main || !IsWindowVisible(main->hwnd) || IsIconic(main->hwnd)) return;
+  const auto box = [](const RECT& r) {
+    return look::Box{r.left, r.top, r.right - r.left, r.bottom - r.top};
+  };
+  RECT main_place{}, place{};
+  GetWindowRect(main->hwnd, &main_place);
+  GetWindowRect(view.hwnd, &place);
+  POINT origin{0, 0};
+  ClientToScreen(main->hwnd, &origin);
+  std::vector<look::Box> controls;
+  for (const layout::Control& control : main->design->controls) {
+    RECT r = PixelRect(control.rect, main->dpi);
+    OffsetRect(&r, origin.x, origin.y);
+    RECT shown{};
+    if (IntersectRect(&shown, &r, &main_place)) controls.push_back(box(shown));
+  }
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof monitor;
+  if (!GetMonitorInfoA(MonitorFromWindow(main->hwnd, MONITOR_DEFAULTTONEAREST), &monitor)) return;
+  const look::Box placed =
+      look::PlaceBeside(box(place), box(main_place), controls, box(monitor.rcWork));
+  if (placed.left != place.left || placed.top != place.top) {
+    SetWindowPos(view.hwnd, nullptr, placed.left, placed.top, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   }
 }
 

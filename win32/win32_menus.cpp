@@ -53,7 +53,10 @@ void Win32Ui::Impl::OpenMenu(View& view) {
   Track(view.hwnd, root);
 }
 
-// The notification-area icon's menu: "Show", then the whole command menu.
+// The notification-area icon's menu: "Show", then the whole command menu,
+// with the platform's idiom (the owner brought to the foreground before it, a
+// posted WM_NULL after it) and the icon's tooltip off while it is open, so
+// that it covers no row.
 void Win32Ui::Impl::OpenTrayMenu(View& view) {
   HMENU root = CreatePopupMenu();
   AppendMenuA(root, MF_STRING, kShowCommand, "Show");
@@ -61,12 +64,40 @@ void Win32Ui::Impl::OpenTrayMenu(View& view) {
     AppendMenuA(root, MF_SEPARATOR, 0, nullptr);
     BuildMenu(program->Menu(), root);
   }
-  Track(view.hwnd, root);
+  POINT at;
+  GetCursorPos(&at);
+  Tip(view, false);
+  SetForegroundWindow(view.hwnd);
+  // Above the pointer: the notification area is at the screen's bottom.
+  TrackPopupMenu(root, TPM_RIGHTBUTTON | TPM_BOTTOMALIGN, at.x, at.y, 0, view.hwnd, nullptr);
+  PostMessageW(view.hwnd, WM_NULL, 0, 0);
+  DestroyMenu(root);
+  Tip(view, true);
 }
 
 void Win32Ui::Impl::BringBack(View& view) {
+  view.brought_back_at = GetTickCount64();
   ShowWindow(view.hwnd, IsIconic(view.hwnd) ? SW_RESTORE : SW_SHOW);
   SetForegroundWindow(view.hwnd);
+}
+
+// The icon's tooltip, on or off (while its menu is open, it would cover it).
+void Win32Ui::Impl::Tip(View& view, bool on) {
+  if (!tray) return;
+  NOTIFYICONDATAA data{};
+  data.cbSize = sizeof data;
+  data.hWnd = view.hwnd;
+  data.uID = kTrayId;
+  data.uFlags = NIF_TIP;
+  if (on) lstrcpynA(data.szTip, TipText().c_str(), sizeof data.szTip);
+  Shell_NotifyIconA(NIM_MODIFY, &data);
+}
+
+// The program's name, and the status while there is one.
+std::string Win32Ui::Impl::TipText() const {
+  std::string tip(layout::kMessageBoxCaption);
+  if (program && !program->Status().empty()) tip += ": " + Utf8ToAnsi(program->Status());
+  return tip;
 }
 
 void Win32Ui::Impl::Tray(View& view, DWORD action) {
@@ -79,10 +110,7 @@ void Win32Ui::Impl::Tray(View& view, DWORD action) {
   data.hIcon = static_cast<HICON>(LoadImageA(Instance(), MAKEINTRESOURCEA(ROVANTA_ICON), IMAGE_ICON,
                                              GetSystemMetrics(SM_CXSMICON),
                                              GetSystemMetrics(SM_CYSMICON), 0));
-  // The program's name, and the status while there is one.
-  std::string tip(layout::kMessageBoxCaption);
-  if (program && !program->Status().empty()) tip += ": " + Utf8ToAnsi(program->Status());
-  lstrcpynA(data.szTip, tip.c_str(), sizeof data.szTip);
+  lstrcpynA(data.szTip, TipText().c_str(), sizeof data.szTip);
   const bool done = Shell_NotifyIconA(action, &data);
   if (action != NIM_MODIFY) tray = done && action == NIM_ADD;
   if (data.hIcon) DestroyIcon(data.hIcon);

@@ -89,6 +89,7 @@ void Win32Ui::LoadForm(FormId form) {
 void Win32Ui::ShowForm(FormId form) {
   View* view = impl_->Live(form);
   if (!view) return;
+  if (form == FormId::Form9) impl_->KeepOffMainControls(*view);
   ShowWindow(view->hwnd, view->minimised ? SW_RESTORE : SW_SHOW);
   view->minimised = false;
   UpdateWindow(view->hwnd);
@@ -172,9 +173,11 @@ void Win32Ui::PopupMenu(std::span<const MenuItem> menu) {
 }
 
 void Win32Ui::MessageBox(const std::string& caption, const std::string& text) {
-  View* main = impl_->Live(FormId::Form1);
-  MessageBoxA(main ? main->hwnd : nullptr, Utf8ToAnsi(text).c_str(), Utf8ToAnsi(caption).c_str(),
-              MB_OK);
+  impl_->ShowMessageBox(caption, text);
+}
+
+void Win32Ui::Notice(const std::string& caption, const std::string& text) {
+  impl_->ShowNotice(caption, text);
 }
 
 void Win32Ui::LogEntryAdded(const std::string& source, const std::string& name,
@@ -192,6 +195,7 @@ void Win32Ui::CloseAll() {
   Impl& ui = *impl_;
   ui.closed = true;
   if (View* main = ui.Live(FormId::Form1); main && ui.tray) ui.Tray(*main, NIM_DELETE);
+  ui.CloseNotices();
   for (auto& view : ui.views) {
     if (!view || !view->hwnd) continue;
     const HWND window = view->hwnd;

@@ -3,7 +3,7 @@
 // off-screen over the background picture, panels with a real edit box and OK
 // button that take Enter and Tab as a dialog does, the message log as three
 // list boxes, the command menu with TrackPopupMenu, message boxes with
-// MessageBoxA, and a notification-area icon that brings the minimised window
+// MessageBoxW, notices of problems as boxes that take no keys, and a notification-area icon that brings the minimised window
 // back. Places and fonts follow the window's DPI. Every user action goes to
 // the Program inside RunHandler, so a handler that ends the program unwinds no
 // further than its window procedure.
@@ -51,6 +51,7 @@ class Win32Ui : public UserInterface {
   void PanelTextChanged(FormId panel, const std::string& text) override;
   void PopupMenu(std::span<const MenuItem> menu) override;
   void MessageBox(const std::string& caption, const std::string& text) override;
+  void Notice(const std::string& caption, const std::string& text) override;
   void LogEntryAdded(const std::string& source, const std::string& name,
                      const std::string& message) override;
   void LogCleared() override;

@@ -5,7 +5,8 @@
 //                         placing the child windows
 //   win32_menus.cpp       the command menu and the notification-area icon
 //   win32_window_proc.cpp the window procedure and the panels' key hook
-//   win32_log_lists.cpp   the message log's lists
+//   win32_message_boxes.cpp  message boxes and the notices of problems
+//   win32_log_lists.cpp   the message log's lists and the log window's place
 //   win32_ui.cpp          the user-interface port itself
 // For the Win32 views' .cpp files only.
 #pragma once
@@ -20,6 +21,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/event_loop.h"
 #include "program/shell/layout.h"
@@ -40,6 +42,7 @@ int Scale(int pixels, int dpi);
 RECT PixelRect(const layout::Rect& r, int dpi);
 int DpiOf(HWND hwnd);
 std::string ReadText(HWND window);
+std::wstring Wide(std::string_view utf8);
 
 // Form9's lists, in the order of the log's fields: screen name, message, source.
 inline constexpr std::string_view kLogLists[] = {controls::log_window::kNames,
@@ -55,6 +58,7 @@ struct View {
   int dpi = kBaseDpi;
   std::string pressed;  // the control a left press began on
   bool minimised = false;
+  ULONGLONG brought_back_at = 0;  // when the notification-area icon last brought it back
   bool setting_text = false;  // the box's change notice is the view's own doing
   std::map<std::string, std::string, std::less<>> shown;  // each label's caption as painted
   std::span<const MenuItem> menu;
@@ -110,12 +114,22 @@ struct Win32Ui::Impl {
   void OpenTrayMenu(View& view);
   void BringBack(View& view);
   void Tray(View& view, DWORD action);
+  void Tip(View& view, bool on);
+  std::string TipText() const;
 
   // win32_window_proc.cpp
   static LRESULT CALLBACK KeyHook(int code, WPARAM wparam, LPARAM lparam);
   static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam);
 
+  // win32_message_boxes.cpp
+  std::vector<HWND> notices;  // the notices shown, till each is closed
+  void ShowMessageBox(const std::string& caption, const std::string& text);
+  void ShowNotice(const std::string& caption, const std::string& text);
+  void CloseNotices();
+  static INT_PTR CALLBACK NoticeProc(HWND box, UINT msg, WPARAM wparam, LPARAM lparam);
+
   // win32_log_lists.cpp
+  void KeepOffMainControls(View& view);
   void CreateLogLists(View& view, const layout::Control& control);
   void EqualiseLogRows(View& view);
   void FillLogLists(View& view);

@@ -13,6 +13,11 @@ LRESULT CALLBACK Win32Ui::Impl::KeyHook(int code, WPARAM wparam, LPARAM lparam) 
   if (code >= 0 && wparam == PM_REMOVE && current) {
     MSG* msg = reinterpret_cast<MSG*>(lparam);
     if (msg->message >= WM_KEYFIRST && msg->message <= WM_KEYLAST) {
+      for (HWND notice : current->notices) {
+        if (msg->hwnd != notice && !IsChild(notice, msg->hwnd)) continue;
+        if (IsDialogMessageW(notice, msg)) msg->message = WM_NULL;
+        return CallNextHookEx(nullptr, code, wparam, lparam);
+      }
       for (const auto& view : current->views) {
         if (!view || !view->text || !view->hwnd) continue;
         if (msg->hwnd != view->hwnd && !IsChild(view->hwnd, msg->hwnd)) continue;
@@ -88,6 +93,20 @@ LRESULT CALLBACK Win32Ui::Impl::Proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM 
       }
       return 0;
     }
+    case WM_SYSCOMMAND:
+      // Under an X window manager the word that the window was minimised (as
+      // the program asked) can come after a bring-back undid it, and would
+      // minimise it again: then it is brought back once more. Nothing else
+      // minimises the main window through the window manager so soon after
+      // (it has no button and no taskbar entry).
+      if ((wparam & 0xFFF0) == SC_MINIMIZE && form == FormId::Form1 && view->brought_back_at &&
+          GetTickCount64() - view->brought_back_at < 5000) {
+        view->brought_back_at = 0;
+        DefWindowProcA(hwnd, msg, wparam, lparam);
+        ShowWindow(hwnd, SW_RESTORE);
+        return 0;
+      }
+      return DefWindowProcA(hwnd, msg, wparam, lparam);
     case WM_CLOSE:
       if (form == FormId::Form1) ui->Run([](Program& p) { p.SystemClose(); });
       return 0;

@@ -96,6 +96,7 @@ void ClientModel::Start(const ClientSetup& setup) {
 
 void ClientModel::MakeWelcome(const std::string& caption) {
   const Hwnd window = MakeInner(Utf8ToAnsi(caption));
+  welcome_ = window;
   Make(window, cls::Icon);
   Make(window, cls::Static);
 }
@@ -259,6 +260,7 @@ void ClientModel::SignOff() {
   for (Hwnd child : host_.Children(mdi_)) {
     // A room may be named like the welcome window; signing off closes no room.
     if (!rooms_.count(child) && host_.Text(child).rfind(kWelcomePrefix, 0) == 0) {
+      if (child == welcome_) welcome_ = 0;
       host_.Destroy(child);
       break;
     }
@@ -284,7 +286,7 @@ void ClientModel::Quit() {
   const Hwnd frame = frame_, notice = notice_;
   // Forget everything first: destroying tells the program's listener, which
   // may look the client up again at once.
-  frame_ = mdi_ = keyword_box_ = notice_ = notice_button_ = pressed_icon_ = 0;
+  frame_ = mdi_ = keyword_box_ = notice_ = notice_button_ = pressed_icon_ = welcome_ = 0;
   button_pressed_ = false;
   rooms_.clear();
   ims_.clear();

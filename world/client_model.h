@@ -88,6 +88,8 @@ class ClientModel {
 
   // What a view shows.
   const std::string& ScreenName() const { return screen_name_; }  // ANSI
+  // Whether a user is signed on: the welcome window is open.
+  bool SignedOn() const { return welcome_ != 0; }
   bool ImsOn() const { return ims_on_; }
   std::vector<std::string> RoomNames() const;     // top first
   std::string TopRoomPane() const;                // UTF-8
@@ -145,6 +147,7 @@ class ClientModel {
   Hwnd pressed_icon_ = 0;       // the icon the mouse went down on
   bool button_pressed_ = false;  // the notice button is held down
   std::string screen_name_;
+  Hwnd welcome_ = 0;
   bool ims_on_ = true;
   bool notice_next_send_ = false;
   bool ignore_keywords_ = false;

@@ -81,4 +81,58 @@ inline std::string LogRowText(std::string_view field) {
   return row;
 }
 
+// A window's place on the screen, in pixels.
+struct Box {
+  int left = 0, top = 0, width = 0, height = 0;
+  constexpr int right() const { return left + width; }
+  constexpr int bottom() const { return top + height; }
+  constexpr bool Overlaps(const Box& o) const {
+    return left < o.right() && o.left < right() && top < o.bottom() && o.top < bottom();
+  }
+  constexpr bool Inside(const Box& o) const {
+    return left >= o.left && top >= o.top && right() <= o.right() && bottom() <= o.bottom();
+  }
+  constexpr bool operator==(const Box&) const = default;
+};
+
+// Where a window that opens over the main one (the message log) goes: where
+// it is, unless it would cover one of `controls` (the main window's, on the
+// screen); then beside the main window, `main`: below it, above it, to its
+// right or to its left, the first that fits the screen's work area `screen`,
+// slid along the main window's edge to stay on it. If none fits, where it is,
+// moved onto the screen.
+constexpr Box PlaceBeside(Box window, const Box& main, std::span<const Box> controls,
+                          const Box& screen) {
+  const auto covers = [&](const Box& b) {
+    for (const Box& c : controls)
+      if (b.Overlaps(c)) return true;
+    return false;
+  };
+  const auto slide = [&](Box b) {
+    b.left = std::max(screen.left, std::min(b.left, screen.right() - b.width));
+    b.top = std::max(screen.top, std::min(b.top, screen.bottom() - b.height));
+    return b;
+  };
+  if (!covers(window)) return window;
+  constexpr int kGap = 2;
+  const int w = window.width, h = window.height;
+  const Box beside[] = {
+      {window.left, main.bottom() + kGap, w, h},
+      {window.left, main.top - kGap - h, w, h},
+      {main.right() + kGap, window.top, w, h},
+      {main.left - kGap - w, window.top, w, h},
+  };
+  for (int i = 0; i < 4; ++i) {
+    Box b = beside[i];
+    // Slid along the main window's edge only, never back over it.
+    if (i < 2) {
+      b.left = std::max(screen.left, std::min(b.left, screen.right() - w));
+    } else {
+      b.top = std::max(screen.top, std::min(b.top, screen.bottom() - h));
+    }
+    if (b.Inside(screen) && !covers(b)) return b;
+  }
+  return slide(window);
+}
+
 }  // namespace rovanta::look

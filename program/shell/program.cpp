@@ -243,7 +243,7 @@ std::string Program::Impl::TakeStorageProblems() {
 void Program::Impl::TellStorageProblems() {
   std::string text = TakeStorageProblems();
   if (text.empty()) return;
-  ports.loop.Post([this, text = std::move(text)] { ports.ui.MessageBox(kAppTitle, text); });
+  ports.loop.Post([this, text = std::move(text)] { ports.ui.Notice(kAppTitle, text); });
 }
 
 void Program::Impl::Stored() {
@@ -274,7 +274,7 @@ void Program::Impl::Load() {
   machine.CheckAnswered();
   // What could not be read at start (or written since), once the window is up.
   if (const std::string trouble = TakeStorageProblems(); !trouble.empty())
-    ports.ui.MessageBox(kAppTitle, trouble);
+    ports.ui.Notice(kAppTitle, trouble);
   // The colour chosen last in an earlier run, if there was one.
   const ColourCommand* kept = FindColour(keeper.Colour());
   announce.SetColourPrefix(kept ? kept->tag : kBlackTag);

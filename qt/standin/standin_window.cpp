@@ -9,12 +9,16 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QTextBrowser>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include "qt/standin/chat_html.h"
 
@@ -41,9 +45,19 @@ StandinWindow::StandinWindow(QtLoop& loop) : QWidget(nullptr), loop_(loop) {
   setObjectName(QStringLiteral("StandinWindow"));
   setWindowTitle(QStringLiteral("Stand-in chat client"));
 
-  auto* top = new QVBoxLayout(this);
+  // Everything in a scroll area, so that the window fits any screen at any
+  // scale: where the screen is too small for it, it scrolls.
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  auto* scroll = new QScrollArea(this);
+  scroll->setObjectName(QStringLiteral("StandinScroll"));
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  auto* content = new QWidget(scroll);
+  auto* top = new QVBoxLayout(content);
   auto* status = new QHBoxLayout;
   signed_on_ = new QLabel(this);
+  signed_on_->setObjectName(QStringLiteral("SignedOn"));
   room_ = new QLabel(this);
   status->addWidget(signed_on_);
   status->addStretch();
@@ -86,7 +100,6 @@ StandinWindow::StandinWindow(QtLoop& loop) : QWidget(nullptr), loop_(loop) {
     World([=](StandinClient& c) { c.Say(name, text); });
     said_->clear();
   };
-  said_->setFocus();  // the window opens ready to speak
   connect(say, &QPushButton::clicked, this, do_say);
   connect(said_, &QLineEdit::returnPressed, this, do_say);
   connect(im, &QPushButton::clicked, this, [this] {
@@ -202,7 +215,20 @@ StandinWindow::StandinWindow(QtLoop& loop) : QWidget(nullptr), loop_(loop) {
   activity_->setMinimumHeight(8 * fontMetrics().height());
   top->addWidget(new QLabel(QStringLiteral("What the client did:"), this));
   top->addWidget(activity_, 2);
-  resize(600, 700);
+  scroll->setWidget(content);
+  scroll->setFocusPolicy(Qt::NoFocus);
+  outer->addWidget(scroll);
+  said_->setFocus();  // the window opens ready to speak
+  // Its designed size, or the screen's room less a title bar where that is smaller.
+  const QRect room = screen() ? screen()->availableGeometry() : QRect(0, 0, 600, 700);
+  resize(std::min(600, room.width()), std::min(700, room.height() - 2 * fontMetrics().height()));
+}
+
+void StandinWindow::MoveOnScreen(QPoint place) {
+  const QRect room = screen() ? screen()->availableGeometry() : QRect(place, size());
+  const int title = 2 * fontMetrics().height();  // the frame, before there is one to measure
+  move(std::max(room.left(), std::min(place.x(), room.right() + 1 - width())),
+       std::max(room.top(), std::min(place.y(), room.bottom() + 1 - height() - title)));
 }
 
 void StandinWindow::Attach(StandinClient& client) {
@@ -278,8 +304,10 @@ void StandinWindow::Refresh() {
   refresh_pending_ = false;
   if (!client_) return;
   const StandinClient& c = *client_;
-  signed_on_->setText(c.Running() ? "Signed on: " + Q(c.ScreenName()) + (c.ImsOn() ? "   (IMs on)" : "   (IMs off)")
-                                  : QStringLiteral("Client not running"));
+  signed_on_->setText(!c.Running()   ? QStringLiteral("Client not running")
+                      : !c.SignedOn() ? QStringLiteral("Signed off")
+                                      : "Signed on: " + Q(c.ScreenName()) +
+                                            (c.ImsOn() ? "   (IMs on)" : "   (IMs off)"));
   const auto rooms = c.RoomNames();
   room_->setText(rooms.empty() ? QStringLiteral("No chat room open")
                                : "Room: " + Q(rooms.front()) +

@@ -32,6 +32,8 @@ class StandinWindow final : public QWidget, public ClientObserver {
   explicit StandinWindow(QtLoop& loop);
   // The client it shows; before the client starts.
   void Attach(StandinClient& client);
+  // Moves it to `place`, or as near as keeps it whole on its screen.
+  void MoveOnScreen(QPoint place);
 
   // ClientObserver: each is noted in the activity list.
   void Chat(const std::string& text) override;

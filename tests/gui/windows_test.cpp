@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSpinBox>
@@ -455,7 +456,9 @@ TEST(LogWindow, ShowsEntriesAddedWhileHidden) {
 
   d.loop.Dispatch([&] { d.program.ChooseMenuItem("viewmessages"); });
   EXPECT_TRUE(log->isVisible());
-  EXPECT_EQ(log->geometry(), QRect(143, 258, 551, 109));
+  // Its designed place (143, 258) would hide the main window's controls:
+  // it opens just below the main window instead.
+  EXPECT_EQ(log->geometry(), QRect(143, 327, 551, 109));
   EXPECT_EQ(log->List("List3")->item(0)->text(), QStringLiteral("im answer"));
   // The IM's screen name is a line break: kept, shown as a mark on one row.
   EXPECT_EQ(log->List("List1")->item(0)->text(), QStringLiteral("\u00B6"));
@@ -589,6 +592,32 @@ TEST(MessageBoxes, EscapeClosesThem) {
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
+// A box about a problem met in the background returns at once and leaves the
+// keyboard with the panel being typed in: Enter is still the panel's.
+TEST(MessageBoxes, ANoticeTakesNoKeysFromAPanel) {
+  Desktop d;
+  d.Load();
+  d.loop.Dispatch([&] { d.program.ChooseMenuItem("settrigger"); });
+  PanelView* panel = d.ui.Panel(FormId::Form5);
+  ASSERT_NE(panel, nullptr);
+  ASSERT_TRUE(d.WaitFor([&] { return QApplication::focusWidget() == panel->TextBox(); }, 2000));
+  d.loop.Dispatch([&] { d.ui.Notice("Rovanta 2.0", "Rovanta could not write a file"); });
+  QMessageBox* notice = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) notice = box;
+  }
+  ASSERT_NE(notice, nullptr) << "no notice shown";
+  EXPECT_FALSE(notice->isModal());
+  EXPECT_EQ(notice->windowTitle(), QStringLiteral("Rovanta 2.0"));
+  EXPECT_EQ(QApplication::focusWidget(), panel->TextBox());
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  EXPECT_FALSE(panel->isVisible()) << "Enter went elsewhere than the panel";
+  EXPECT_TRUE(notice->isVisible());
+  QPointer<QMessageBox> watched(notice);
+  notice->button(QMessageBox::Ok)->click();
+  EXPECT_TRUE(d.WaitFor([&] { return !watched || !watched->isVisible(); }, 2000));
+}
+
 TEST(StandinWindow, ShowsTheRoomThePeopleAndTheImWindows) {
   Desktop d;
   d.Load();
@@ -667,11 +696,18 @@ TEST(StandinWindow, ItsControlsPlayTheWorld) {
   press("CloseRoom");
   EXPECT_NE(d.client.RoomNames().front(), "Lobby 99");
 
+  auto* header = w.findChild<QLabel*>(QStringLiteral("SignedOn"));
+  ASSERT_NE(header, nullptr);
   press("SignOff");
   EXPECT_EQ(ops.GetScreenName(), "");
+  EXPECT_TRUE(d.WaitFor([&] { return header->text() == QStringLiteral("Signed off"); }, 2000))
+      << header->text().toStdString();
   set("OtherName", "Zed");
   press("SignOn");
   EXPECT_EQ(ops.GetScreenName(), "Zed");
+  EXPECT_TRUE(d.WaitFor([&] { return header->text().startsWith(QStringLiteral("Signed on: Zed")); },
+                        2000))
+      << header->text().toStdString();
 
   bool shown = false;
   w.SetShowRovantaHandler([&] { shown = true; });
@@ -695,6 +731,23 @@ TEST(StandinWindow, ItsControlsPlayTheWorld) {
   EXPECT_FALSE(d.RoomHas("Cy:\tduring the hang"));
   EXPECT_TRUE(d.WaitFor([&] { return d.RoomHas("Cy:\tduring the hang"); }, 30000));
   EXPECT_FALSE(d.desktop.Hung());
+}
+
+// Whatever the screen and its scale, the whole window can be reached: it asks
+// for little room and scrolls what does not fit, and opens no larger than
+// the screen's room.
+TEST(StandinWindow, FitsAnyScreen) {
+  Desktop d;
+  StandinWindow& w = d.standin_window;
+  const QSize least = w.minimumSizeHint().expandedTo(w.minimumSize());
+  EXPECT_LE(least.width(), 320) << least.width();
+  EXPECT_LE(least.height(), 240) << least.height();
+  const QRect room = w.screen()->availableGeometry();
+  EXPECT_LE(w.width(), room.width());
+  EXPECT_LE(w.height(), room.height());
+  // Placed near the screen's edge, it is kept whole on the screen.
+  w.MoveOnScreen({room.right() - 20, room.bottom() - 20});
+  EXPECT_TRUE(room.contains(w.geometry())) << w.x() << "," << w.y();
 }
 
 }  // namespace

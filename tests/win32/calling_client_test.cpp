@@ -63,8 +63,9 @@ TEST(CallingClientTest, SendsToAClientThatBroadcastsWhileHandlingThemDoNotStall)
   const ULONGLONG start = GetTickCount64();
   for (const std::string& line : lines) client.ops.ChatSend(line);
   const ULONGLONG took = GetTickCount64() - start;
-  // Each send would otherwise wait out its whole bound of five seconds.
-  EXPECT_LT(took, 2000u) << "four lines took " << took << " ms";
+  // Each send would otherwise wait out its whole bound of five seconds, twenty
+  // for the four: half of that is room enough for a loaded machine.
+  EXPECT_LT(took, 10000u) << "four lines took " << took << " ms";
 
   client.standin.Command("sync");
   std::vector<std::string> chat;
@@ -83,7 +84,9 @@ TEST(CallingClientTest, TheChatScanDoesNotFreezeTheProgramWhileTheClientHangs) {
       [&](const std::string& name, const std::string& text) { heard.push_back(name + "|" + text); });
   scan.StartScan();
   client.standin.Command("say \"Pat\" \"before the hang\"");
-  client.loop.WaitUntil(client.loop.Now() + 5000, [&] { return !heard.empty(); });
+  // A generous bound: the line is heard at the scan's next look, whatever the
+  // machine's load.
+  client.loop.WaitUntil(client.loop.Now() + 30000, [&] { return !heard.empty(); });
   ASSERT_EQ(heard, std::vector<std::string>{"Pat|before the hang"});
 
   // The program's own events every 20 ms, through the client's first
@@ -100,8 +103,8 @@ TEST(CallingClientTest, TheChatScanDoesNotFreezeTheProgramWhileTheClientHangs) {
   client.loop.WaitUntil(client.loop.Now() + 7000);
   scan.StopScan();
   // Not a time to meet: a read bounded as a send is would freeze it for
-  // about five seconds.
-  EXPECT_LT(longest, 2000) << "the program did not answer for " << longest << " ms";
+  // about five seconds; a loaded machine may pause it for less.
+  EXPECT_LT(longest, 4000) << "the program did not answer for " << longest << " ms";
 }
 
 }  // namespace

@@ -779,9 +779,14 @@ TEST_F(ProgramTest, IsPerMonitorDpiAware) {
 
 // Under another ANSI code page the program says so once, then runs as ever.
 // Run in a Cyrillic locale (windows.code_page); rovanta.exe inherits it.
+// Under another ANSI code page the program says so once, in a notice owned by
+// the main window whose text (through the wide calls) shows as written, and
+// which holds up neither the window nor the greeting.
 TEST(CodePageTest, AnotherCodePageIsNamedOnceAtStart) {
   if (GetACP() != 1251) GTEST_SKIP() << "needs the ANSI code page 1251, not " << GetACP();
   const AppDataFolder appdata;
+  StandinProcess client;
+  client.Command("start \"Jo Smith\" welcome \"Welcome, Jo Smith!\" \"Lobby 12\"");
   RovantaProcess program;
   ASSERT_TRUE(program.Started());
   const HWND box = WaitFor(
@@ -791,19 +796,28 @@ TEST(CodePageTest, AnotherCodePageIsNamedOnceAtStart) {
       },
       20000);
   ASSERT_NE(box, nullptr) << "no word of the code page";
-  std::string said;
-  for (HWND c = FindWindowExA(box, nullptr, "Static", nullptr); c;
-       c = FindWindowExA(box, c, "Static", nullptr)) {
-    char text[512] = {};
-    GetWindowTextA(c, text, sizeof text);
+  std::wstring said;
+  for (HWND c = FindWindowExW(box, nullptr, L"Static", nullptr); c;
+       c = FindWindowExW(box, c, L"Static", nullptr)) {
+    wchar_t text[512] = {};
+    GetWindowTextW(c, text, 512);
     said += text;
   }
-  EXPECT_NE(said.find("1251"), std::string::npos) << said;
+  EXPECT_NE(said.find(L"1251"), std::wstring::npos);
+  EXPECT_NE(said.find(L"such as \u00B2\u00B7\u00BA will"), std::wstring::npos)
+      << "the example is garbled";
+  const HWND main = WaitForMainWindow(20);
+  ASSERT_NE(main, nullptr) << "no main window beside the word";
+  EXPECT_EQ(GetWindow(box, GW_OWNER), main);
+  EXPECT_TRUE(GetWindowLongPtrA(box, GWL_EXSTYLE) & WS_EX_TOOLWINDOW) << "a taskbar button";
+  // The greeting goes out while the box is up.
+  ClientEvents events(client);
+  EXPECT_TRUE(events.Saw("loaded", 15000)) << "the box held back the greeting";
   const HWND ok = FindWindowExA(box, nullptr, "Button", nullptr);
   ASSERT_NE(ok, nullptr);
   PostKey(ok, VK_SPACE);
-  EXPECT_NE(WaitForMainWindow(20), nullptr) << "no main window after the word";
-  EXPECT_EQ(FindWindowA("#32770", "Rovanta 2.0"), nullptr) << "said twice";
+  EXPECT_TRUE(WaitGone([] { return FindWindowA("#32770", "Rovanta 2.0"); }, 5000))
+      << "the box stayed, or was said twice";
 }
 
 }  // namespace

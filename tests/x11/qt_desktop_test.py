@@ -98,8 +98,13 @@ def test_panel_typing_log_window_and_message_box(x):
     x.keys("Tab", "Tab", "space")  # "Send as IM"
     r.wait_log("IM reply to Ann")
     r.choose("viewmessages")
-    log = x.window("Form9", 5)  # over the main window
+    log = x.window("Form9", 5)
     check_secondary(x, log, r.main, "the log window")
+    # Its designed place is over the main window: it opens beside it, and
+    # "opts" can still be reached.
+    xdesk.check_beside(x, log, r.main, "the log window")
+    r.choose("countmessages")
+    r.wait_log("there are [1] messages")
 
 
 

@@ -118,6 +118,26 @@ def test_wine_program_as_a_user_meets_it(x):
         xdesk.check_no_entry(x, main, "the main window")
         check("_NET_WM_STATE_ABOVE" in x.states(main), "the main window is not topmost")
 
+        # Escape closes every panel, and nothing of it reaches the room (Windows
+        # turns it into IDCANCEL, command 2, which once read as "advertise").
+        for item, form in xdesk.PANELS:
+            choose(x, main, item)
+            panel = x.window(form, 5)
+            check_secondary(x, panel, main, "the %s panel" % form)
+            wait_for(lambda: x.active() == panel, 5, "the %s panel to take the keyboard" % form)
+            x.keys("End")
+            x.type("7")
+            x.keys("Escape")
+            wait_for(lambda: not x.mapped(panel), 5, "Escape to close the %s panel" % form)
+        # The count's line is the first the room hears after the greeting.
+        choose(x, main, "countmessages")
+        client.wait_event("there are [0] messages")
+        with client.lock:
+            chats = [e for e in client.events if e.startswith("! chat ")]
+        greeted = [i for i, e in enumerate(chats) if "loaded" in e][0]
+        check("there are [0] messages" in chats[greeted + 1],
+              "lines reached the room after Escape: %s" % chats[greeted + 1:])
+
         choose(x, main, "setreason")
         panel = x.window("Form4", 5)
         check_secondary(x, panel, main, "the reason panel")
@@ -127,7 +147,7 @@ def test_wine_program_as_a_user_meets_it(x):
         x.keys("Return")  # Enter is the panel's OK
         wait_for(lambda: not x.mapped(panel), 5, "Enter to close the panel")
         choose(x, main, "regularidleon")
-        client.wait_event("[reason idle gone fishing]")
+        client.wait_event("[reason idle7 gone fishing]")  # the 7 that Escape kept
 
         choose(x, main, "help")
         box = wait_for(lambda: [w for w in x.windows_named("^" + MAIN + "$")
@@ -143,6 +163,8 @@ def test_wine_program_as_a_user_meets_it(x):
         choose(x, main, "viewmessages")
         log = x.window("Form9", 5)
         check_secondary(x, log, main, "the log window")
+        # Its designed place is over the main window: it opens beside it.
+        xdesk.check_beside(x, log, main, "the log window")
         x.click_in(log, 530, 5)  # its "X"
         wait_for(lambda: not x.mapped(log), 5, "the log window to close at its X")
 
@@ -152,10 +174,10 @@ def test_wine_program_as_a_user_meets_it(x):
         x.click_in(main, *MINIMISE)
         wait_for(lambda: x.wm_state(main) == "Iconic" or not x.mapped(main), 10,
                  "the main window to minimise")
-        time.sleep(1)  # the window manager's change reaches Wine after the property
         x.click(ix + iw // 2, iy + ih // 2)
         wait_for(lambda: x.mapped(main) and x.wm_state(main) == "Normal", 15,
                  "a click on the icon to restore it (%s, icons %s)" % (x.wm_state(main), icons))
+        # The icon's menu takes the keyboard.
         x.click(ix + iw // 2, iy + ih // 2, button=3)
         time.sleep(0.6)
         x.keys(*xdesk.menu_keys(ROWS, "countmessages", first_rows=1))  # below "Show"

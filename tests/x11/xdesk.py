@@ -145,6 +145,11 @@ class Display:
         return (get("Absolute upper-left X"), get("Absolute upper-left Y"), get("Width"),
                 get("Height"))
 
+    def screen_size(self):
+        out = self.run(["xwininfo", "-root"])
+        return (int(re.search(r"Width:\s+(\d+)", out).group(1)),
+                int(re.search(r"Height:\s+(\d+)", out).group(1)))
+
     def active(self):
         out = self.run(["xdotool", "getactivewindow"], check=False).strip()
         return int(out) if out else None
@@ -242,6 +247,18 @@ def check_no_entry(x, window, what):
     check(x.asks_no_entry(window), "%s does not ask to skip the taskbar and pager (%s)"
           % (what, " ".join(sorted(x.states(window))) or "no states"))
     check(not x.in_taskbar(window), "%s would have a taskbar entry" % what)
+
+
+def check_beside(x, window, main, what):
+    """The window keeps off the main window (whose controls fill it) and stays
+    on the screen."""
+    wx, wy, ww, wh = x.geometry(window)
+    mx, my, mw, mh = x.geometry(main)
+    sw, sh = x.screen_size()
+    check(wx >= mx + mw or mx >= wx + ww or wy >= my + mh or my >= wy + wh,
+          "%s at %s covers the main window at %s" % (what, (wx, wy, ww, wh), (mx, my, mw, mh)))
+    check(wx >= 0 and wy >= 0 and wx + ww <= sw and wy + wh <= sh,
+          "%s at %s is not on the %dx%d screen" % (what, (wx, wy, ww, wh), sw, sh))
 
 
 def menu_keys(rows, item, first_rows=0):
