@@ -25,6 +25,18 @@ std::string Quoted(std::string_view text, bool for_message) {
     out += kHex[b & 0xF];
   };
   for (std::size_t i = 0; i < text.size();) {
+    // A run of printable ASCII that needs no escape goes over in one piece.
+    std::size_t run = i;
+    while (run < text.size()) {
+      const unsigned char r = static_cast<unsigned char>(text[run]);
+      if (r < 0x20 || r >= 0x7F || r == '"' || r == '\\') break;
+      ++run;
+    }
+    if (run > i) {
+      out.append(text.substr(i, run - i));
+      i = run;
+      continue;
+    }
     const char c = text[i];
     const unsigned char b = static_cast<unsigned char>(c);
     if (b >= 0x80) {

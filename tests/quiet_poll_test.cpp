@@ -86,6 +86,7 @@ struct World : ProgramWorld {
     Do([&] { program().ChooseMenuItem("imansweron"); });
     windows.CountFromHere();  // not the greeting's and announcement's look-ups
   }
+  ~World() { DropProgram(); }  // before `windows`, which it listens to
 
   TellingDesktop& windows;
   Answers answers{loop};

@@ -107,6 +107,7 @@ struct World : ProgramWorld {
     client.SetObserver(&seen);
     client.Start({});
   }
+  ~World() { DropProgram(); }  // before `windows`, which it listens to
 
   void Choose(const char* item) {
     Do([&] { program().ChooseMenuItem(item); });

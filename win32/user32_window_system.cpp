@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -89,7 +91,10 @@ User32WindowSystem::User32WindowSystem() : hooks_(std::make_unique<Hooks>()) {
   hooks_->owner = this;
 }
 
-User32WindowSystem::~User32WindowSystem() { hooks_->Unhook(); }
+User32WindowSystem::~User32WindowSystem() {
+  StopReader();
+  hooks_->Unhook();
+}
 
 ChangeNotices User32WindowSystem::Notices() const {
   // Hooked out of context, the notices come as this thread takes its
@@ -178,7 +183,7 @@ int User32WindowSystem::GetWindowText(Hwnd window, char* buffer, int max) {
   return GetWindowTextA(ToHWND(window), buffer, max);
 }
 
-// A background read of a control's text, made on a thread of its own: Wine
+// A background read of a control's text, made on the reader's thread: Wine
 // keeps no bound on a send to another process whose thread sleeps, and there
 // the send's own bound would not keep a reader from freezing this thread.
 struct User32WindowSystem::Read {
@@ -223,6 +228,39 @@ struct User32WindowSystem::Read {
   }
 };
 
+// The one thread that makes the background reads, for the program's life.
+// It may be in a send to a client that sleeps when the program ends, so it
+// shares what it needs and is left to end by itself.
+struct User32WindowSystem::Reader {
+  std::mutex mutex;
+  std::condition_variable wake;
+  std::shared_ptr<Read> next;  // handed over, not started yet
+  bool stop = false;
+
+  static void Serve(std::shared_ptr<Reader> self) {
+    for (;;) {
+      std::shared_ptr<Read> read;
+      {
+        std::unique_lock lock(self->mutex);
+        self->wake.wait(lock, [&] { return self->stop || self->next; });
+        if (self->stop) return;
+        read = std::move(self->next);
+      }
+      read->Run();
+    }
+  }
+};
+
+void User32WindowSystem::StopReader() {
+  if (!reader_) return;
+  {
+    std::lock_guard lock(reader_->mutex);
+    reader_->stop = true;
+  }
+  reader_->wake.notify_one();
+  reader_.reset();
+}
+
 std::shared_ptr<User32WindowSystem::Read> User32WindowSystem::Background(Hwnd window, bool text,
                                                                         Millis bound) {
   if (window == 0 || !IsWindow(ToHWND(window))) return nullptr;
@@ -232,13 +270,21 @@ std::shared_ptr<User32WindowSystem::Read> User32WindowSystem::Background(Hwnd wi
   if (!read->done) return nullptr;
   read->window = ToHWND(window);
   read->text = text;
-  reading_ = read;
-  try {
-    std::thread([read] { read->Run(); }).detach();
-  } catch (const std::system_error&) {
-    reading_.reset();
-    return nullptr;
+  if (!reader_) {
+    auto reader = std::make_shared<Reader>();
+    try {
+      std::thread(Reader::Serve, reader).detach();
+    } catch (const std::system_error&) {
+      return nullptr;
+    }
+    reader_ = std::move(reader);
   }
+  reading_ = read;
+  {
+    std::lock_guard lock(reader_->mutex);
+    reader_->next = read;
+  }
+  reader_->wake.notify_one();
   // Meanwhile messages sent to this thread are handled, as during a send.
   const ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(std::max<Millis>(bound, 0));
   for (;;) {

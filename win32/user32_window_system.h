@@ -51,15 +51,18 @@ class User32WindowSystem : public WindowSystem {
 
   struct Hooks;
   struct Read;
+  struct Reader;
 
  protected:
   void ListeningChanged(bool listening) override;
 
  private:
   std::shared_ptr<Read> Background(Hwnd window, bool text, Millis bound);
+  void StopReader();
 
   std::unique_ptr<Hooks> hooks_;
   std::shared_ptr<Read> reading_;  // the last background read, maybe still under way
+  std::shared_ptr<Reader> reader_;  // started at the first read
 };
 
 }  // namespace rovanta

@@ -180,9 +180,7 @@ void ClientOps::SendInstantMessage(const std::string& screen_name, const std::st
   if (window != 0) ws_.PostMessage(window, wm::Close, 0, 0);
 }
 
-Hwnd ClientOps::FindInstantMessage() {
-  const Hwnd mdi = FindMdiArea();
-  if (mdi == 0) return 0;
+bool ClientOps::HasImCaption(Hwnd window) {
   static constexpr std::string_view kWords = "Instant Message";
   // The first occurrence starts at character 1, 2 or 3 exactly when some
   // occurrence does, so the first 17 characters of a caption decide. This runs
@@ -190,17 +188,22 @@ Hwnd ClientOps::FindInstantMessage() {
   // compared as ANSI, where a byte is a character.
   constexpr std::size_t kDeciding = kWords.size() + 2;
   char buffer[kDeciding + 1];
+  const int got = ws_.GetWindowText(window, buffer, static_cast<int>(sizeof buffer));
+  const std::string_view head(buffer, got > 0 ? static_cast<std::size_t>(got) : 0);
+  for (std::size_t at = 0; at + kWords.size() <= head.size(); ++at) {
+    if (head[at] == kWords[0] && head.substr(at, kWords.size()) == kWords) return true;
+  }
+  return false;
+}
+
+Hwnd ClientOps::FindInstantMessage() {
+  const Hwnd mdi = FindMdiArea();
+  if (mdi == 0) return 0;
   for (Hwnd child = ws_.FindWindowEx(mdi, 0, cls::Child, nullptr); child != 0;
        child = ws_.FindWindowEx(mdi, child, cls::Child, nullptr)) {
-    const int got = ws_.GetWindowText(child, buffer, static_cast<int>(sizeof buffer));
-    const std::string_view head(buffer, got > 0 ? static_cast<std::size_t>(got) : 0);
-    bool words = false;
-    for (std::size_t at = 0; at + kWords.size() <= head.size() && !words; ++at) {
-      words = head[at] == kWords[0] && head.substr(at, kWords.size()) == kWords;
-    }
     // Anyone may name a room, so a room is never taken for an IM window; the
     // room test runs only on a caption that fits, to keep the poll cheap.
-    if (words && !IsChatRoom(child)) return child;
+    if (HasImCaption(child) && !IsChatRoom(child)) return child;
   }
   return 0;
 }

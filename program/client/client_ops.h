@@ -62,6 +62,8 @@ class ClientOps {
 
   void SendKeyword(const std::string& keyword);
   void SendInstantMessage(const std::string& screen_name, const std::string& message);
+  // Whether the window's caption names an IM window ("Instant Message" in it).
+  bool HasImCaption(Hwnd window);
   Hwnd FindInstantMessage();
   void ReplyInstantMessage(const std::string& text);
   // The reply typed into the given IM window; nothing when it has gone (a

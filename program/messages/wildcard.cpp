@@ -321,8 +321,17 @@ class Machine {
 }  // namespace
 
 bool WildcardMatch(std::string_view text, std::string_view pattern) {
-  Compiled compiled;
-  Compile(pattern, compiled);
+  // The same trigger is tested on every chat line: it is compiled once, again
+  // only when it changes.
+  thread_local std::string last_pattern;
+  thread_local Compiled compiled;
+  thread_local bool ready = false;
+  if (!ready || pattern != last_pattern) {
+    compiled = Compiled();
+    Compile(pattern, compiled);
+    last_pattern.assign(pattern);
+    ready = true;
+  }
   // A few walks' worth for the greedy matcher, then the machine: linear in
   // the text either way.
   const std::size_t budget = text.size() + 2 * compiled.tokens.size() + 64;
