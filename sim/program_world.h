@@ -89,14 +89,6 @@ class ProgramWorld : public SimWorld {
   void Load() { loop.RunNow([this] { program().Load(); }); }
   // Runs `f` now, as an event of the loop.
   void Do(const VirtualLoop::Handler& f) { loop.RunNow(f); }
-  // Ends the program and its scan now: a world whose own window system is a
-  // member of a class built on it drops them in its destructor, since its
-  // members go before this base and the program leaves their listeners.
-  void DropProgram() {
-    program_.reset();
-    traced_scan_.reset();
-    pane_scan_.reset();
-  }
   // What the trace holds, when the world keeps it.
   std::string TraceText() const { return own_out_.str(); }
 

@@ -163,7 +163,6 @@ struct World : ProgramWorld {
     client.Start({});
     Load();
   }
-  ~World() { DropProgram(); }  // before `windows`, which it listens to
   // The conversation pane of the top IM window.
   Hwnd TopImPane() {
     ClientOps raw(desktop, loop);

@@ -86,7 +86,6 @@ struct World : ProgramWorld {
     Do([&] { program().ChooseMenuItem("imansweron"); });
     windows.CountFromHere();  // not the greeting's and announcement's look-ups
   }
-  ~World() { DropProgram(); }  // before `windows`, which it listens to
 
   TellingDesktop& windows;
   Answers answers{loop};

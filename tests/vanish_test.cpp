@@ -107,7 +107,6 @@ struct World : ProgramWorld {
     client.SetObserver(&seen);
     client.Start({});
   }
-  ~World() { DropProgram(); }  // before `windows`, which it listens to
 
   void Choose(const char* item) {
     Do([&] { program().ChooseMenuItem(item); });
