@@ -12,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "program/client/client_ops.h"
 #include "program/messages/capture.h"
 #include "program/messages/message_log.h"
 #include "files/file_storage.h"
@@ -46,6 +47,7 @@ std::vector<StoredEntry> HostileEntries() {
       {"chatroom", "\xff\xfe not UTF-8 \xc3", "caf\xc3\xa9 \xe2\x82\xac"},
       {"chatroom", "Big", big},
       {"chatroom", " lead and trail ", "   "},
+      {"im answer", "\r\n", "Cy:\thi\r\n", 4294967295u},
   };
 }
 
@@ -160,6 +162,12 @@ TEST(StorageFormat, WhatIsNoRecordIsLeftOutAndCounted) {
       {h + "2025-12-20T06:01:02.345Z \"chatroom\" \"Ann\" \"hi\" extra\n", 0, {false, 1, false}},
       {h + "2025-12-20T06:01:02.345Z \"chatroom\" \"Ann\" \"bad \\q\"\n" + a, 1, {false, 1, false}},
       {h + a + "\n", 1, {false, 1, false}},
+      // An answer's record ends with the window it answered.
+      {h + "2025-12-20T06:01:02.345Z \"im answer\" \"x\" \"y\" window 1234\n", 1, {}},
+      {h + "2025-12-20T06:01:02.345Z \"im answer\" \"x\" \"y\" window 0\n", 0, {false, 1, false}},
+      {h + "2025-12-20T06:01:02.345Z \"im answer\" \"x\" \"y\" window \n", 0, {false, 1, false}},
+      {h + "2025-12-20T06:01:02.345Z \"im answer\" \"x\" \"y\" window 12x\n", 0, {false, 1, false}},
+      {h + "2025-12-20T06:01:02.345Z \"im answer\" \"x\" \"y\"window 12\n", 0, {false, 1, false}},
       {h + a + b.substr(0, 10), 1, {false, 0, true}},
       {"rovanta messages 2\n" + a, 0, {true, 0, false}},
       {"rovanta settings 1\n", 0, {true, 0, false}},
@@ -356,6 +364,40 @@ TEST(FileStorage, AFullDiskCutsNoRecordAndIsToldOnce) {
                                       {"chatroom", "Bob", std::string(10000, 'b')},
                                       {"chatroom", "Cy", "small, but after Bob's"}}));
   EXPECT_TRUE(later.TakeProblems().empty());
+}
+
+TEST(FileStorage, ASettingsWriteThatFailsStopsNoEntry) {
+  Folder folder;
+  FileStorage store(folder.both(), FixedClock);
+  store.ReadJournal();
+  {
+    const SizeLimit limit(4096);
+    EXPECT_FALSE(store.WriteSettings({{"IdleReason", std::string(10000, 'r')}}));
+    EXPECT_TRUE(store.Append({"chatroom", "Ann", "kept all the same"}));
+    EXPECT_TRUE(store.Waiting());
+  }
+  EXPECT_EQ(store.TakeProblems().size(), 1u);
+  // The next write of the settings, once there is room, writes the last ones.
+  EXPECT_TRUE(store.WriteSettings({{"IdleReason", "short"}}));
+  EXPECT_EQ(store.TakeProblems().size(), 1u);  // caught up
+  FileStorage again(folder.both(), FixedClock);
+  EXPECT_EQ(again.ReadJournal(), (std::vector<StoredEntry>{{"chatroom", "Ann", "kept all the same"}}));
+  EXPECT_EQ(again.ReadSettings(), (std::vector<StoredSetting>{{"IdleReason", "short"}}));
+}
+
+TEST(FileStorage, SettingsMendedFromADamagedFileAreThereAtTheNextStart) {
+  Folder folder;
+  Put(folder.path() / "settings.txt", std::string(kSettingsHeader) + "IdleReason \"away\"\nbad line\n");
+  {
+    FileStorage store(folder.both(), FixedClock);
+    EXPECT_EQ(store.ReadSettings(), (std::vector<StoredSetting>{{"IdleReason", "away"}}));
+    EXPECT_EQ(store.TakeProblems().size(), 1u);
+  }
+  FileStorage again(folder.both(), FixedClock);
+  EXPECT_EQ(again.ReadSettings(), (std::vector<StoredSetting>{{"IdleReason", "away"}}));
+  EXPECT_TRUE(again.TakeProblems().empty());
+  EXPECT_EQ(Slurp(folder.path() / "settings.unreadable.txt"),
+            std::string(kSettingsHeader) + "IdleReason \"away\"\nbad line\n");
 }
 
 TEST(FileStorage, UserFoldersFollowTheEnvironment) {
@@ -565,6 +607,56 @@ TEST(Restart, AJournalPastTheLogsBoundsFillsTheLogAndTakesNoMore) {
   EXPECT_NE(boxes[0].find("messages.unreadable.txt"), std::string::npos) << boxes[0];
   EXPECT_TRUE(Slurp(folder.path() / "messages.unreadable.txt") == text);
   EXPECT_TRUE(Slurp(folder.path() / "messages.txt") == first);
+}
+
+// Killed between the answer and the close, a run leaves the IM window open;
+// the journal names that window, so the next start closes it without
+// answering or logging it again, and answers the next one as always.
+TEST(Restart, AnIMWindowAnsweredBeforeACrashIsNotAnsweredTwice) {
+  for (const bool named : {true, false}) {
+    SCOPED_TRACE(named ? "the entry names the window" : "an entry of an older run, naming none");
+    Folder folder;
+    FileStorage storage(folder.both(), FixedClock);
+    Seen seen;
+    ProgramWorld world;  // after the storage, which outlives the program
+    VirtualLoop& loop = world.loop;
+    StandinClient& client = world.client;
+    client.SetObserver(&seen);
+    client.Start({});
+    loop.ScheduleAction(1000, [&] { client.Im("Bob", "two"); });
+    world.RunOut();
+    ClientOps ops(world.desktop, loop);
+    const Hwnd im = ops.FindInstantMessage();
+    ASSERT_NE(im, 0u);
+    const std::string conversation = ops.GetControlText(ops.NthChild(im, client_class::RichText, 1));
+    ASSERT_FALSE(conversation.empty());
+    // What the killed run kept: the answer's entry, synced before its reply.
+    Put(folder.path() / "messages.txt",
+        std::string(kJournalHeader) +
+            JournalLine({JournalTime(FixedClock()), {"im answer", "\r\n", conversation, named ? im : 0u}}));
+
+    Program& program = world.Build({.storage = &storage});
+    const auto at = [&](Millis t, std::function<void()> f) {
+      loop.ScheduleAction(loop.Now() + t, [f = std::move(f)] { f(); });
+    };
+    at(2000, [&] { program.ChooseMenuItem("imansweron"); });
+    at(10000, [&] { client.Im("Cy", "three"); });
+    at(30000, [] {});
+    world.Load();
+    world.RunOut();
+
+    std::vector<std::string> replies;
+    for (const std::string& e : seen.events)
+      if (e.rfind("reply to ", 0) == 0) replies.push_back(e.substr(0, e.find(':')));
+    const std::vector<std::string> want_named = {"reply to Cy", "reply to Cy"};
+    const std::vector<std::string> want_unnamed = {"reply to Bob", "reply to Bob", "reply to Cy",
+                                                   "reply to Cy"};
+    EXPECT_EQ(replies, named ? want_named : want_unnamed);
+    EXPECT_EQ(program.Log().Count(), named ? 2u : 3u);
+    EXPECT_EQ(ops.FindInstantMessage(), 0u) << "an IM window is left open";
+    FileStorage again(folder.both(), FixedClock);
+    EXPECT_EQ(again.ReadJournal().size(), named ? 2u : 3u);
+  }
 }
 
 TEST(Restart, WithoutAFolderNothingIsReadOrWritten) {
