@@ -58,6 +58,17 @@ std::string Entries(std::size_t n) {
 
 constexpr std::size_t kReadChunk = std::size_t{1} << 20;
 
+// Whether a line that begins so may be a record: "DDDD-DD-DDTDD:DD:DD.DDDZ "".
+// A line that cannot is passed over as it is read, however long it is.
+bool MayBeRecord(std::string_view head) {
+  constexpr std::string_view kShape = "0000-00-00T00:00:00.000Z \"";
+  for (std::size_t i = 0; i < kShape.size() && i < head.size(); ++i) {
+    const char c = head[i];
+    if (kShape[i] == '0' ? (c < '0' || c > '9') : c != kShape[i]) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 // What reading one of the two files found.
@@ -275,6 +286,7 @@ FileStorage::Reading FileStorage::ReadBounded(const fs::path& p, bool journal) {
   std::vector<char> buffer(kReadChunk);
   std::string pending;
   bool header_seen = false;
+  bool skipping = false;  // through a line that is no record
   std::size_t text_bytes = 0;
   // Whole lines of the journal, into records as far as the log takes them.
   const auto take = [&](std::string_view lines) {
@@ -325,11 +337,26 @@ FileStorage::Reading FileStorage::ReadBounded(const fs::path& p, bool journal) {
       }
       continue;
     }
+    if (skipping) {
+      const std::size_t end = pending.find('\n');
+      if (end == std::string::npos) {
+        pending.clear();
+        continue;
+      }
+      pending.erase(0, end + 1);
+      skipping = false;
+    }
     const std::size_t last = pending.rfind('\n');
     if (last != std::string::npos) {
       take(std::string_view(pending).substr(0, last + 1));
       pending.erase(0, last + 1);
       if (r.beyond) break;
+    }
+    if (!MayBeRecord(pending)) {
+      ++r.damage.bad_lines;
+      pending.clear();
+      skipping = true;
+      continue;
     }
     // No record longer than this would fit in what the log still takes (a
     // byte is at most four in the file).

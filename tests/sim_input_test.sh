@@ -68,5 +68,21 @@ grep -q " end$" "$work/out" && fail "a run stopped by a bad line ends with end"
 "$sim" "$work/long.scn" > "$work/out" 2> "$work/err"; rc=$?
 refused "a bad line far down a file"
 
+# A stream with no line end is not held without bound: a line past what a
+# script can mean is refused, from a pipe (before anything runs, or beyond
+# the first megabytes) and from a file.
+head -c 70000000 /dev/zero | tr '\0' x | "$sim" > "$work/out" 2> "$work/err"; rc=$?
+refused "a line of 70 MB piped"
+grep -q "line 1: longer than 64 MiB" "$work/err" || fail "a line of 70 MB: $(cat "$work/err")"
+{ cat "$work/long.scn" | head -n 60000; head -c 70000000 /dev/zero | tr '\0' x; } |
+  "$sim" > "$work/out" 2> "$work/err"; rc=$?
+[ "$rc" -eq 2 ] || fail "a line of 70 MB far down a pipe: exit status $rc"
+grep -q "line 60001: longer than 64 MiB" "$work/err" || fail "a line of 70 MB far down: $(cat "$work/err")"
+{ printf '1 end\n'; head -c 70000000 /dev/zero | tr '\0' x; } > "$work/wide.scn"
+"$sim" "$work/wide.scn" > "$work/out" 2> "$work/err"; rc=$?
+refused "a line of 70 MB in a file"
+rm -f "$work/wide.scn"
+
 "$sim" --help | grep -q "standard input" || fail "--help says nothing of standard input"
+"$sim" --help | grep -q "64 MiB" || fail "--help says nothing of the longest line"
 exit $failed
