@@ -1,8 +1,13 @@
 // What keeping the log costs: reading a journal at start (its text alone, and
-// the whole file store with the new journal opened), beside an empty one; and
-// one entry appended and synced.
+// the whole file store with the new journal opened), beside an empty one; a
+// start on a journal of a gigabyte, beside one of 100 000 entries, in time and
+// in peak memory (of a process that does nothing but start); and one entry
+// appended and synced.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -70,6 +75,78 @@ void BM_StartWithLog(benchmark::State& state) {
   fs::remove_all(folder);
 }
 BENCHMARK(BM_StartWithLog)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// The peak memory, in MiB, of a process that makes one start on `folder`.
+double PeakOfAStart(const fs::path& folder) {
+  int pipe_ends[2];
+  if (pipe(pipe_ends) != 0) return -1;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    {
+      rovanta::FileStorage store({folder, folder});
+      benchmark::DoNotOptimize(store.ReadJournal());
+    }
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const long kib = usage.ru_maxrss;
+    [[maybe_unused]] const ssize_t n = write(pipe_ends[1], &kib, sizeof kib);
+    _exit(0);
+  }
+  close(pipe_ends[1]);
+  long kib = -1;
+  if (read(pipe_ends[0], &kib, sizeof kib) != sizeof kib) kib = -1;
+  close(pipe_ends[0]);
+  waitpid(pid, nullptr, 0);
+  return kib / 1024.0;
+}
+
+// A start on the entries of an earlier run, and what that start holds at
+// most (a baseline of the same process on an empty folder beside it).
+void BM_StartPeakMemory(benchmark::State& state) {
+  const fs::path folder = TempFolder(), empty = TempFolder();
+  std::ofstream(folder / rovanta::FileStorage::kJournalFile, std::ios::binary)
+      << JournalOf(state.range(0));
+  for (auto _ : state) {
+    rovanta::FileStorage store({folder, folder});
+    benchmark::DoNotOptimize(store.ReadJournal());
+  }
+  state.counters["peak_MiB"] = PeakOfAStart(folder);
+  state.counters["empty_peak_MiB"] = PeakOfAStart(empty);
+  fs::remove_all(folder);
+  fs::remove_all(empty);
+}
+BENCHMARK(BM_StartPeakMemory)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// A journal of a gigabyte: 256 MiB of entries (more than the log holds), the
+// rest a hole, as a damaged disk may leave. Each start reads what the log
+// takes and sets the file aside; it is put back for the next.
+void BM_StartWithAGigabyteJournal(benchmark::State& state) {
+  const fs::path folder = TempFolder();
+  const fs::path journal = folder / rovanta::FileStorage::kJournalFile;
+  {
+    std::ofstream out(journal, std::ios::binary);
+    const std::string block = JournalOf(10000);
+    out << block;
+    const std::string body = block.substr(rovanta::kJournalHeader.size());
+    for (std::size_t written = block.size(); written < (std::size_t{256} << 20); written += body.size())
+      out << body;
+  }
+  fs::resize_file(journal, std::uintmax_t{1} << 30);
+  const fs::path aside = folder / "messages.unreadable.txt";
+  for (auto _ : state) {
+    {
+      rovanta::FileStorage store({folder, folder});
+      benchmark::DoNotOptimize(store.ReadJournal());
+    }
+    state.PauseTiming();
+    fs::rename(aside, journal);
+    state.ResumeTiming();
+  }
+  state.counters["peak_MiB"] = PeakOfAStart(folder);
+  fs::rename(aside, journal);
+  fs::remove_all(folder);
+}
+BENCHMARK(BM_StartWithAGigabyteJournal)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // One entry written and synced to the device: what each message costs.
 void BM_AppendSynced(benchmark::State& state) {
