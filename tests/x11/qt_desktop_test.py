@@ -23,15 +23,18 @@ OPTS, MINIMISE, EXIT = (5, 5), (118, 6), (140, 6)
 class Rovanta:
     """The program with its stand-in client, and what the client did."""
 
-    def __init__(self, x):
+    def __init__(self, x, home=None):
         self.x = x
-        self.home = tempfile.mkdtemp(prefix="rovanta-home-")
+        self.home = home or tempfile.mkdtemp(prefix="rovanta-home-")
         runtime = os.path.join(self.home, "runtime")
-        os.mkdir(runtime, 0o700)
+        os.makedirs(runtime, 0o700, exist_ok=True)
         self.log = os.path.join(self.home, "client.log")
+        if os.path.exists(self.log):
+            os.remove(self.log)
         env = dict(x.env, HOME=self.home, XDG_RUNTIME_DIR=runtime, QT_QPA_PLATFORM="xcb")
         env.pop("XDG_DATA_HOME", None)
         env.pop("XDG_CONFIG_HOME", None)
+        self.env = env
         self.process = x.start([PROGRAM, "--client-log", self.log], env=env)
         self.main = x.window(MAIN)
         self.standin = x.window(STANDIN)
@@ -172,6 +175,50 @@ def test_the_standin_outlives_the_program(x):
     check(r.ended(10), "closing the stand-in after the program did not end the application")
 
 
+def test_a_logout_mid_typing_keeps_what_was_typed(x):
+    r = Rovanta(x)
+    r.choose("setreason")
+    panel = x.window("Form4", 5)
+    wait_for(lambda: x.active() == panel, 5, "the opened panel to take the keyboard")
+    x.keys("ctrl+a")
+    x.type("out to lunch")
+    # Less than a second after the last key, before the settings' next
+    # write would fall due.
+    r.process.terminate()
+    check(r.ended(15), "the program did not end at SIGTERM")
+    settings = os.path.join(r.home, ".config", "rovanta", "settings.txt")
+    with open(settings, encoding="utf-8") as f:
+        kept = f.read()
+    check('IdleReason "out to lunch"' in kept, "the reason typed was not kept whole: %r" % kept)
+    again = Rovanta(x, r.home)
+    again.choose("regularidleon")
+    again.wait_log("out to lunch")
+
+
+def test_a_second_start_brings_the_first_forward_and_ends(x):
+    r = Rovanta(x)
+    x.click_in(r.main, *MINIMISE)
+    wait_for(lambda: x.wm_state(r.main) == "Iconic", 5, "the main window to minimise")
+    err = tempfile.TemporaryFile()
+    second = x.start([PROGRAM], env=r.env, stderr=err)
+    wait_for(lambda: x.wm_state(r.main) == "Normal", 10, "the first program's window to come forward")
+    box = wait_for(lambda: [w for w in x.windows_named("^" + MAIN + "$")
+                            if w != r.main and x.mapped(w)], 10, "the second start's box")[0]
+    x.run(["xdotool", "windowactivate", "--sync", str(box)])
+    x.keys("Return")
+    try:
+        code = second.wait(10)
+    except subprocess.TimeoutExpired:
+        code = None
+    check(code == 0, "the second start did not end (%r)" % code)
+    err.seek(0)
+    said = err.read().decode("utf-8", "replace")
+    check("Rovanta is already running" in said, "the second start said: %r" % said)
+    check(r.process.poll() is None, "the first program ended")
+    r.choose("countmessages")
+    r.wait_log("there are [0] messages")
+
+
 if __name__ == "__main__":
     sys.exit(xdesk.main([
         test_panel_typing_log_window_and_message_box,
@@ -179,4 +226,6 @@ if __name__ == "__main__":
         test_tray_icon_brings_the_minimised_window_back,
         test_closing_the_standin_quits_the_client_only,
         test_the_standin_outlives_the_program,
+        test_a_logout_mid_typing_keeps_what_was_typed,
+        test_a_second_start_brings_the_first_forward_and_ends,
     ]))
