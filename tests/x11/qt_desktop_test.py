@@ -200,7 +200,10 @@ def test_a_second_start_brings_the_first_forward_and_ends(x):
     x.click_in(r.main, *MINIMISE)
     wait_for(lambda: x.wm_state(r.main) == "Iconic", 5, "the main window to minimise")
     err = tempfile.TemporaryFile()
-    second = x.start([PROGRAM], env=r.env, stderr=err)
+    # Under the sanitizers, what the system's D-Bus library keeps is no leak of ours.
+    supp = os.path.join(os.path.dirname(os.path.abspath(__file__)), "lsan.supp")
+    env = dict(r.env, LSAN_OPTIONS="suppressions=" + supp)
+    second = x.start([PROGRAM], env=env, stderr=err)
     wait_for(lambda: x.wm_state(r.main) == "Normal", 10, "the first program's window to come forward")
     box = wait_for(lambda: [w for w in x.windows_named("^" + MAIN + "$")
                             if w != r.main and x.mapped(w)], 10, "the second start's box")[0]
