@@ -198,6 +198,20 @@ FileStorage::FileStorage(StorageFolders folders, Clock clock, std::ostream* erro
 
 FileStorage::~FileStorage() { CloseJournal(); }
 
+FolderLock::Result FileStorage::Claim(std::string& reason) {
+  const FolderLock::Result result = lock_.Take(folders_.data, reason);
+  if (result != FolderLock::Result::Held) return result;
+  for (const fs::path& file : {JournalPath(), SettingsPath()}) {
+    const std::string prefix = PathText(file.filename()) + ".tmp-";
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(file.parent_path(), ec)) {
+      const std::string name = PathText(entry.path().filename());
+      if (name.size() == prefix.size() + 12 && name.starts_with(prefix)) calls_.Remove(entry.path());
+    }
+  }
+  return result;
+}
+
 void FileStorage::Tell(std::string problem) {
   if (errors_) *errors_ << "rovanta: " << problem << std::endl;
   problems_.push_back(std::move(problem));

@@ -89,8 +89,9 @@ class FileStorage : public Storage {
                        std::ostream* errors = nullptr, FileCalls& calls = FileCalls::System());
   ~FileStorage() override;
 
-  // The data folder's lock, for one program per folder.
-  FolderLock::Result Claim(std::string& reason) { return lock_.Take(folders_.data, reason); }
+  // The data folder's lock, for one program per folder. Once it is held, the
+  // temporary files a killed program left are removed.
+  FolderLock::Result Claim(std::string& reason);
 
   std::vector<StoredEntry> ReadJournal() override;
   std::vector<StoredSetting> ReadSettings() override;

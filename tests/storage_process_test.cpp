@@ -355,8 +355,11 @@ TEST(OneRunAFolder, OthersStartedMeanwhileEndAtOnceWithOneLine) {
   ASSERT_EQ(reading.records.size(), 10u);
   for (int i = 0; i < 10; ++i)
     EXPECT_EQ(reading.records[i].entry.message, "trigger here Ann " + std::to_string(i));
-  // Once it has ended, the folder is free: no lock outlives its program.
+  // Once it has ended, the folder is free: no lock outlives its program, and
+  // what a killed one left beside its files goes.
+  std::ofstream(sim.state() / "messages.txt.tmp-0123456789ab") << "left by a kill";
   EXPECT_EQ(sim.Run("1 end\n").exit_code, 0);
+  EXPECT_FALSE(fs::exists(sim.state() / "messages.txt.tmp-0123456789ab"));
 }
 
 TEST(OneRunAFolder, FourStartedAtOnceLoseNothingTheyLogged) {
