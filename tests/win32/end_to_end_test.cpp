@@ -378,6 +378,40 @@ TEST(EndToEndTest, AKillRightAfterAnAnswerLosesNoEntry) {
   again.Kill();
 }
 
+// One program per data folder: a second start brings the first one's window
+// back, says that Rovanta is already running, and ends.
+TEST(EndToEndTest, ASecondStartBringsTheFirstForwardAndEnds) {
+  const AppDataFolder appdata;
+  StandinProcess client;
+  client.Command("start \"Jo Smith\" welcome \"Welcome, Jo Smith!\" \"Lobby 12\"");
+  RovantaProcess first;
+  ASSERT_TRUE(first.Started());
+  const HWND main = WaitForMainWindow(20);
+  ASSERT_NE(main, nullptr);
+  ASSERT_TRUE(WaitForEvent(client, "loaded", 20));
+  ShowWindow(main, SW_MINIMIZE);
+  ASSERT_NE(WaitFor([&]() -> HWND { return IsIconic(main) ? main : nullptr; }, 5000), nullptr);
+  RovantaProcess second;
+  ASSERT_TRUE(second.Started());
+  const HWND box = WaitFor(
+      []() -> HWND {
+        const HWND w = FindWindowA("#32770", "Rovanta 2.0");
+        return w && IsWindowVisible(w) ? w : nullptr;
+      },
+      20000);
+  ASSERT_NE(box, nullptr) << "the second start said nothing";
+  EXPECT_NE(BoxWords(box).find("Rovanta is already running."), std::string::npos) << BoxWords(box);
+  EXPECT_NE(WaitFor([&]() -> HWND { return IsIconic(main) ? nullptr : main; }, 5000), nullptr)
+      << "the first one's window did not come back";
+  const HWND ok = FindWindowExA(box, nullptr, "Button", nullptr);
+  ASSERT_NE(ok, nullptr);
+  PostMessageA(ok, WM_KEYDOWN, VK_SPACE, 0);
+  PostMessageA(ok, WM_KEYUP, VK_SPACE, 0);
+  EXPECT_EQ(second.Ended(10000), std::optional<DWORD>(0));
+  EXPECT_FALSE(first.Ended(0).has_value()) << "the first one ended";
+  first.Kill();
+}
+
 // A panel of the running program, by its caption, once it is shown.
 HWND WaitForShownPanel(const char* caption, int ms) {
   return WaitFor(
@@ -821,4 +855,27 @@ TEST(CodePageTest, AnotherCodePageIsNamedOnceAtStart) {
 }
 
 }  // namespace
+// The user logs off a moment after typing: the session's end writes what
+// waits (the settings' next write was still a second away).
+TEST_F(ProgramTest, ALogoffWritesWhatWaits) {
+  Choose("setreason");
+  const HWND panel = WaitForShownPanel("Form4", 5000);
+  ASSERT_NE(panel, nullptr) << "no reason panel";
+  const HWND box = FindWindowExA(panel, nullptr, "Edit", nullptr);
+  ASSERT_NE(box, nullptr);
+  PostKey(box, VK_END);
+  PostText(box, " at lunch");
+  ASSERT_NE(WaitFor([&]() -> HWND { return BoxText(box) == "reason idle at lunch" ? box : nullptr; }, 5000),
+            nullptr);
+  DWORD_PTR answer = 0;
+  EXPECT_TRUE(SendMessageTimeoutA(main_, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_BLOCK, 5000,
+                                  &answer));
+  EXPECT_EQ(answer, TRUE);
+  EXPECT_TRUE(SendMessageTimeoutA(main_, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_BLOCK, 5000,
+                                  &answer));
+  program_.Kill();  // as the session's end does
+  FileStorage kept({appdata_.Rovanta(), appdata_.Rovanta()});
+  EXPECT_EQ(kept.ReadSettings(), (std::vector<StoredSetting>{{"IdleReason", "reason idle at lunch"}}));
+}
+
 }  // namespace rovanta
