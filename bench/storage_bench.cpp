@@ -9,6 +9,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
+
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -76,19 +78,29 @@ void BM_StartWithLog(benchmark::State& state) {
 }
 BENCHMARK(BM_StartWithLog)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
-// The peak memory, in MiB, of a process that makes one start on `folder`.
+// A figure of this process's memory from /proc/self/status, in KiB.
+long StatusKib(const char* field) {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind(field, 0) == 0) return std::atol(line.c_str() + std::strlen(field));
+  }
+  return -1;
+}
+
+// The peak memory, in MiB, that one start on `folder` adds to a process: in a
+// child of its own, the peak set back to what it holds, then the start.
 double PeakOfAStart(const fs::path& folder) {
   int pipe_ends[2];
   if (pipe(pipe_ends) != 0) return -1;
   const pid_t pid = fork();
   if (pid == 0) {
+    std::ofstream("/proc/self/clear_refs") << "5";
+    const long before = StatusKib("VmRSS:");
     {
       rovanta::FileStorage store({folder, folder});
       benchmark::DoNotOptimize(store.ReadJournal());
     }
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    const long kib = usage.ru_maxrss;
+    const long kib = StatusKib("VmHWM:") - before;
     [[maybe_unused]] const ssize_t n = write(pipe_ends[1], &kib, sizeof kib);
     _exit(0);
   }
@@ -100,8 +112,8 @@ double PeakOfAStart(const fs::path& folder) {
   return kib / 1024.0;
 }
 
-// A start on the entries of an earlier run, and what that start holds at
-// most (a baseline of the same process on an empty folder beside it).
+// A start on the entries of an earlier run, and what that start adds to the
+// process at most (a start on an empty folder beside it).
 void BM_StartPeakMemory(benchmark::State& state) {
   const fs::path folder = TempFolder(), empty = TempFolder();
   std::ofstream(folder / rovanta::FileStorage::kJournalFile, std::ios::binary)
@@ -110,8 +122,8 @@ void BM_StartPeakMemory(benchmark::State& state) {
     rovanta::FileStorage store({folder, folder});
     benchmark::DoNotOptimize(store.ReadJournal());
   }
-  state.counters["peak_MiB"] = PeakOfAStart(folder);
-  state.counters["empty_peak_MiB"] = PeakOfAStart(empty);
+  state.counters["peak_added_MiB"] = PeakOfAStart(folder);
+  state.counters["empty_peak_added_MiB"] = PeakOfAStart(empty);
   fs::remove_all(folder);
   fs::remove_all(empty);
 }
@@ -142,7 +154,7 @@ void BM_StartWithAGigabyteJournal(benchmark::State& state) {
     fs::rename(aside, journal);
     state.ResumeTiming();
   }
-  state.counters["peak_MiB"] = PeakOfAStart(folder);
+  state.counters["peak_added_MiB"] = PeakOfAStart(folder);
   fs::rename(aside, journal);
   fs::remove_all(folder);
 }
