@@ -4,6 +4,7 @@
 // in peak memory (of a process that does nothing but start); and one entry
 // appended and synced.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -88,12 +89,16 @@ long StatusKib(const char* field) {
 }
 
 // The peak memory, in MiB, that one start on `folder` adds to a process: in a
-// child of its own, the peak set back to what it holds, then the start.
+// child of its own, its free heap given back and its peak set back to what it
+// holds, then the start.
 double PeakOfAStart(const fs::path& folder) {
   int pipe_ends[2];
   if (pipe(pipe_ends) != 0) return -1;
   const pid_t pid = fork();
   if (pid == 0) {
+    // What the parent's heap keeps free goes back, so that the start's own
+    // memory is new memory.
+    malloc_trim(0);
     std::ofstream("/proc/self/clear_refs") << "5";
     const long before = StatusKib("VmRSS:");
     {

@@ -157,6 +157,14 @@ class WindowsCalls : public FileCalls {
     if (ReplaceFileW(file.c_str(), mended.c_str(), aside.c_str(), REPLACEFILE_IGNORE_MERGE_ERRORS,
                      nullptr, nullptr))
       return true;
+    // Where the file system cannot (or the call is missing), two renames: a
+    // crash between them leaves the mended file under its temporary name.
+    if (!MoveFileExW(file.c_str(), aside.c_str(), MOVEFILE_WRITE_THROUGH)) {
+      reason = LastErrorText();
+      return false;
+    }
+    if (MoveFileExW(mended.c_str(), file.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+      return true;
     reason = LastErrorText();
     return false;
   }

@@ -378,6 +378,42 @@ TEST(EndToEndTest, AKillRightAfterAnAnswerLosesNoEntry) {
   again.Kill();
 }
 
+// The file store on Windows' own calls: a torn journal is mended and kept
+// aside, and two stores appending to one journal (as two programs did before
+// the folder's lock) each write at its end, overwriting nothing.
+TEST(FileStoreTest, ATornJournalIsMendedAndAppendsGoToTheEnd) {
+  const AppDataFolder appdata;
+  const std::filesystem::path folder = appdata.Rovanta();
+  std::filesystem::create_directories(folder);
+  const std::string whole =
+      std::string(kJournalHeader) + JournalLine({"2025-12-20T06:01:02.345Z", {"chatroom", "Ann", "one"}});
+  {
+    std::ofstream out(folder / "messages.txt", std::ios::binary);
+    out << whole << "2025-12-20T06:01:02.345Z \"chatroom\" \"cut";
+  }
+  FileStorage a({folder, folder});
+  EXPECT_EQ(a.ReadJournal(), (std::vector<StoredEntry>{{"chatroom", "Ann", "one"}}));
+  const auto problems = a.TakeProblems();
+  ASSERT_EQ(problems.size(), 1u);
+  EXPECT_NE(problems[0].find("messages.unreadable.txt"), std::string::npos) << problems[0];
+  EXPECT_TRUE(std::filesystem::exists(folder / "messages.unreadable.txt"));
+  FileStorage b({folder, folder});
+  EXPECT_EQ(b.ReadJournal().size(), 1u);
+  EXPECT_TRUE(a.Append({"chatroom", "A", "two"}));
+  EXPECT_TRUE(b.Append({"chatroom", "B", "three"}));
+  EXPECT_TRUE(a.Append({"chatroom", "A", "four"}));
+  FileStorage again({folder, folder});
+  EXPECT_EQ(again.ReadJournal(), (std::vector<StoredEntry>{{"chatroom", "Ann", "one"},
+                                                            {"chatroom", "A", "two"},
+                                                            {"chatroom", "B", "three"},
+                                                            {"chatroom", "A", "four"}}));
+  EXPECT_TRUE(again.TakeProblems().empty());
+  // A second claim on a held folder is refused; the first one's ends with it.
+  std::string reason;
+  EXPECT_EQ(a.Claim(reason), FolderLock::Result::Held);
+  EXPECT_EQ(b.Claim(reason), FolderLock::Result::InUse);
+}
+
 // One program per data folder: a second start brings the first one's window
 // back, says that Rovanta is already running, and ends.
 TEST(EndToEndTest, ASecondStartBringsTheFirstForwardAndEnds) {
