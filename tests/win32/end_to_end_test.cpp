@@ -11,6 +11,7 @@
 #include <fstream>
 #include <map>
 #include <functional>
+#include <memory>
 #include <span>
 #include <sstream>
 
@@ -445,6 +446,30 @@ TEST(EndToEndTest, ASecondStartBringsTheFirstForwardAndEnds) {
   PostMessageA(ok, WM_KEYUP, VK_SPACE, 0);
   EXPECT_EQ(second.Ended(10000), std::optional<DWORD>(0));
   EXPECT_FALSE(first.Ended(0).has_value()) << "the first one ended";
+
+  // Three more at once: each says so and ends; the first goes on.
+  std::vector<std::unique_ptr<RovantaProcess>> more;
+  for (int i = 0; i < 3; ++i) more.push_back(std::make_unique<RovantaProcess>());
+  int boxes = 0;
+  for (int waited = 0; waited < 30000 && boxes < 3; waited += 50) {
+    const HWND shown = FindWindowA("#32770", "Rovanta 2.0");
+    if (shown && IsWindowVisible(shown)) {
+      if (const HWND button = FindWindowExA(shown, nullptr, "Button", nullptr)) {
+        PostMessageA(button, WM_KEYDOWN, VK_SPACE, 0);
+        PostMessageA(button, WM_KEYUP, VK_SPACE, 0);
+        ++boxes;
+        WaitGone([&] { return IsWindow(shown) ? shown : nullptr; }, 5000);
+      }
+    }
+    Sleep(50);
+  }
+  EXPECT_EQ(boxes, 3);
+  for (const auto& p : more) EXPECT_EQ(p->Ended(10000), std::optional<DWORD>(0));
+  EXPECT_FALSE(first.Ended(0).has_value()) << "the first one ended";
+  EXPECT_EQ(FindWindowExA(nullptr, FindWindowA(Win32Ui::kFormClass, "Rovanta 2.0"), Win32Ui::kFormClass,
+                          "Rovanta 2.0"),
+            nullptr)
+      << "a second main window";
   first.Kill();
 }
 
