@@ -29,8 +29,13 @@ if [ ! -x "$base/root/bin/bash" ]; then
   rm -rf "$base/root.new" && mkdir -p "$base"
   # The mirror this machine uses, as a user's would.
   mirror=$(awk '/^URIs:/{print $2; exit}' /etc/apt/sources.list.d/debian.sources 2>/dev/null || true)
+  [ -n "$mirror" ] || mirror=$(awk '$1 == "deb" {for (i = 2; i <= NF; i++) if ($i ~ /^[a-z]+:/) {print $i; exit}}' \
+                                   /etc/apt/sources.list 2>/dev/null || true)
+  if [ -z "$mirror" ]; then
+    echo "test-package: no Debian mirror found in this machine's apt sources" >&2; exit 1
+  fi
   echo "making $base/root (debootstrap, about a minute)"
-  debootstrap --variant=minbase bookworm "$base/root.new" "${mirror:-http://deb.debian.org/debian}" \
+  debootstrap --variant=minbase bookworm "$base/root.new" "$mirror" \
     >"$base/debootstrap.log" 2>&1 || { tail -20 "$base/debootstrap.log"; exit 1; }
   if [ -f /etc/apt/sources.list.d/debian.sources ]; then
     cp /etc/apt/sources.list.d/debian.sources "$base/root.new/etc/apt/sources.list.d/"
