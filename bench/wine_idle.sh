@@ -4,7 +4,11 @@
 # every 9 ms, in the same run: the share of one core that rovanta.exe and
 # wineserver take, and how often rovanta.exe wakes.
 #
-#   bench/wine_idle.sh [SECONDS]     (needs build/windows, as tools/test-windows.sh makes it)
+#   bench/wine_idle.sh [SECONDS] [OTHER]   (needs build/windows, as tools/test-windows.sh makes it)
+#
+# OTHER, a folder with another build's rovanta.exe and rovanta-menu.exe, is
+# measured next in the same run, against the same stand-in and server, and
+# the two are given side by side.
 #
 # In a prefix whose server is kept (ROVANTA_WINEPREFIX, ROVANTA_WINE_KEEP=1, as
 # in the test command's brief run) the server stays up and the script ends the
@@ -13,9 +17,16 @@ set -eu
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
 dir=$PWD/build/windows
+other=${2:-}
 for exe in rovanta.exe rovanta-standin.exe rovanta-menu.exe; do
   [ -f "$dir/$exe" ] || { echo "no $dir/$exe: build build/windows first" >&2; exit 1; }
 done
+if [ -n "$other" ]; then
+  other=$(cd "$other" && pwd)
+  for exe in rovanta.exe rovanta-menu.exe; do
+    [ -f "$other/$exe" ] || { echo "no $other/$exe" >&2; exit 1; }
+  done
+fi
 . tools/wine-env.sh
 wine_prefix "${ROVANTA_WINEPREFIX:-$dir/wine-prefix}"
 tmp=$(mktemp -d)
@@ -59,18 +70,33 @@ server=$(find_server)
 q0=$(date +%s.%N); r0=$(ns $server)
 sleep "$seconds"
 q1=$(date +%s.%N); r1=$(ns $server)
-(cd "$dir" && wine "$dir/rovanta.exe" </dev/null >/dev/null 2>&1 &)
-(cd "$dir" && wine "$dir/rovanta-menu.exe" messageidleon imansweron </dev/null)
-sleep 8  # the first idle block's pauses
-program=$(pgrep -f "$dir/rovanta\\.exe" | head -1)
-[ -n "$program" ] || { echo "rovanta.exe is not running" >&2; exit 1; }
 "$tmp/bare" &
 bare=$!
 
-t0=$(date +%s.%N); p0=$(ns $program); s0=$(ns $server); b0=$(ns $bare); w0=$(switches $program)
-sleep "$seconds"
-t1=$(date +%s.%N); p1=$(ns $program); s1=$(ns $server); b1=$(ns $bare); w1=$(switches $program)
-awk -v t="$(echo "$t1 - $t0" | bc)" -v p="$((p1 - p0))" -v s="$((s1 - s0))" -v b="$((b1 - b0))" \
-    -v w="$((w1 - w0))" -v q="$(echo "$q1 - $q0" | bc)" -v r="$((r1 - r0))" 'BEGIN {
-  printf "over %.1f s: rovanta.exe %.3f %% of a core and wineserver %.3f %% (%.3f %% over %.1f s before rovanta.exe started), rovanta.exe %.2f context switches a second; bare 9 ms loop %.3f %%\n",
-         t, 100 * p / 1e9 / t, 100 * s / 1e9 / t, 100 * r / 1e9 / q, q, w / t, 100 * b / 1e9 / t }'
+# One program's minute: started, told to wait with message idle and the
+# answering machine on, measured, and ended.
+measure() {
+  local at=$1 t0 t1 p0 p1 s0 s1 b0 b1 w0 w1
+  (cd "$at" && wine "$at/rovanta.exe" </dev/null >/dev/null 2>&1 &)
+  (cd "$at" && wine "$at/rovanta-menu.exe" messageidleon imansweron </dev/null)
+  sleep 8  # the first idle block's pauses
+  program=$(pgrep -f "$at/rovanta\\.exe" | head -1)
+  [ -n "$program" ] || { echo "$at/rovanta.exe is not running" >&2; exit 1; }
+  t0=$(date +%s.%N); p0=$(ns $program); s0=$(ns $server); b0=$(ns $bare); w0=$(switches $program)
+  sleep "$seconds"
+  t1=$(date +%s.%N); p1=$(ns $program); s1=$(ns $server); b1=$(ns $bare); w1=$(switches $program)
+  awk -v t="$(echo "$t1 - $t0" | bc)" -v p="$((p1 - p0))" -v s="$((s1 - s0))" -v b="$((b1 - b0))" \
+      -v w="$((w1 - w0))" -v q="$(echo "$q1 - $q0" | bc)" -v r="$((r1 - r0))" -v at="$at" 'BEGIN {
+    printf "%s over %.1f s: rovanta.exe %.3f %% of a core and wineserver %.3f %% (%.3f %% over %.1f s before rovanta.exe started), rovanta.exe %.2f context switches a second; bare 9 ms loop %.3f %%\n",
+           at, t, 100 * p / 1e9 / t, 100 * s / 1e9 / t, 100 * r / 1e9 / q, q, w / t, 100 * b / 1e9 / t
+    printf "%.6f\n", 100 * p / 1e9 / t > "/dev/stderr" }' 2>"$tmp/share.$2"
+  kill "$program" 2>/dev/null || true
+  while kill -0 "$program" 2>/dev/null; do sleep 0.2; done
+  program=
+}
+measure "$dir" this
+if [ -n "$other" ]; then
+  measure "$other" other
+  awk -v a="$(cat "$tmp/share.this")" -v b="$(cat "$tmp/share.other")" 'BEGIN {
+    if (b > 0) printf "rovanta.exe: this build %.2f times the other\n", a / b }'
+fi
