@@ -304,14 +304,19 @@ void StandinWindow::Refresh() {
   refresh_pending_ = false;
   if (!client_) return;
   const StandinClient& c = *client_;
-  signed_on_->setText(!c.Running()   ? QStringLiteral("Client not running")
-                      : !c.SignedOn() ? QStringLiteral("Signed off")
-                                      : "Signed on: " + Q(c.ScreenName()) +
-                                            (c.ImsOn() ? "   (IMs on)" : "   (IMs off)"));
+  // Each line in the room refreshes the window: what stays the same is left
+  // alone, so that only what changed is painted again.
+  const auto set_text = [](QLabel* label, const QString& text) {
+    if (label->text() != text) label->setText(text);
+  };
+  set_text(signed_on_, !c.Running()   ? QStringLiteral("Client not running")
+                       : !c.SignedOn() ? QStringLiteral("Signed off")
+                                       : "Signed on: " + Q(c.ScreenName()) +
+                                             (c.ImsOn() ? "   (IMs on)" : "   (IMs off)"));
   const auto rooms = c.RoomNames();
-  room_->setText(rooms.empty() ? QStringLiteral("No chat room open")
-                               : "Room: " + Q(rooms.front()) +
-                                     (rooms.size() > 1 ? QString(" (+%1 more)").arg(rooms.size() - 1) : QString()));
+  set_text(room_, rooms.empty() ? QStringLiteral("No chat room open")
+                                : "Room: " + Q(rooms.front()) +
+                                      (rooms.size() > 1 ? QString(" (+%1 more)").arg(rooms.size() - 1) : QString()));
 
   // The pane only grows while the same room stays on top: add just the new lines.
   const std::string pane = rooms.empty() ? std::string() : c.TopRoomPane();
@@ -324,13 +329,17 @@ void StandinWindow::Refresh() {
   }
   for (std::size_t end; (end = pane.find("\r\n", from)) != std::string::npos; from = end + 2) {
     pane_->append(QString::fromStdString(ChatLineToHtml(std::string_view(pane).substr(from, end - from))));
-    shown_pane_ = pane.substr(0, end + 2);
+  }
+  shown_pane_.assign(pane, 0, from);
+
+  std::vector<std::string> people = c.TopRoomPeople();
+  if (people != shown_people_) {
+    people_->clear();
+    for (const std::string& person : people) people_->addItem(Q(person));
+    shown_people_ = std::move(people);
   }
 
-  people_->clear();
-  for (const std::string& person : c.TopRoomPeople()) people_->addItem(Q(person));
-
-  ims_->clear();
+  QStringList ims;
   for (const auto& im : c.ImWindows()) {
     // The whole conversation, a line for each message.
     QStringList lines;
@@ -341,10 +350,15 @@ void StandinWindow::Refresh() {
       if (end > from) lines << "    " + OneLine(talk.substr(from, end - from));
       from = end + 2;
     }
-    ims_->addItem("with " + OneLine(im.with) + ":\n" + lines.join(QLatin1Char('\n')));
+    ims << "with " + OneLine(im.with) + ":\n" + lines.join(QLatin1Char('\n'));
   }
-  send_ims_->setText(QString("Send Instant Message windows open: %1").arg(c.SendImWindows()));
-  notice_->setText(c.NoticeShown() ? QStringLiteral("Notice box: shown") : QStringLiteral("Notice box: none"));
+  if (ims != shown_ims_) {
+    ims_->clear();
+    ims_->addItems(ims);
+    shown_ims_ = std::move(ims);
+  }
+  set_text(send_ims_, QString("Send Instant Message windows open: %1").arg(c.SendImWindows()));
+  set_text(notice_, c.NoticeShown() ? QStringLiteral("Notice box: shown") : QStringLiteral("Notice box: none"));
   dismiss_->setEnabled(c.NoticeShown());
 }
 

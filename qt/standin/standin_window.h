@@ -8,10 +8,12 @@
 // the client's world events, run as an event of the program's loop.
 #pragma once
 
+#include <QStringList>
 #include <QWidget>
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "qt/qt_loop.h"
 #include "world/standin_client.h"
@@ -86,6 +88,9 @@ class StandinWindow final : public QWidget, public ClientObserver {
   bool refresh_pending_ = false;
   bool program_ended_ = false;
   std::string shown_pane_;
+  // What the lists show, so that a refresh redraws only what changed.
+  std::vector<std::string> shown_people_;
+  QStringList shown_ims_;
 
   QLabel* signed_on_ = nullptr;
   QLabel* room_ = nullptr;
