@@ -45,8 +45,13 @@ bool Capture::Refused(const MessageLog& log, const std::string& name, double lim
 
 void Capture::OnChatLine(const std::string& name, const std::string& text) {
   if (Refused(log_.log(), name, ReadMessageLimit(settings_.Read(Setting::MessageLimit)))) return;
-  const std::string pattern = LowerLatin1(settings_.Read(Setting::MessageTrigger) + " *");
-  if (!WildcardMatch(LowerLatin1(text), pattern)) return;
+  const std::string& trigger = settings_.Read(Setting::MessageTrigger);
+  if (!pattern_made_ || trigger != trigger_) {
+    trigger_ = trigger;
+    pattern_ = LowerLatin1(trigger + " *");
+    pattern_made_ = true;
+  }
+  if (!WildcardMatch(LowerLatin1(text), pattern_)) return;
   if (!log_.Add(name, text, kChatroomSource)) return;
   // When a Pause of one second begun now would end.
   const Millis when = RoundToEvenSecond(loop_.Now()) + 1000;

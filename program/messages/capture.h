@@ -38,6 +38,11 @@ class Capture {
   SettingsStore& settings_;
   Announcements& announce_;
   EventLoop& loop_;
+  // The trigger as last read and its pattern, made again only when it changes
+  // (it is the same on every line).
+  std::string trigger_;
+  std::string pattern_;
+  bool pattern_made_ = false;
   bool silent_ = false;
 };
 
