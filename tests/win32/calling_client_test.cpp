@@ -82,6 +82,12 @@ TEST(CallingClientTest, TheChatScanDoesNotFreezeTheProgramWhileTheClientHangs) {
   std::vector<std::string> heard;
   scan.SetChatLineHandler(
       [&](const std::string& name, const std::string& text) { heard.push_back(name + "|" + text); });
+  // The scan takes the pane as it finds it at its first answered read: a line
+  // said before that read is part of what it found, not news. So the client,
+  // just started in its own process, answers before the scan starts.
+  const ULONGLONG deadline = GetTickCount64() + 30000;
+  while (client.ops.GetScreenName() != "Jo Smith" && GetTickCount64() < deadline) Sleep(50);
+  ASSERT_EQ(client.ops.GetScreenName(), "Jo Smith") << "the client does not answer";
   scan.StartScan();
   client.standin.Command("say \"Pat\" \"before the hang\"");
   // A generous bound: the line is heard at the scan's next look, whatever the

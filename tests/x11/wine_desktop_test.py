@@ -174,9 +174,22 @@ def test_wine_program_as_a_user_meets_it(x):
         x.click_in(main, *MINIMISE)
         wait_for(lambda: x.wm_state(main) == "Iconic" or not x.mapped(main), 10,
                  "the main window to minimise")
-        x.click(ix + iw // 2, iy + ih // 2)
-        wait_for(lambda: x.mapped(main) and x.wm_state(main) == "Normal", 15,
-                 "a click on the icon to restore it (%s, icons %s)" % (x.wm_state(main), icons))
+        # Under Wine a click that comes while the window manager's word of the
+        # minimise is still on its way can be taken as part of it and lost (one
+        # run in six here, on a loaded machine): as a user would, click again.
+        restored = lambda: x.mapped(main) and x.wm_state(main) == "Normal"
+        clicks = 0
+        while clicks < 3 and not restored():
+            x.click(ix + iw // 2, iy + ih // 2)
+            clicks += 1
+            try:
+                wait_for(restored, 10, "the icon's click")
+            except xdesk.Failure:
+                pass
+        check(restored(), "%d clicks on the icon did not restore it (%s, icons %s)"
+              % (clicks, x.wm_state(main), icons))
+        if clicks > 1:
+            print("note: the icon took %d clicks to restore the window" % clicks, flush=True)
         # The icon's menu takes the keyboard.
         x.click(ix + iw // 2, iy + ih // 2, button=3)
         time.sleep(0.6)

@@ -17,10 +17,9 @@ using namespace standin;
 
 constexpr UINT kLayOut = WM_APP + 40;
 constexpr const char* kStripClass = "RovantaStandinStrip";
-constexpr int kStripHeight = 64;
 
 enum StripControl {
-  kName = 200, kText, kSay, kIm, kHang, kNotice, kIgnore, kOther, kOpenRoom, kCloseRoom,
+  kAs = 199, kName = 200, kText, kSay, kIm, kHang, kNotice, kIgnore, kOther, kOpenRoom, kCloseRoom,
   kSignOff, kSignOn, kCap, kSetCap
 };
 
@@ -30,9 +29,11 @@ struct StripItem {
   const char* text;
   int left, top, width;
 };
-// Two rows: speak as anyone; then the client's failure modes.
+// Two rows as designed at 96 dots per inch: speak as anyone; then the
+// client's failure modes. Laid out at the screen's DPI in their order, a row
+// that does not fit the window's width going on in the next.
 constexpr StripItem kStrip[] = {
-    {0, "Static", "As", 6, 8, 20},
+    {kAs, "Static", "As", 6, 8, 20},
     {kName, "Edit", "Ann", 28, 4, 80},
     {kText, "Edit", "", 112, 4, 330},
     {kSay, "Button", "Say in room", 446, 4, 100},
@@ -71,6 +72,18 @@ std::vector<HWND> Children(HWND parent) {
   std::vector<HWND> all;
   for (HWND c = GetWindow(parent, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) all.push_back(c);
   return all;
+}
+
+// Places on the strip are designed at 96 dots per inch and scaled to the
+// screen's, as the message font is, so that no caption is clipped.
+int Scaled(int pixels) {
+  static const int dpi = [] {
+    HDC screen = GetDC(nullptr);
+    const int d = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(nullptr, screen);
+    return d > 0 ? d : 96;
+  }();
+  return MulDiv(pixels, dpi, 96);
 }
 
 HFONT Font() {
@@ -187,6 +200,28 @@ void LayOut(HWND window) {
   for (HWND o : others) MoveWindow(o, m, top, std::max(w - 2 * m, 10), 22, TRUE);
 }
 
+// Places the strip's controls in rows across `width`; gives the height they take.
+int LayOutStrip(HWND strip, int width) {
+  std::vector<const StripItem*> order;
+  for (const StripItem& item : kStrip) order.push_back(&item);
+  std::stable_sort(order.begin(), order.end(), [](const StripItem* a, const StripItem* b) {
+    return a->top / 30 != b->top / 30 ? a->top < b->top : a->left < b->left;
+  });
+  const int gap = Scaled(4), row = Scaled(30);
+  int x = gap, y = gap, designed_row = order.front()->top / 30;
+  for (const StripItem* item : order) {
+    const int w = Scaled(item->width);
+    if (item->top / 30 != designed_row || (x > gap && x + w > width - gap)) {
+      x = gap;
+      y += row;
+      designed_row = item->top / 30;
+    }
+    MoveWindow(GetDlgItem(strip, item->id), x, y + Scaled(item->top % 30 - 4), w, Scaled(24), TRUE);
+    x += w + gap;
+  }
+  return y + row;
+}
+
 void LayOutFrame(HWND frame) {
   RECT r;
   GetClientRect(frame, &r);
@@ -194,14 +229,15 @@ void LayOutFrame(HWND frame) {
   for (HWND c : Children(frame)) {
     const std::string k = ClassOf(c);
     if (k == cls::Toolbar) {
-      MoveWindow(c, 0, 0, r.right, 30, TRUE);
-      top = std::max(top, 30);
+      MoveWindow(c, 0, 0, r.right, Scaled(30), TRUE);
+      top = std::max(top, Scaled(30));
       LayOut(c);
     }
   }
   if (HWND strip = FindWindowExA(frame, nullptr, kStripClass, nullptr)) {
-    MoveWindow(strip, 0, top, r.right, kStripHeight, TRUE);
-    top += kStripHeight;
+    const int height = LayOutStrip(strip, r.right);
+    MoveWindow(strip, 0, top, r.right, height, TRUE);
+    top += height;
   }
   if (HWND mdi = FindWindowExA(frame, nullptr, cls::MdiClient, nullptr))
     MoveWindow(mdi, 0, top, r.right, std::max<int>(r.bottom - top, 10), TRUE);
@@ -241,7 +277,8 @@ void MakeStrip(HWND frame) {
     const bool edit = std::string(item.cls) == "Edit";
     const DWORD style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | (edit ? ES_AUTOHSCROLL : 0);
     const HWND c = CreateWindowExA(edit ? WS_EX_CLIENTEDGE : 0, item.cls, item.text, style,
-                                   item.left, item.top, item.width, 24, strip,
+                                   Scaled(item.left), Scaled(item.top), Scaled(item.width),
+                                   Scaled(24), strip,
                                    reinterpret_cast<HMENU>(static_cast<INT_PTR>(item.id)),
                                    instance, nullptr);
     SendMessageA(c, WM_SETFONT, reinterpret_cast<WPARAM>(Font()), FALSE);
