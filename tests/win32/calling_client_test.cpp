@@ -82,18 +82,27 @@ TEST(CallingClientTest, TheChatScanDoesNotFreezeTheProgramWhileTheClientHangs) {
   std::vector<std::string> heard;
   scan.SetChatLineHandler(
       [&](const std::string& name, const std::string& text) { heard.push_back(name + "|" + text); });
-  // The scan takes the pane as it finds it at its first answered read: a line
-  // said before that read is part of what it found, not news. So the client,
-  // just started in its own process, answers before the scan starts.
+  // The scan takes the pane as it finds it at its first answered read, made
+  // on the reader's thread some time after the start: a line said before that
+  // read is part of what it found, not news. So lines are said until one is
+  // heard.
   const ULONGLONG deadline = GetTickCount64() + 30000;
   while (client.ops.GetScreenName() != "Jo Smith" && GetTickCount64() < deadline) Sleep(50);
   ASSERT_EQ(client.ops.GetScreenName(), "Jo Smith") << "the client does not answer";
   scan.StartScan();
-  client.standin.Command("say \"Pat\" \"before the hang\"");
-  // A generous bound: the line is heard at the scan's next look, whatever the
-  // machine's load.
-  client.loop.WaitUntil(client.loop.Now() + 30000, [&] { return !heard.empty(); });
-  ASSERT_EQ(heard, std::vector<std::string>{"Pat|before the hang"});
+  int said = 0;
+  while (heard.empty() && said < 30) {
+    client.standin.Command("say \"Pat\" \"before the hang " + std::to_string(++said) + "\"");
+    client.loop.WaitUntil(client.loop.Now() + 2000, [&] { return !heard.empty(); });
+  }
+  // A slow look may bring the last two said at once: what is heard is the end
+  // of what was said, in order, each line once.
+  ASSERT_FALSE(heard.empty()) << "no line heard of " << said;
+  std::vector<std::string> end_of_said;
+  for (int i = said - static_cast<int>(heard.size()) + 1; i <= said; ++i) {
+    end_of_said.push_back("Pat|before the hang " + std::to_string(i));
+  }
+  ASSERT_EQ(heard, end_of_said);
 
   // The program's own events every 20 ms, through the client's first
   // seconds of silence, before it counts as hung.
