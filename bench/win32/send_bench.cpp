@@ -69,6 +69,30 @@ void Start(StandinProcess& standin) {
   standin.Command("start \"Jo Smith\" welcome \"Welcome, Jo Smith!\" \"Lobby 12\"");
 }
 
+// How long the program's own events wait: an event every 10 ms, and the
+// longest gap between two of them, for as long as the loop runs.
+class FreezeProbe {
+ public:
+  explicit FreezeProbe(EventLoop& loop) : loop_(loop), last_(loop.Now()) { Next(); }
+  FreezeProbe(const FreezeProbe&) = delete;
+  FreezeProbe& operator=(const FreezeProbe&) = delete;
+
+  Millis longest = 0;
+
+ private:
+  void Next() {
+    loop_.ScheduleAt(loop_.Now() + 10, [this] {
+      const Millis now = loop_.Now();
+      longest = std::max(longest, now - last_);
+      last_ = now;
+      Next();
+    });
+  }
+
+  EventLoop& loop_;
+  Millis last_;
+};
+
 // Milliseconds a chat line takes, over `lines` lines.
 double PerLine(WindowSystem& windows, bool call_back, int lines) {
   StandinProcess standin;
@@ -92,17 +116,10 @@ Millis LongestFreeze(WindowSystem& windows, Millis hang) {
   standin.Command("say \"Pat\" \"before the hang\"");
   loop.WaitUntil(loop.Now() + 1500);
   standin.Command("client-hang " + FormatSeconds(hang));
-  Millis last = loop.Now(), longest = 0;
-  std::function<void()> probe = [&] {
-    const Millis now = loop.Now();
-    longest = std::max(longest, now - last);
-    last = now;
-    loop.ScheduleAt(now + 10, probe);
-  };
-  loop.ScheduleAt(last + 10, probe);
+  const FreezeProbe probe(loop);
   loop.WaitUntil(loop.Now() + hang + 1000);
   scan.StopScan();
-  return longest;
+  return probe.longest;
 }
 
 // The program's own windows, which this benchmark does not show.
@@ -158,20 +175,13 @@ Stall AllModesStall(WindowSystem& windows, Millis hang, bool smoke) {
   at(stall + 4000, [&] { program.ChooseMenuItem("advertise"); });
   at(stall + 7000, [&] { program.ChooseMenuItem("red"); });
 
-  Millis last = loop.Now(), longest = 0;
-  std::function<void()> probe = [&] {
-    const Millis now = loop.Now();
-    longest = std::max(longest, now - last);
-    last = now;
-    loop.ScheduleAt(now + 10, probe);
-  };
-  loop.ScheduleAt(last + 10, probe);
+  const FreezeProbe probe(loop);
   loop.WaitUntil(zero + stall + std::max<Millis>(hang, 8000) + 6000);
 
   ClientOps ops(windows, loop);
   const std::string pane = ops.GetControlText(ops.NthChild(ops.FindChatRoom(), "RICHCNTL", 1));
   Stall got;
-  got.longest = longest;
+  got.longest = probe.longest;
   for (std::size_t at_ = pane.find("Jo Smith:\t"); at_ != std::string::npos;
        at_ = pane.find("Jo Smith:\t", at_ + 1))
     ++got.lines;
