@@ -75,8 +75,11 @@ class Display:
             with open(os.path.join(self.dir, "tint2rc"), "w") as f:
                 f.write(TINT2RC)
             # Generous bounds: a loaded machine starts them slowly.
-            self.start(["openbox"])
-            wait_for(lambda: "Openbox" in self.run(["wmctrl", "-m"], check=False), 30, "openbox")
+            wm = self.start(["openbox"])
+            wait_for(lambda: wm.poll() is not None or
+                     "Openbox" in self.run(["wmctrl", "-m"], check=False), 30, "openbox")
+            if wm.poll() is not None:
+                raise Failure("openbox ended as it started")
             self.start(["tint2", "-c", os.path.join(self.dir, "tint2rc")])
             wait_for(lambda: self.windows_named("tint2"), 30, "the tint2 panel")
         except BaseException:
@@ -282,6 +285,19 @@ def menu_keys(rows, item, first_rows=0):
     return keys
 
 
+def new_display(tries=3):
+    """A display that came up whole. One whose window manager did not come up
+    (seen on a loaded machine with other X servers running beside it) is given
+    up for a fresh one, so the test waits on a display it can use."""
+    for attempt in range(1, tries + 1):
+        try:
+            return Display()
+        except Failure as e:
+            if attempt == tries:
+                raise
+            print("note: the display did not come up (%s); another one" % e, flush=True)
+
+
 def main(tests):
     """Runs each test function with a fresh display; exit status 1 if any failed."""
     missing = missing_tools()
@@ -294,7 +310,7 @@ def main(tests):
         name = test.__name__
         print("[ RUN      ] " + name, flush=True)
         start = time.time()
-        display = Display()
+        display = new_display()
         try:
             test(display)
             print("[       OK ] %s (%.1f s)" % (name, time.time() - start), flush=True)
