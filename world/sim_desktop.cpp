@@ -440,11 +440,18 @@ std::optional<std::size_t> SimDesktop::GetControlTextLength(Hwnd window, Millis 
 
 std::optional<std::string> SimDesktop::GetControlTextFrom(Hwnd window, std::size_t offset,
                                                           Millis bound) {
+  const std::optional<std::string_view> text = ReadControlTextFrom(window, offset, bound);
+  if (!text) return std::nullopt;
+  return std::string(*text);
+}
+
+std::optional<std::string_view> SimDesktop::ReadControlTextFrom(Hwnd window, std::size_t offset,
+                                                                Millis bound) {
   const Window* w = Read(window, bound);
   if (w == nullptr) return std::nullopt;
   const std::string_view text = TextOf(*w);
-  if (offset >= text.size()) return std::string();
-  return std::string(text.substr(offset));
+  if (offset >= text.size()) return std::string_view();
+  return text.substr(offset);
 }
 
 }  // namespace rovanta

@@ -112,6 +112,8 @@ class SimDesktop : public WindowSystem {
   std::optional<LResult> TrySendMessage(Hwnd window, std::uint32_t msg, WParam wparam,
                                         LParam lparam, Millis bound) override;
   std::optional<std::size_t> GetControlTextLength(Hwnd window, Millis bound) override;
+  std::optional<std::string_view> ReadControlTextFrom(Hwnd window, std::size_t offset,
+                                                      Millis bound) override;
   std::optional<std::string> GetControlTextFrom(Hwnd window, std::size_t offset,
                                                 Millis bound) override;
   ChangeNotices Notices() const override { return ChangeNotices::Complete; }

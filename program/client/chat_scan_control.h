@@ -59,16 +59,19 @@ class PaneChatScan : public ChatScan {
   bool ReadNew();   // reports the new complete lines; false where the pane did not answer
   // Where the kept tail ends in the pane's whole text, or nothing where it is
   // not there.
-  std::optional<std::size_t> FindTail(const std::string& text) const;
+  std::optional<std::size_t> FindTail(std::string_view text) const;
   // Reads on from the end of the pane, whose text from `base` on is `end`.
-  void TakeUp(const std::string& end, std::size_t base);
-  void Keep(const std::string& text, std::size_t base);  // remembers the pane's end
-  void Take(std::string_view added);                     // new text after the tail
-  void Restart(const std::string& line);                 // the pane is this new line alone
+  void TakeUp(std::string_view end, std::size_t base);
+  void Keep(std::string_view text, std::size_t base);  // remembers the pane's end
+  void KeepAdded(std::string_view added);  // the same, where only `added` came after the tail
+  void Take(std::string_view added);       // new text after the tail
+  void Restart(std::string_view line);     // the pane is this new line alone
+  std::string_view Tail() const { return std::string_view(kept_).substr(kept_at_); }
   void Report(std::string_view line);
 
   std::optional<std::size_t> ReadLength();
-  std::optional<std::string> ReadFrom(std::size_t offset);
+  // Lent until the next read (WindowSystem::ReadControlTextFrom).
+  std::optional<std::string_view> ReadFrom(std::size_t offset);
 
   ClientOps client_;
   EventLoop& loop_;
@@ -81,7 +84,11 @@ class PaneChatScan : public ChatScan {
   Hwnd pane_ = 0;
   bool taken_up_ = false;    // the pane's end is known
   std::size_t consumed_ = 0;  // the pane's length at the last read
-  std::string tail_;          // the pane's last bytes at the last read, up to kKeptTail
+  // The pane's last bytes at the last read, up to kKeptTail: kept_ from
+  // kept_at_. What comes is added at the end and what goes before kept_at_
+  // is dropped only now and then, so that a line costs no copy of the tail.
+  std::string kept_;
+  std::size_t kept_at_ = 0;
   std::string partial_;       // the line under way, not reported yet
   bool mid_line_ = false;     // taken up inside a line: its rest is not reported
   bool reading_ = false;      // a read is under way (its sends may run callbacks)
