@@ -227,8 +227,10 @@ bool SimDesktop::HungForLong() const {
   return now < hang_end_ && now - hang_start_ >= kSendTimeout;
 }
 
+bool SimDesktop::AnswersAtOnce() const { return !Hung() && queued_.empty() && timers_.empty(); }
+
 void SimDesktop::WhenAnswering(std::function<void()> event, bool timer) {
-  if (!Hung() && queued_.empty() && timers_.empty()) {
+  if (AnswersAtOnce()) {
     event();
     return;
   }

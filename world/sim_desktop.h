@@ -96,6 +96,8 @@ class SimDesktop : public WindowSystem {
   // events (the client's own timers) come after every one of those, as
   // WM_TIMER comes only to an empty queue.
   void WhenAnswering(std::function<void()> event, bool timer = false);
+  // Whether WhenAnswering would run an event at once.
+  bool AnswersAtOnce() const;
   // When the present hang ends (in the past when there is none).
   Millis HungUntil() const { return hang_end_; }
   // The loop the desktop's time runs on.
