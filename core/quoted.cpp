@@ -1,5 +1,8 @@
 #include "core/quoted.h"
 
+#include <cstdint>
+#include <cstring>
+
 #include "core/text.h"
 
 namespace rovanta {
@@ -77,6 +80,29 @@ std::string Quoted(std::string_view text, bool for_message) {
 std::string Quote(std::string_view text) { return Quoted(text, false); }
 std::string QuoteForMessage(std::string_view text) { return Quoted(text, true); }
 
+namespace {
+
+// Where the first quote or backslash at or after `i` stands (the end where
+// none does), eight bytes at a time.
+std::size_t NextSpecial(std::string_view s, std::size_t i) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
+  constexpr std::uint64_t kQuotes = kOnes * '"';
+  constexpr std::uint64_t kSlashes = kOnes * '\\';
+  while (i + 8 <= s.size()) {
+    std::uint64_t w;
+    std::memcpy(&w, s.data() + i, 8);
+    const std::uint64_t q = w ^ kQuotes, b = w ^ kSlashes;
+    // Whether some byte of q or b is zero: exact for "any", not for which.
+    if ((((q - kOnes) & ~q) | ((b - kOnes) & ~b)) & kHigh) break;
+    i += 8;
+  }
+  while (i < s.size() && s[i] != '"' && s[i] != '\\') ++i;
+  return i;
+}
+
+}  // namespace
+
 std::string Unquote(std::string_view s, std::size_t& i, std::string& out) {
   const auto hex = [](char h) -> int {
     if (h >= '0' && h <= '9') return h - '0';
@@ -88,8 +114,7 @@ std::string Unquote(std::string_view s, std::size_t& i, std::string& out) {
   ++i;  // the opening quote
   while (i < s.size()) {
     // A run of plain characters goes over in one piece.
-    std::size_t run = i;
-    while (run < s.size() && s[run] != '"' && s[run] != '\\') ++run;
+    const std::size_t run = NextSpecial(s, i);
     out.append(s.data() + i, run - i);
     i = run;
     if (i >= s.size()) break;
