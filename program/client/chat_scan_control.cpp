@@ -269,11 +269,16 @@ void PaneChatScan::Take(std::string_view added) {
 void PaneChatScan::Report(std::string_view line) {
   const std::size_t separator = line.find(":\t");
   if (separator == std::string_view::npos) return;  // not a member's line
-  std::string name = AnsiToUtf8(line.substr(0, separator));
-  std::string text = AnsiToUtf8(line.substr(separator + 2));
-  loop_.Post([this, generation = generation_, name = std::move(name), text = std::move(text)] {
-    if (scanning_ && generation == generation_ && handler_) handler_(name, text);
-  });
+  heard_.push_back({generation_, AnsiToUtf8(line.substr(0, separator)),
+                    AnsiToUtf8(line.substr(separator + 2))});
+  loop_.Post([this] { Hear(); });
+}
+
+void PaneChatScan::Hear() {
+  // Posted events run in the order they came, so this event's line is first.
+  const Heard line = std::move(heard_.front());
+  heard_.pop_front();
+  if (scanning_ && line.generation == generation_ && handler_) handler_(line.name, line.text);
 }
 
 std::optional<std::size_t> PaneChatScan::ReadLength() {

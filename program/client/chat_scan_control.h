@@ -17,6 +17,7 @@
 // pane is new: the reader takes the pane up from its end, as when it starts.
 #pragma once
 
+#include <deque>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -68,6 +69,7 @@ class PaneChatScan : public ChatScan {
   void Restart(std::string_view line);     // the pane is this new line alone
   std::string_view Tail() const { return std::string_view(kept_).substr(kept_at_); }
   void Report(std::string_view line);
+  void Hear();  // hands the first line reported to the handler
 
   std::optional<std::size_t> ReadLength();
   // Lent until the next read (WindowSystem::ReadControlTextFrom).
@@ -94,6 +96,14 @@ class PaneChatScan : public ChatScan {
   bool reading_ = false;      // a read is under way (its sends may run callbacks)
   bool again_ = false;        // and was asked for again meanwhile
   bool follow_ = false;       // with the top room looked up again
+  // The lines reported, each handed over by an event of its own posted with
+  // it, so that the event holds nothing but the scan.
+  struct Heard {
+    std::uint64_t generation;
+    std::string name;
+    std::string text;
+  };
+  std::deque<Heard> heard_;
 };
 
 }  // namespace rovanta
