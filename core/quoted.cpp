@@ -42,6 +42,18 @@ std::string Quoted(std::string_view text, bool for_message) {
     }
     const char c = text[i];
     const unsigned char b = static_cast<unsigned char>(c);
+    if (b >= 0xC2 && b <= 0xDF && i + 1 < text.size() &&
+        (static_cast<unsigned char>(text[i + 1]) & 0xC0) == 0x80) {
+      // A two-byte character (the Latin-1 letters), read without decoding
+      // all of them as below: as itself unless hidden.
+      const char32_t cp = (static_cast<char32_t>(b & 0x1F) << 6) |
+                          (static_cast<unsigned char>(text[i + 1]) & 0x3F);
+      if (!(for_message && Hidden(cp))) {
+        out.append(text.data() + i, 2);
+        i += 2;
+        continue;
+      }
+    }
     if (b >= 0x80) {
       // A whole, valid UTF-8 character stands as itself; a byte that is not
       // part of one is written as a byte.
