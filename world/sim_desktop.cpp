@@ -295,13 +295,13 @@ Hwnd SimDesktop::FindWindow(const char* cls, const char* caption) {
 
 Hwnd SimDesktop::FindWindowEx(Hwnd parent, Hwnd after, const char* cls,
                               const char* caption) {
-  if (parent != 0 && Get(parent) == nullptr) return 0;
-  parent = Full(parent);
+  Window* const above = parent == 0 ? nullptr : Get(parent);
+  if (parent != 0 && above == nullptr) return 0;
   // A high word of 0 is completed to the window's handle; 0xFFFF is not, so
   // such an `after` is no child (as Wine's user32 has it).
   if (after != 0 && ((after >> 16) == kSlotBits || (after = Full(after)) == 0)) return 0;
-  const auto& siblings = ChildList(parent);
-  std::size_t& hint = parent == 0 ? top_hint_ : Get(parent)->find_hint;
+  const auto& siblings = above == nullptr ? top_level_ : above->children;
+  std::size_t& hint = above == nullptr ? top_hint_ : above->find_hint;
   std::size_t i = 0;
   if (after != 0) {
     // A walk over the children asks for the one after the child it was last
