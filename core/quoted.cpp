@@ -28,8 +28,20 @@ std::string Quoted(std::string_view text, bool for_message) {
     out += kHex[b & 0xF];
   };
   for (std::size_t i = 0; i < text.size();) {
-    // A run of printable ASCII that needs no escape goes over in one piece.
+    // A run of printable ASCII that needs no escape goes over in one piece,
+    // looked through eight bytes at a time while none of them is special.
     std::size_t run = i;
+    for (; run + 8 <= text.size(); run += 8) {
+      std::uint64_t w;
+      std::memcpy(&w, text.data() + run, 8);
+      constexpr std::uint64_t kOnes = 0x0101010101010101ULL, kHigh = kOnes * 0x80;
+      const std::uint64_t quote = w ^ (kOnes * '"'), slash = w ^ (kOnes * '\\'),
+                          del = w ^ (kOnes * 0x7F);
+      // A byte at or above 0x80, below 0x20, or a quote, backslash or DEL.
+      const std::uint64_t special = w | ((w - kOnes * 0x20) & ~w) | ((quote - kOnes) & ~quote) |
+                                    ((slash - kOnes) & ~slash) | ((del - kOnes) & ~del);
+      if (special & kHigh) break;
+    }
     while (run < text.size()) {
       const unsigned char r = static_cast<unsigned char>(text[run]);
       if (r < 0x20 || r >= 0x7F || r == '"' || r == '\\') break;
