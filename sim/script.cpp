@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdint>
 #include <string_view>
+#include <unordered_map>
 
 #include "core/words.h"
 #include "program/shell/layout.h"
@@ -295,10 +296,14 @@ void ParseActionBody(std::string_view body, std::vector<Word>& words, ScriptActi
 std::span<const VerbInfo> ScriptVerbs() { return Verbs(); }
 
 const VerbInfo* FindVerb(std::string_view name) {
-  for (const VerbInfo& verb : Verbs()) {
-    if (verb.name == name) return &verb;
-  }
-  return nullptr;
+  // Every line names one: looked up by name rather than walked to.
+  static const std::unordered_map<std::string_view, const VerbInfo*> by_name = [] {
+    std::unordered_map<std::string_view, const VerbInfo*> all;
+    for (const VerbInfo& verb : Verbs()) all.emplace(verb.name, &verb);
+    return all;
+  }();
+  const auto it = by_name.find(name);
+  return it == by_name.end() ? nullptr : it->second;
 }
 
 const VerbInfo& InfoOf(Verb verb) {
