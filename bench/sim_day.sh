@@ -62,12 +62,13 @@ peak=$(sed -n 's/.*Maximum resident set size (kbytes): //p' "$log")
 ours= theirs= ratios= best_wall=
 turn=1
 while [ "$turn" -le "$turns" ]; do
+  # (An assignment keeps the status of a failed run, which "set --" would lose.)
   if [ -n "$earlier" ] && [ $((turn % 2)) -eq 0 ]; then
-    set -- $(cpu "$earlier" 1); old=$1
-    set -- $(cpu "$sim" "$repeat"); new=$1 wall=$2
+    out=$(cpu "$earlier" 1); set -- $out; old=$1
+    out=$(cpu "$sim" "$repeat"); set -- $out; new=$1 wall=$2
   else
-    set -- $(cpu "$sim" "$repeat"); new=$1 wall=$2
-    if [ -n "$earlier" ]; then set -- $(cpu "$earlier" 1); old=$1; fi
+    out=$(cpu "$sim" "$repeat"); set -- $out; new=$1 wall=$2
+    if [ -n "$earlier" ]; then out=$(cpu "$earlier" 1); set -- $out; old=$1; fi
   fi
   ours="$ours $new"
   if [ -z "$best_wall" ] || awk "BEGIN { exit !($wall < $best_wall) }"; then best_wall=$wall; fi
