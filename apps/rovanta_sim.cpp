@@ -56,7 +56,7 @@ std::optional<rovanta::ScriptError> Check(rovanta::LineSource& lines) {
   rovanta::ScriptReader reader(lines);
   rovanta::ScriptSetup setup;
   if (reader.ReadSetup(setup)) {
-    while (reader.Next()) {
+    while (reader.Skip()) {
     }
   }
   if (reader.Failed()) return reader.Error();

@@ -1,12 +1,22 @@
 #!/bin/sh
 # Times rovanta-sim on one simulated day with all four idle modes and the
 # answering machine on (86 400 s on its 9 ms poll grid), and gives its peak
-# memory. Best of three runs. With a second simulator (a build of an earlier
-# commit, in a build folder of its own), both run in turns in the same run and
-# the ratio of their times is given.
+# memory. With a second simulator (a build of an earlier commit, in a build
+# folder of its own), both run in interleaved turns in the same run, the order
+# swapped each turn, and the ratio of their CPU times is given for each turn:
+# the median of those ratios holds on a busy machine, where a best against a
+# best depends on which build met the quiet moment.
 #
 #   bench/sim_day.sh [ROVANTA_SIM [EARLIER_ROVANTA_SIM]]
 #                    (default: build/test/rovanta-sim, else build/rovanta-sim)
+#
+# TURNS (default 3, or 7 with an earlier build) is the number of turns.
+# REPEAT (default 10 with an earlier build, else 1) is how many runs of the
+# first simulator make one of its turns, so that its turn is long enough to
+# time well; the earlier build runs once a turn. CPU time is perf's
+# task-clock where perf works, else user and system time from /usr/bin/time
+# (to 10 ms). CALLGRIND=1 also counts the instructions of one run of each
+# under valgrind (slow: minutes for an old build).
 set -eu
 here=$(dirname "$0")
 sim=${1:-}
@@ -18,31 +28,86 @@ fi
 [ -x "$sim" ] || { echo "no rovanta-sim at $sim: build it first" >&2; exit 1; }
 [ -z "$earlier" ] || [ -x "$earlier" ] || { echo "no rovanta-sim at $earlier" >&2; exit 1; }
 [ -x /usr/bin/time ] || { echo "needs /usr/bin/time (apt-get install time)" >&2; exit 1; }
+if [ -n "$earlier" ]; then turns=${TURNS:-7} repeat=${REPEAT:-10}; else turns=${TURNS:-3} repeat=${REPEAT:-1}; fi
+day=$here/sim_day.scn
 
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
-# run SIM: prints "WALL RSS" of one run
-run() {
+use_perf=no
+if command -v perf >/dev/null 2>&1 &&
+   perf stat -x, -e task-clock -o "$log" -- true >/dev/null 2>&1 && grep -q task-clock "$log"; then
+  use_perf=yes
+fi
+
+# cpu SIM TIMES: prints the CPU milliseconds of one run, out of TIMES runs in
+# a row, and the wall seconds of them all; a script it refuses ends this one.
+cpu() {
+  runs='i=0; while [ $i -lt "$2" ]; do "$0" "$1" >/dev/null || exit 1; i=$((i + 1)); done'
   start=$(date +%s.%N)
-  /usr/bin/time -v "$1" "$here/sim_day.scn" >/dev/null 2>"$log"
-  wall=$(echo "$(date +%s.%N) - $start" | bc | awk '{ printf "%.3f", $1 }')
-  rss=$(sed -n 's/.*Maximum resident set size (kbytes): //p' "$log")
-  echo "$wall $rss"
-}
-best= peak= best_earlier=
-for turn in 1 2 3; do
-  out=$(run "$sim")  # a script it refuses ends this one
-  set -- $out
-  if [ -z "$best" ] || awk "BEGIN { exit !($1 < $best) }"; then best=$1; fi
-  if [ -z "$peak" ] || [ "$2" -gt "$peak" ]; then peak=$2; fi
-  if [ -n "$earlier" ]; then
-    out=$(run "$earlier")
-    set -- $out
-    if [ -z "$best_earlier" ] || awk "BEGIN { exit !($1 < $best_earlier) }"; then best_earlier=$1; fi
+  if [ "$use_perf" = yes ]; then
+    perf stat -x, -e task-clock -o "$log" -- sh -c "$runs" "$1" "$day" "$2"
+    ms=$(awk -F, '/task-clock/ { print $1 }' "$log")
+  else
+    /usr/bin/time -f '%U %S' -o "$log" sh -c "$runs" "$1" "$day" "$2"
+    ms=$(awk '{ print ($1 + $2) * 1000 }' "$log")
   fi
+  wall=$(echo "$(date +%s.%N) - $start" | bc)
+  awk -v ms="$ms" -v n="$2" -v wall="$wall" 'BEGIN { printf "%.2f %.3f\n", ms / n, wall / n }'
+}
+
+# The peak memory of one run.
+/usr/bin/time -v "$sim" "$day" >/dev/null 2>"$log"
+peak=$(sed -n 's/.*Maximum resident set size (kbytes): //p' "$log")
+
+ours= theirs= ratios= best_wall=
+turn=1
+while [ "$turn" -le "$turns" ]; do
+  # (An assignment keeps the status of a failed run, which "set --" would lose.)
+  if [ -n "$earlier" ] && [ $((turn % 2)) -eq 0 ]; then
+    out=$(cpu "$earlier" 1); set -- $out; old=$1
+    out=$(cpu "$sim" "$repeat"); set -- $out; new=$1 wall=$2
+  else
+    out=$(cpu "$sim" "$repeat"); set -- $out; new=$1 wall=$2
+    if [ -n "$earlier" ]; then out=$(cpu "$earlier" 1); set -- $out; old=$1; fi
+  fi
+  ours="$ours $new"
+  if [ -z "$best_wall" ] || awk "BEGIN { exit !($wall < $best_wall) }"; then best_wall=$wall; fi
+  if [ -n "$earlier" ]; then
+    theirs="$theirs $old"
+    ratios="$ratios $(awk -v a="$old" -v b="$new" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')"
+  fi
+  turn=$((turn + 1))
 done
-echo "rovanta-sim, one simulated day: ${best} s wall (best of 3), peak memory ${peak} KB"
+
+# median LIST: the middle one (the mean of the two middle ones) of numbers.
+median() { echo "$@" | tr ' ' '\n' | sort -g | awk '{ v[NR] = $1 } END {
+  if (NR % 2) print v[(NR + 1) / 2]; else printf "%.2f\n", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+least() { echo "$@" | tr ' ' '\n' | sort -g | head -1; }
+most() { echo "$@" | tr ' ' '\n' | sort -g | tail -1; }
+
+clock=$([ "$use_perf" = yes ] && echo "task-clock" || echo "user + system time")
+echo "rovanta-sim, one simulated day: $(median $ours) ms CPU a run ($clock, median of $turns turns" \
+     "of $repeat; least $(least $ours)), ${best_wall} s wall at best, peak memory ${peak} KB"
 if [ -n "$earlier" ]; then
-  awk -v a="$best_earlier" -v b="$best" 'BEGIN {
-    printf "the earlier build, in turns with it: %s s wall; %.1f times faster\n", a, (b > 0 ? a / b : 0) }'
+  echo "the earlier build, in turns with it: $(median $theirs) ms CPU a run (least $(least $theirs))"
+  echo "times faster, turn by turn:$ratios"
+  awk -v m="$(median $ratios)" -v lo="$(least $ratios)" -v hi="$(most $ratios)" \
+      -v a="$(least $theirs)" -v b="$(least $ours)" 'BEGIN {
+    printf "%.1f times faster (median of the turns; %.1f to %.1f), %.1f least against least\n",
+           m, lo, hi, (b > 0 ? a / b : 0) }'
+fi
+if [ "${CALLGRIND:-0}" = 1 ] && command -v valgrind >/dev/null 2>&1; then
+  # instructions SIM: the instructions of one run, as callgrind counts them.
+  instructions() {
+    valgrind --tool=callgrind --callgrind-out-file=/dev/null "$1" "$day" 2>&1 >/dev/null |
+      sed -n 's/.*refs: *//p' | tr -d ,
+  }
+  a=$(instructions "$sim")
+  if [ -n "$earlier" ]; then
+    b=$(instructions "$earlier")
+    awk -v a="$a" -v b="$b" 'BEGIN {
+      printf "instructions: %.0f million against %.0f million, %.1f times fewer\n", a / 1e6, b / 1e6, b / a }'
+  else
+    awk -v a="$a" 'BEGIN { printf "instructions: %.0f million\n", a / 1e6 }'
+  fi
 fi

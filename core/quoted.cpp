@@ -1,5 +1,8 @@
 #include "core/quoted.h"
 
+#include <cstdint>
+#include <cstring>
+
 #include "core/text.h"
 
 namespace rovanta {
@@ -25,8 +28,20 @@ std::string Quoted(std::string_view text, bool for_message) {
     out += kHex[b & 0xF];
   };
   for (std::size_t i = 0; i < text.size();) {
-    // A run of printable ASCII that needs no escape goes over in one piece.
+    // A run of printable ASCII that needs no escape goes over in one piece,
+    // looked through eight bytes at a time while none of them is special.
     std::size_t run = i;
+    for (; run + 8 <= text.size(); run += 8) {
+      std::uint64_t w;
+      std::memcpy(&w, text.data() + run, 8);
+      constexpr std::uint64_t kOnes = 0x0101010101010101ULL, kHigh = kOnes * 0x80;
+      const std::uint64_t quote = w ^ (kOnes * '"'), slash = w ^ (kOnes * '\\'),
+                          del = w ^ (kOnes * 0x7F);
+      // A byte at or above 0x80, below 0x20, or a quote, backslash or DEL.
+      const std::uint64_t special = w | ((w - kOnes * 0x20) & ~w) | ((quote - kOnes) & ~quote) |
+                                    ((slash - kOnes) & ~slash) | ((del - kOnes) & ~del);
+      if (special & kHigh) break;
+    }
     while (run < text.size()) {
       const unsigned char r = static_cast<unsigned char>(text[run]);
       if (r < 0x20 || r >= 0x7F || r == '"' || r == '\\') break;
@@ -39,6 +54,18 @@ std::string Quoted(std::string_view text, bool for_message) {
     }
     const char c = text[i];
     const unsigned char b = static_cast<unsigned char>(c);
+    if (b >= 0xC2 && b <= 0xDF && i + 1 < text.size() &&
+        (static_cast<unsigned char>(text[i + 1]) & 0xC0) == 0x80) {
+      // A two-byte character (the Latin-1 letters), read without decoding
+      // all of them as below: as itself unless hidden.
+      const char32_t cp = (static_cast<char32_t>(b & 0x1F) << 6) |
+                          (static_cast<unsigned char>(text[i + 1]) & 0x3F);
+      if (!(for_message && Hidden(cp))) {
+        out.append(text.data() + i, 2);
+        i += 2;
+        continue;
+      }
+    }
     if (b >= 0x80) {
       // A whole, valid UTF-8 character stands as itself; a byte that is not
       // part of one is written as a byte.
@@ -77,6 +104,29 @@ std::string Quoted(std::string_view text, bool for_message) {
 std::string Quote(std::string_view text) { return Quoted(text, false); }
 std::string QuoteForMessage(std::string_view text) { return Quoted(text, true); }
 
+namespace {
+
+// Where the first quote or backslash at or after `i` stands (the end where
+// none does), eight bytes at a time.
+std::size_t NextSpecial(std::string_view s, std::size_t i) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
+  constexpr std::uint64_t kQuotes = kOnes * '"';
+  constexpr std::uint64_t kSlashes = kOnes * '\\';
+  while (i + 8 <= s.size()) {
+    std::uint64_t w;
+    std::memcpy(&w, s.data() + i, 8);
+    const std::uint64_t q = w ^ kQuotes, b = w ^ kSlashes;
+    // Whether some byte of q or b is zero: exact for "any", not for which.
+    if ((((q - kOnes) & ~q) | ((b - kOnes) & ~b)) & kHigh) break;
+    i += 8;
+  }
+  while (i < s.size() && s[i] != '"' && s[i] != '\\') ++i;
+  return i;
+}
+
+}  // namespace
+
 std::string Unquote(std::string_view s, std::size_t& i, std::string& out) {
   const auto hex = [](char h) -> int {
     if (h >= '0' && h <= '9') return h - '0';
@@ -88,8 +138,7 @@ std::string Unquote(std::string_view s, std::size_t& i, std::string& out) {
   ++i;  // the opening quote
   while (i < s.size()) {
     // A run of plain characters goes over in one piece.
-    std::size_t run = i;
-    while (run < s.size() && s[run] != '"' && s[run] != '\\') ++run;
+    const std::size_t run = NextSpecial(s, i);
     out.append(s.data() + i, run - i);
     i = run;
     if (i >= s.size()) break;

@@ -148,9 +148,27 @@ constexpr std::array<Utf8Of, 256> kUtf8Of = MakeUtf8Table();
 }  // namespace
 
 std::string AnsiToUtf8(std::string_view ansi) {
-  // The size first, so that the text is written in one go.
   const char* in = ansi.data();
   const std::size_t n = ansi.size();
+  // A short text (a chat line) is written once into room on the stack, each
+  // byte at most three, and copied out.
+  constexpr std::size_t kRoom = 1536;
+  if (n <= kRoom / 3) {
+    char room[kRoom];
+    char* o = room;
+    for (std::size_t i = 0; i < n;) {
+      if (i + 8 <= n && Ascii8(in + i)) {
+        std::memcpy(o, in + i, 8);
+        o += 8, i += 8;
+        continue;
+      }
+      const Utf8Of& e = kUtf8Of[static_cast<unsigned char>(in[i++])];
+      std::memcpy(o, e.bytes, 3);
+      o += e.size;
+    }
+    return std::string(room, static_cast<std::size_t>(o - room));
+  }
+  // The size first, so that the text is written in one go.
   std::size_t size = n;
   for (std::size_t i = 0; i < n;) {
     if (i + 8 <= n && Ascii8(in + i)) {

@@ -8,6 +8,21 @@ namespace rovanta {
 
 std::optional<std::vector<Word>> SplitWords(std::string_view s, std::string& error) {
   std::vector<Word> words;
+  if (!SplitWords(s, words, error)) return std::nullopt;
+  return words;
+}
+
+bool SplitWords(std::string_view s, std::vector<Word>& words, std::string& error) {
+  std::size_t count = 0;
+  const auto next = [&]() -> Word& {
+    if (count == words.size()) words.emplace_back();
+    return words[count++];
+  };
+  const auto fail = [&](std::string why) {
+    words.resize(count);
+    error = std::move(why);
+    return false;
+  };
   std::size_t i = 0;
   const auto blank = [](char c) { return c == ' ' || c == '\t'; };
   while (i < s.size()) {
@@ -18,28 +33,22 @@ std::optional<std::vector<Word>> SplitWords(std::string_view s, std::string& err
     if (s[i] != '"') {
       std::size_t end = i;
       while (end < s.size() && !blank(s[end])) {
-        if (s[end] == '"') {
-          error = "a quote inside a word";
-          return std::nullopt;
-        }
+        if (s[end] == '"') return fail("a quote inside a word");
         ++end;
       }
-      words.push_back({false, std::string(s.substr(i, end - i))});
+      Word& word = next();
+      word.quoted = false;
+      word.text.assign(s.data() + i, end - i);
       i = end;
       continue;
     }
-    std::string text;
-    if (std::string wrong = Unquote(s, i, text); !wrong.empty()) {
-      error = std::move(wrong);
-      return std::nullopt;
-    }
-    if (i < s.size() && !blank(s[i])) {
-      error = "no blank after a string";
-      return std::nullopt;
-    }
-    words.push_back({true, std::move(text)});
+    Word& word = next();
+    word.quoted = true;
+    if (std::string wrong = Unquote(s, i, word.text); !wrong.empty()) return fail(std::move(wrong));
+    if (i < s.size() && !blank(s[i])) return fail("no blank after a string");
   }
-  return words;
+  words.resize(count);
+  return true;
 }
 
 bool FitsShape(std::string_view shape, const std::vector<Word>& words) {

@@ -19,6 +19,9 @@ struct Word {
 
 // The words of `s`; nothing when one is malformed, and `error` says how.
 std::optional<std::vector<Word>> SplitWords(std::string_view s, std::string& error);
+// The same into `words`, whose strings are written over in place so that a
+// reader of many lines keeps their room; false when one is malformed.
+bool SplitWords(std::string_view s, std::vector<Word>& words, std::string& error);
 
 // Whether words have a shape: one letter each, W a bare word and S a string,
 // a trailing "?" making the last one optional ("SS", "WW?").

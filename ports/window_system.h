@@ -108,6 +108,12 @@ class WindowSystem {
   virtual std::optional<std::size_t> GetControlTextLength(Hwnd window, Millis bound);
   virtual std::optional<std::string> GetControlTextFrom(Hwnd window, std::size_t offset,
                                                         Millis bound);
+  // The same for a reader that keeps little of what it reads: the text is
+  // lent, and stays valid only until the next call on this window system or
+  // the next event. The default lends GetControlTextFrom's answer, kept until
+  // then; an in-process desktop can lend its own text without a copy.
+  virtual std::optional<std::string_view> ReadControlTextFrom(Hwnd window, std::size_t offset,
+                                                              Millis bound);
 
   // Change notifications: a window created (so a child added), destroyed,
   // re-captioned or given new text, re-ordered among its siblings, shown or
@@ -141,6 +147,7 @@ class WindowSystem {
   std::vector<Listener> listeners_;
   ListenerId last_id_ = 0;
   int notifying_ = 0;  // listeners removed meanwhile are only emptied
+  std::string lent_;   // the text ReadControlTextFrom lent last
 };
 
 // Shorthand for the sends that carry a string.

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdint>
 #include <string_view>
+#include <unordered_map>
 
 #include "core/words.h"
 #include "program/shell/layout.h"
@@ -32,12 +33,12 @@ std::string Shown(std::string_view name) {
   return QuoteForMessage(name.substr(0, end)) + (end < name.size() ? "..." : "");
 }
 
-// The words of the rest of a line.
-std::vector<Word> Tokenize(std::string_view s) {
+// The words of the rest of a line, into `words` (kept from line to line, so
+// that their room is made once).
+const std::vector<Word>& Tokenize(std::string_view s, std::vector<Word>& words) {
   std::string error;
-  auto words = SplitWords(s, error);
-  if (!words) throw Bad{std::move(error)};
-  return std::move(*words);
+  if (!SplitWords(s, words, error)) throw Bad{std::move(error)};
+  return words;
 }
 
 // A whole number in plain decimal digits, at most `largest`.
@@ -210,16 +211,19 @@ void ParseSetup(const VerbInfo& verb, const std::vector<Word>& args, ScriptSetup
   }
 }
 
-ScriptAction ParseTimed(const VerbInfo& verb, const std::vector<Word>& args) {
-  ScriptAction a;
+// Fills `a` (all but its time and line) as a fresh action would be, in place.
+void ParseTimed(const VerbInfo& verb, const std::vector<Word>& args, ScriptAction& a) {
   a.verb = verb.verb;
+  a.form = FormId::Form1;
+  a.name.clear();
+  a.text.clear();
+  a.query = Query::kClock;
   if (verb.world_event != nullptr) {
     std::string error;
-    auto event = ParseWorldEvent(*verb.world_event, args, error);
-    if (!event) throw Bad{std::move(error)};
-    a.event = std::move(*event);
-    return a;
+    if (!ParseWorldEvent(*verb.world_event, args, a.event, error)) throw Bad{std::move(error)};
+    return;
   }
+  a.event = WorldEvent{};
   CheckShape(verb, args);
   switch (verb.verb) {
     case Verb::kMenu:
@@ -265,7 +269,6 @@ ScriptAction ParseTimed(const VerbInfo& verb, const std::vector<Word>& args) {
     }
     default: throw Bad{"not a timed action: " + std::string(verb.name)};
   }
-  return a;
 }
 
 bool Blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
@@ -276,8 +279,8 @@ std::string_view Trimmed(std::string_view line) {
   return line;
 }
 
-// "VERB ARGUMENTS" as an action.
-ScriptAction ParseActionBody(std::string_view body) {
+// "VERB ARGUMENTS" as an action, into `action`.
+void ParseActionBody(std::string_view body, std::vector<Word>& words, ScriptAction& action) {
   while (!body.empty() && Blank(body.front())) body.remove_prefix(1);
   std::size_t verb_end = 0;
   while (verb_end < body.size() && !Blank(body[verb_end])) ++verb_end;
@@ -285,7 +288,7 @@ ScriptAction ParseActionBody(std::string_view body) {
   if (name.empty()) throw Bad{"a time with no action"};
   const VerbInfo* verb = FindVerb(name);
   if (verb == nullptr || verb->setup) throw Bad{"unknown action " + Shown(name)};
-  return ParseTimed(*verb, Tokenize(body.substr(verb_end)));
+  ParseTimed(*verb, Tokenize(body.substr(verb_end), words), action);
 }
 
 }  // namespace
@@ -293,10 +296,14 @@ ScriptAction ParseActionBody(std::string_view body) {
 std::span<const VerbInfo> ScriptVerbs() { return Verbs(); }
 
 const VerbInfo* FindVerb(std::string_view name) {
-  for (const VerbInfo& verb : Verbs()) {
-    if (verb.name == name) return &verb;
-  }
-  return nullptr;
+  // Every line names one: looked up by name rather than walked to.
+  static const std::unordered_map<std::string_view, const VerbInfo*> by_name = [] {
+    std::unordered_map<std::string_view, const VerbInfo*> all;
+    for (const VerbInfo& verb : Verbs()) all.emplace(verb.name, &verb);
+    return all;
+  }();
+  const auto it = by_name.find(name);
+  return it == by_name.end() ? nullptr : it->second;
 }
 
 const VerbInfo& InfoOf(Verb verb) {
@@ -335,7 +342,7 @@ std::optional<ScriptGrammar::Kind> ScriptGrammar::Parse(std::string_view line, S
     if (auto time = ParseSeconds(first)) {
       if (*time < last_time_) throw Bad{"the time goes back"};
       last_time_ = *time;
-      action = ParseActionBody(rest);
+      ParseActionBody(rest, words_, action);
       action.time = *time;
       return Kind::kTimed;
     }
@@ -348,7 +355,7 @@ std::optional<ScriptGrammar::Kind> ScriptGrammar::Parse(std::string_view line, S
       throw Bad{"neither a set-up line nor a timed line: " + Shown(first)};
     }
     if (setup == nullptr) throw Bad{"a set-up line after a timed line"};
-    ParseSetup(*verb, Tokenize(rest), *setup, rooms_given_);
+    ParseSetup(*verb, Tokenize(rest, words_), *setup, rooms_given_);
     return Kind::kSetup;
   } catch (const Bad& bad) {
     error = bad.what;
@@ -358,7 +365,10 @@ std::optional<ScriptGrammar::Kind> ScriptGrammar::Parse(std::string_view line, S
 
 std::optional<ScriptAction> ParseAction(std::string_view text, std::string& error) {
   try {
-    return ParseActionBody(Trimmed(text));
+    std::vector<Word> words;
+    ScriptAction action;
+    ParseActionBody(Trimmed(text), words, action);
+    return action;
   } catch (const Bad& bad) {
     error = bad.what;
     return std::nullopt;

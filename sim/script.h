@@ -136,6 +136,7 @@ class ScriptGrammar {
  private:
   bool rooms_given_ = false;
   Millis last_time_ = 0;
+  std::vector<Word> words_;  // of the line being read, kept for their room
 };
 
 // One action as the script writes it, without its time ("say \"Ann\" \"hi\"",

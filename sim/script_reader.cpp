@@ -61,9 +61,8 @@ bool FileLines::Next(std::string& line) {
 }
 
 ScriptReader::Kind ScriptReader::ReadLine(ScriptSetup* setup, ScriptAction& action) {
-  std::string raw;
-  while (lines_.Next(raw)) {
-    std::string_view line(raw);
+  while (lines_.Next(raw_)) {
+    std::string_view line(raw_);
     // A byte-order mark may open a file saved as UTF-8.
     if (lines_.Number() == 1 && line.starts_with("\xEF\xBB\xBF")) line.remove_prefix(3);
     std::string error;
@@ -104,6 +103,15 @@ std::optional<ScriptAction> ScriptReader::Next() {
   ScriptAction action;
   if (ReadLine(nullptr, action) == Kind::kTimed) return action;
   return std::nullopt;
+}
+
+bool ScriptReader::Skip() {
+  if (failed_) return false;
+  if (held_) {
+    held_.reset();
+    return true;
+  }
+  return ReadLine(nullptr, skipped_) == Kind::kTimed;
 }
 
 std::optional<Script> ParseScript(std::istream& in, ScriptError& error) {

@@ -75,6 +75,9 @@ class ScriptReader : public ActionFeed {
   // a bad line.
   bool ReadSetup(ScriptSetup& setup);
   std::optional<ScriptAction> Next() override;
+  // Reads past the next action, as Next does but keeping nothing of it (for
+  // a check of the whole script); false at the end or at a bad line.
+  bool Skip();
   bool Stopped() const override { return failed_; }
   bool Failed() const { return failed_; }
   const ScriptError& Error() const { return error_; }
@@ -88,6 +91,8 @@ class ScriptReader : public ActionFeed {
   LineSource& lines_;
   ScriptGrammar grammar_;
   std::optional<ScriptAction> held_;
+  std::string raw_;        // the line being read, kept for its room
+  ScriptAction skipped_;   // Skip's, kept for its room
   bool failed_ = false;
   ScriptError error_;
 };

@@ -2,6 +2,7 @@
 
 #include <iostream>
 #include <memory>
+#include <vector>
 
 #include "files/file_storage.h"
 #include "program/messages/message_log.h"
@@ -89,21 +90,39 @@ class World {
           (next->verb == Verb::kMenu && Program::EndsProgram(next->name)) ||
           (next->verb == Verb::kClick && Program::EndsProgram(next->form, next->name)) ||
           next->verb == Verb::kEnd;
-      const std::size_t bytes = sizeof(ScriptAction) + next->name.size() + next->text.size() +
-                                  next->event.name.size() + next->event.text.size();
+      const std::size_t bytes = ActionBytes(*next);
       ++queued_;
       queued_bytes_ += bytes;
       const Millis when = start_ + next->time;
+      // The action waits in a slot of its own, so that the event holds only
+      // its number and needs no room of its own.
+      std::size_t slot;
+      if (free_slots_.empty()) {
+        slot = slots_.size();
+        slots_.push_back(std::move(*next));
+      } else {
+        slot = free_slots_.back();
+        free_slots_.pop_back();
+        slots_[slot] = std::move(*next);
+      }
       loop_.ScheduleAction(
           when,
-          [this, bytes, action = std::move(*next)] {
+          [this, slot] {
+            // Out of its slot first: Refill may move the slots.
+            ScriptAction action = std::move(slots_[slot]);
+            free_slots_.push_back(slot);
             --queued_;
-            queued_bytes_ -= bytes;
+            queued_bytes_ -= ActionBytes(action);
             Refill();
             Perform(action);
           },
           farewell ? Urgency::EndsProgram : Urgency::Normal);
     }
+  }
+
+  static std::size_t ActionBytes(const ScriptAction& a) {
+    return sizeof(ScriptAction) + a.name.size() + a.text.size() + a.event.name.size() +
+           a.event.text.size();
   }
 
   void Perform(const ScriptAction& a);
@@ -119,6 +138,8 @@ class World {
   bool feed_done_ = false;
   std::size_t queued_ = 0;
   std::size_t queued_bytes_ = 0;
+  std::vector<ScriptAction> slots_;  // the actions in the loop, each in a slot
+  std::vector<std::size_t> free_slots_;
 };
 
 void World::Perform(const ScriptAction& a) {

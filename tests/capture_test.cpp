@@ -219,6 +219,17 @@ TEST(CaptureTest, HostileAndOddLines) {
       {"\\\\", "Ann", "\\\\ back", true},
       {"msg", "Ann", "msg\\tno blank", false},
       {"msg", "Ann", "msg\\r\\nBob:\\tmsg hi", true},
+      // Letters match whatever their case, the trigger's and the line's.
+      {"MSG", "Ann", "Msg hi", true},
+      {"msg", "Ann", "MSG hi", true},
+      {"Émile", "Ann", "éMILE hi", true},
+      {"émile", "Ann", "ÉMILE hi", true},
+      {"ab?d", "Ann", "AbÉD hi", true},
+      {"m#g", "Ann", "M5G hi", true},
+      {"msg", "Ann", "ms", false},
+      {"msg", "Ann", "msgx hi", false},
+      {"msg", "Ann", "nsg hi", false},
+      {"[m]sg", "Ann", "Msg hi", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.trigger.substr(0, 40) + " / " + c.text.substr(0, 40));

@@ -162,6 +162,31 @@ TEST(TraceStrings, EveryByteStringQuotesToUtf8AndBack) {
   }
 }
 
+// An escape or the closing quote is found wherever it stands in a long run
+// of plain characters, and what follows the string is left unread.
+TEST(TraceStrings, AnEscapeOrTheEndIsFoundAnywhereInALongRun) {
+  for (std::size_t at = 0; at < 40; ++at) {
+    for (const std::string& special : {std::string("\\\""), std::string("\\\\"),
+                                       std::string("\\n"), std::string("\"")}) {
+      const std::string plain(at, 'p');
+      const std::string body = plain + special + std::string(19, 'q');
+      const std::string line = "\"" + body + "\" rest";
+      SCOPED_TRACE(std::to_string(at) + " " + special);
+      std::size_t i = 0;
+      std::string out;
+      EXPECT_EQ(Unquote(line, i, out), "");
+      if (special == "\"") {
+        EXPECT_EQ(out, plain);
+        EXPECT_EQ(line.substr(i), std::string(19, 'q') + "\" rest");
+      } else {
+        const char escaped = special == "\\n" ? '\n' : special[1];
+        EXPECT_EQ(out, plain + escaped + std::string(19, 'q'));
+        EXPECT_EQ(line.substr(i), " rest");
+      }
+    }
+  }
+}
+
 // A bad line's message quotes what it names so that it reads as written on
 // one line: no raw control, C1 control, direction override or stray byte.
 TEST(ScriptErrors, NamesInMessagesAreShownEscaped) {

@@ -109,6 +109,30 @@ TEST_F(SimDesktopTest, AStaleHandleNeverReachesALaterWindow) {
   EXPECT_EQ(desktop.Text(child), "new text");
 }
 
+// The lent text answers as the copied one and as the text read by message,
+// from every offset, and not at all for a window that is gone.
+TEST_F(SimDesktopTest, LentTextAnswersAsTheCopiedText) {
+  const Hwnd frame = Make(0, "Frame");
+  const Hwnd pane = Make(frame, "Pane");
+  const std::string text = "Ann:\thello\r\nBob:\tyou\r\n";
+  desktop.SetText(pane, text);
+  for (std::size_t offset : {std::size_t{0}, std::size_t{3}, text.size() - 1, text.size(),
+                             text.size() + 5}) {
+    const std::string want = offset < text.size() ? text.substr(offset) : "";
+    const auto lent = desktop.ReadControlTextFrom(pane, offset, 100);
+    ASSERT_TRUE(lent.has_value()) << offset;
+    EXPECT_EQ(*lent, want) << offset;
+    EXPECT_EQ(desktop.GetControlTextFrom(pane, offset, 100), want) << offset;
+    EXPECT_EQ(desktop.WindowSystem::GetControlTextFrom(pane, offset, 100), want) << offset;
+    const auto kept = desktop.WindowSystem::ReadControlTextFrom(pane, offset, 100);
+    ASSERT_TRUE(kept.has_value()) << offset;
+    EXPECT_EQ(*kept, want) << offset;
+  }
+  desktop.Destroy(pane);
+  EXPECT_EQ(desktop.ReadControlTextFrom(pane, 0, 100), std::nullopt);
+  EXPECT_EQ(desktop.WindowSystem::ReadControlTextFrom(pane, 0, 100), std::nullopt);
+}
+
 // A capped pane's update, line after line, reads as the same edit made to a
 // plain string, through every way of reading it, and each is one change.
 TEST_F(SimDesktopTest, DroppingFromTheTopAndAddingAtTheEndReadsAsOneEdit) {

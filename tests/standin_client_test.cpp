@@ -15,6 +15,24 @@ namespace {
 
 namespace cls = client_class;
 
+// A break or a NUL becomes a blank wherever it stands in a long line, in the
+// name and in the text alike, and every other byte stays as it is.
+TEST(PaneLineTest, ABreakAnywhereInALongLineBecomesABlank) {
+  for (std::size_t at = 0; at < 40; ++at) {
+    for (char c : {'\r', '\n', '\0'}) {
+      std::string text;
+      for (std::size_t k = 0; k < 40; ++k) text += static_cast<char>(14 + (k * 41) % 242);
+      std::string want = text;
+      text[at] = c;
+      want[at] = ' ';
+      SCOPED_TRACE(std::to_string(at) + " " + std::to_string(int{c}));
+      EXPECT_EQ(PaneLine("Ann", text), "Ann:\t" + want + "\r\n");
+      EXPECT_EQ(OneLine(text), want);
+      EXPECT_EQ(ShownName(text.substr(0, at + 1)), want.substr(0, at + 1));
+    }
+  }
+}
+
 TEST(CappedPaneTest, WholeLinesGoFromTheTopUntilThePaneFits) {
   struct Case {
     const char* name;

@@ -69,5 +69,23 @@ TEST(TextTest, EachCodePageByteHasItsOwnUtf8) {
   for (const Case& c : cases) EXPECT_EQ(AnsiToUtf8(c.in), c.out) << c.in;
 }
 
+// Short texts and long ones, whatever their length, read as their bytes one
+// by one do.
+TEST(TextTest, AnyLengthReadsAsItsBytesOneByOne) {
+  for (std::size_t length : {std::size_t{1}, std::size_t{7}, std::size_t{8}, std::size_t{9},
+                             std::size_t{511}, std::size_t{512}, std::size_t{513},
+                             std::size_t{4000}}) {
+    for (int start : {0, 0x7B, 0x80}) {
+      std::string ansi, want;
+      for (std::size_t k = 0; k < length; ++k) {
+        const char b = static_cast<char>((start + k * 37) % 256);
+        ansi += b;
+        want += AnsiToUtf8(std::string(1, b));
+      }
+      EXPECT_EQ(AnsiToUtf8(ansi), want) << length << " from " << start;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace rovanta

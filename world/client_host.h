@@ -55,6 +55,9 @@ class ClientHost {
   // in the order they came. A host whose thread sleeps through a hang takes
   // nothing meanwhile anyway.
   virtual void WhenAnswering(std::function<void()> event) { event(); }
+  // Whether WhenAnswering is sure to run an event at once, now: then the
+  // model runs it without handing it over. False where it cannot tell.
+  virtual bool AnswersAtOnce() const { return false; }
   // Sends a message back to the program's windows while the client handles
   // one of the program's, as settings broadcasts do. Nothing where the host
   // cannot.

@@ -156,6 +156,7 @@ void ClientModel::AppendRoomLine(Room& room, const std::string& name, const std:
 }
 
 void ClientModel::Say(const std::string& name, const std::string& text) {
+  if (TakenAtOnce([&] { Say(name, text); })) return;
   if (TakenByHost([=, this] { Say(name, text); })) return;
   Room* room = TopRoom();
   if (room == nullptr) return;

@@ -136,6 +136,18 @@ class ClientModel {
   // answers again (never once the model is gone): true where it did, false
   // while it is the event being taken in.
   bool TakenByHost(std::function<void()> event);
+  // Runs `now` as the event the host takes in, where the host takes it at
+  // once (a line said costs no handing over then); false where it does not.
+  template <class F>
+  bool TakenAtOnce(F&& now) {
+    if (taking_event_ || !host_.AnswersAtOnce()) return false;
+    struct Taking {
+      bool& flag;
+      ~Taking() { flag = false; }
+    } taking{taking_event_ = true};
+    now();
+    return true;
+  }
 
   ClientHost& host_;
   ClientObserver* observer_;

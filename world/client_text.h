@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -16,7 +18,15 @@ namespace rovanta {
 inline void BlankBreaks(std::string& text, std::size_t from) {
   char* p = text.data();
   const std::size_t n = text.size();
-  for (std::size_t i = from; i < n; ++i) {
+  std::size_t i = from;
+  // Eight bytes at a time past those with no byte below 14.
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, p + i, 8);
+    if (((w - kOnes * 14) & ~w & (kOnes * 0x80)) != 0) break;
+  }
+  for (; i < n; ++i) {
     const unsigned char c = static_cast<unsigned char>(p[i]);
     // One test for nearly every character: all three are below 14.
     if (c < 14 && (c == '\r' || c == '\n' || c == '\0')) p[i] = ' ';
@@ -34,19 +44,26 @@ inline std::string OneLine(std::string text) {
 // colon in it becomes a blank. No name can then end early or start a line of
 // its own, and nobody can pose as another member. Every other character,
 // blanks, colons and tabs elsewhere included, stands as chosen.
-inline std::string ShownName(std::string name) {
-  name = OneLine(std::move(name));
-  for (std::size_t i = 1; i < name.size(); ++i) {
-    if (name[i] == '\t' && name[i - 1] == ':') name[i] = ' ';
+// ShowName makes `line` from `from` on so; ShownName gives the name so.
+inline void ShowName(std::string& line, std::size_t from) {
+  BlankBreaks(line, from);
+  for (std::size_t i = from + 1; i < line.size(); ++i) {
+    if (line[i] == '\t' && line[i - 1] == ':') line[i] = ' ';
   }
+}
+
+inline std::string ShownName(std::string name) {
+  ShowName(name, 0);
   return name;
 }
 
 // A member's line as the client's chat and conversation panes hold it.
 inline std::string PaneLine(const std::string& name, const std::string& text) {
   // Built in one string: a line is made for every line said.
-  std::string line = ShownName(name);
-  line.reserve(line.size() + text.size() + 4);
+  std::string line;
+  line.reserve(name.size() + text.size() + 4);
+  line += name;
+  ShowName(line, 0);
   line += ":\t";
   const std::size_t from = line.size();
   line += text;

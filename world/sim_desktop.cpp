@@ -227,8 +227,10 @@ bool SimDesktop::HungForLong() const {
   return now < hang_end_ && now - hang_start_ >= kSendTimeout;
 }
 
+bool SimDesktop::AnswersAtOnce() const { return !Hung() && queued_.empty() && timers_.empty(); }
+
 void SimDesktop::WhenAnswering(std::function<void()> event, bool timer) {
-  if (!Hung() && queued_.empty() && timers_.empty()) {
+  if (AnswersAtOnce()) {
     event();
     return;
   }
@@ -293,13 +295,13 @@ Hwnd SimDesktop::FindWindow(const char* cls, const char* caption) {
 
 Hwnd SimDesktop::FindWindowEx(Hwnd parent, Hwnd after, const char* cls,
                               const char* caption) {
-  if (parent != 0 && Get(parent) == nullptr) return 0;
-  parent = Full(parent);
+  Window* const above = parent == 0 ? nullptr : Get(parent);
+  if (parent != 0 && above == nullptr) return 0;
   // A high word of 0 is completed to the window's handle; 0xFFFF is not, so
   // such an `after` is no child (as Wine's user32 has it).
   if (after != 0 && ((after >> 16) == kSlotBits || (after = Full(after)) == 0)) return 0;
-  const auto& siblings = ChildList(parent);
-  std::size_t& hint = parent == 0 ? top_hint_ : Get(parent)->find_hint;
+  const auto& siblings = above == nullptr ? top_level_ : above->children;
+  std::size_t& hint = above == nullptr ? top_hint_ : above->find_hint;
   std::size_t i = 0;
   if (after != 0) {
     // A walk over the children asks for the one after the child it was last
@@ -440,11 +442,18 @@ std::optional<std::size_t> SimDesktop::GetControlTextLength(Hwnd window, Millis 
 
 std::optional<std::string> SimDesktop::GetControlTextFrom(Hwnd window, std::size_t offset,
                                                           Millis bound) {
+  const std::optional<std::string_view> text = ReadControlTextFrom(window, offset, bound);
+  if (!text) return std::nullopt;
+  return std::string(*text);
+}
+
+std::optional<std::string_view> SimDesktop::ReadControlTextFrom(Hwnd window, std::size_t offset,
+                                                                Millis bound) {
   const Window* w = Read(window, bound);
   if (w == nullptr) return std::nullopt;
   const std::string_view text = TextOf(*w);
-  if (offset >= text.size()) return std::string();
-  return std::string(text.substr(offset));
+  if (offset >= text.size()) return std::string_view();
+  return text.substr(offset);
 }
 
 }  // namespace rovanta

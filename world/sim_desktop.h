@@ -96,6 +96,8 @@ class SimDesktop : public WindowSystem {
   // events (the client's own timers) come after every one of those, as
   // WM_TIMER comes only to an empty queue.
   void WhenAnswering(std::function<void()> event, bool timer = false);
+  // Whether WhenAnswering would run an event at once.
+  bool AnswersAtOnce() const;
   // When the present hang ends (in the past when there is none).
   Millis HungUntil() const { return hang_end_; }
   // The loop the desktop's time runs on.
@@ -112,6 +114,8 @@ class SimDesktop : public WindowSystem {
   std::optional<LResult> TrySendMessage(Hwnd window, std::uint32_t msg, WParam wparam,
                                         LParam lparam, Millis bound) override;
   std::optional<std::size_t> GetControlTextLength(Hwnd window, Millis bound) override;
+  std::optional<std::string_view> ReadControlTextFrom(Hwnd window, std::size_t offset,
+                                                      Millis bound) override;
   std::optional<std::string> GetControlTextFrom(Hwnd window, std::size_t offset,
                                                 Millis bound) override;
   ChangeNotices Notices() const override { return ChangeNotices::Complete; }

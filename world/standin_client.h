@@ -39,6 +39,7 @@ class SimClientHost : public ClientHost {
   void WhenAnswering(std::function<void()> event) override {
     desktop_.WhenAnswering(std::move(event));
   }
+  bool AnswersAtOnce() const override { return desktop_.AnswersAtOnce(); }
 
   SimDesktop& desktop() { return desktop_; }
 

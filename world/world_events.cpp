@@ -35,12 +35,21 @@ const WorldEventRow* FindWorldEvent(std::string_view name) {
 
 std::optional<WorldEvent> ParseWorldEvent(const WorldEventRow& row, const std::vector<Word>& words,
                                           std::string& error) {
+  WorldEvent event;
+  if (!ParseWorldEvent(row, words, event, error)) return std::nullopt;
+  return event;
+}
+
+bool ParseWorldEvent(const WorldEventRow& row, const std::vector<Word>& words, WorldEvent& event,
+                     std::string& error) {
   if (!FitsShape(row.args, words)) {
     error = "expected: " + std::string(row.usage);
-    return std::nullopt;
+    return false;
   }
-  WorldEvent event;
   event.kind = row.kind;
+  event.name.clear();
+  event.text.clear();
+  event.duration = 0;
   switch (row.kind) {
     case WorldEventKind::kSay:
     case WorldEventKind::kIm:
@@ -57,13 +66,13 @@ std::optional<WorldEvent> ParseWorldEvent(const WorldEventRow& row, const std::v
       auto d = ParseSeconds(words[0].text);
       if (!d) {
         error = "expected: client-hang SECONDS";
-        return std::nullopt;
+        return false;
       }
       event.duration = *d;
       break;
     }
   }
-  return event;
+  return true;
 }
 
 std::optional<WorldEvent> ParseWorldEventLine(std::string_view line, std::string& error) {

@@ -54,6 +54,9 @@ const WorldEventRow* FindWorldEvent(std::string_view name);
 // not fit it, and `error` says why.
 std::optional<WorldEvent> ParseWorldEvent(const WorldEventRow& row, const std::vector<Word>& words,
                                           std::string& error);
+// The same into `event`, written over in place; false when they do not fit.
+bool ParseWorldEvent(const WorldEventRow& row, const std::vector<Word>& words, WorldEvent& event,
+                     std::string& error);
 
 // An event as a line (`say "Ann" "hi"`, `client-hang 1.5`): the event, when
 // the line's first word names one. When it does but the rest is wrong,

@@ -124,7 +124,8 @@ void PaneChatScan::Follow() {
   pane_ = pane;
   taken_up_ = false;
   consumed_ = 0;
-  tail_.clear();
+  kept_.clear();
+  kept_at_ = 0;
   partial_.clear();
   mid_line_ = false;
 }
@@ -135,19 +136,21 @@ bool PaneChatScan::ReadNew() {
     const std::optional<std::size_t> length = ReadLength();
     if (!length) return false;
     const std::size_t from = *length - std::min(*length, kKeptTail);
-    const std::optional<std::string> end = ReadFrom(from);
+    const std::optional<std::string_view> end = ReadFrom(from);
     if (!end) return false;
     if (end->empty() && from > 0) return false;  // it shrank in between: try again later
     TakeUp(*end, from);
     return true;
   }
-  const std::size_t from = consumed_ - tail_.size();
-  const std::optional<std::string> text = ReadFrom(from);
+  const std::string_view tail = Tail();
+  const std::size_t from = consumed_ - tail.size();
+  const std::optional<std::string_view> text = ReadFrom(from);
   if (!text) return false;
-  if (text->compare(0, tail_.size(), tail_) == 0 && text->size() >= tail_.size()) {
+  if (text->starts_with(tail)) {
     // Only added to, the common case.
-    Take(std::string_view(*text).substr(tail_.size()));
-    Keep(*text, from);
+    const std::string_view added = text->substr(tail.size());
+    Take(added);
+    KeepAdded(added);
     return true;
   }
   // Lines went from the top: the tail stands a little before where it stood,
@@ -155,20 +158,20 @@ bool PaneChatScan::ReadNew() {
   // read the whole pane only where it is not found near.
   for (std::size_t back = kKeptTail / 4; back < from; back *= 4) {
     const std::size_t base = from - back;
-    const std::optional<std::string> near = ReadFrom(base);
+    const std::optional<std::string_view> near = ReadFrom(base);
     if (!near) return false;
-    if (near->size() < tail_.size()) continue;
+    if (near->size() < tail.size()) continue;
     // The last place up to where it stood, as in the whole pane.
-    const std::size_t at = near->rfind(tail_, std::min(back, near->size() - tail_.size()));
+    const std::size_t at = near->rfind(tail, std::min(back, near->size() - tail.size()));
     if (at == std::string::npos) continue;
-    Take(std::string_view(*near).substr(at + tail_.size()));
+    Take(near->substr(at + tail.size()));
     Keep(*near, base);
     return true;
   }
-  const std::optional<std::string> whole = from == 0 ? text : ReadFrom(0);
+  const std::optional<std::string_view> whole = from == 0 ? text : ReadFrom(0);
   if (!whole) return false;
   if (const std::optional<std::size_t> end = FindTail(*whole)) {
-    Take(std::string_view(*whole).substr(*end));
+    Take(whole->substr(*end));
     Keep(*whole, 0);
   } else if (IsOneLine(*whole)) {
     // All that stood there went to make room for one line: a line longer
@@ -181,29 +184,30 @@ bool PaneChatScan::ReadNew() {
   return true;
 }
 
-void PaneChatScan::Restart(const std::string& line) {
+void PaneChatScan::Restart(std::string_view line) {
   partial_.clear();
   mid_line_ = false;  // the line begun before the start is gone with the rest
   Take(line);
   Keep(line, 0);
 }
 
-std::optional<std::size_t> PaneChatScan::FindTail(const std::string& text) const {
+std::optional<std::size_t> PaneChatScan::FindTail(std::string_view text) const {
+  const std::string_view tail = Tail();
   // The client drops whole lines from the pane's top and adds at its end, so
   // the old tail stands before the new text, either whole (somewhere up to
   // where it stood) or with its first lines dropped, at the very top. Where
   // both could be, the fewest lines dropped is the likelier, since a client
   // drops only what it must.
-  const std::size_t before = consumed_ - tail_.size();  // the pane before the tail
-  if (before > 0 && text.size() >= tail_.size()) {
-    const std::size_t at = text.rfind(tail_, std::min(before, text.size() - tail_.size()));
-    if (at != std::string::npos) return at + tail_.size();
+  const std::size_t before = consumed_ - tail.size();  // the pane before the tail
+  if (before > 0 && text.size() >= tail.size()) {
+    const std::size_t at = text.rfind(tail, std::min(before, text.size() - tail.size()));
+    if (at != std::string::npos) return at + tail.size();
   }
-  for (std::size_t cut = tail_.find(kLineEnd); cut != std::string::npos;
-       cut = tail_.find(kLineEnd, cut + kLineEnd.size())) {
+  for (std::size_t cut = tail.find(kLineEnd); cut != std::string::npos;
+       cut = tail.find(kLineEnd, cut + kLineEnd.size())) {
     const std::size_t start = cut + kLineEnd.size();
-    if (start >= tail_.size()) break;  // nothing of the old text would be left
-    const std::string_view kept = std::string_view(tail_).substr(start);
+    if (start >= tail.size()) break;  // nothing of the old text would be left
+    const std::string_view kept = tail.substr(start);
     if (text.compare(0, kept.size(), kept) == 0 && text.size() >= kept.size()) {
       return kept.size();
     }
@@ -211,23 +215,40 @@ std::optional<std::size_t> PaneChatScan::FindTail(const std::string& text) const
   return std::nullopt;
 }
 
-void PaneChatScan::TakeUp(const std::string& end, std::size_t base) {
+void PaneChatScan::TakeUp(std::string_view end, std::size_t base) {
   partial_.clear();
   mid_line_ = false;
   Keep(end, base);
   taken_up_ = true;
-  if (tail_.empty()) return;
+  const std::string_view tail = Tail();
+  if (tail.empty()) return;
   // A pane that does not end with a line end is in the middle of a line; a
   // carriage return at its end may be the first half of one.
-  if (tail_.size() >= 2 && tail_.compare(tail_.size() - 2, 2, kLineEnd) == 0) return;
+  if (tail.ends_with(kLineEnd)) return;
   mid_line_ = true;
-  if (tail_.back() == '\r') partial_.push_back('\r');
+  if (tail.back() == '\r') partial_.push_back('\r');
 }
 
-void PaneChatScan::Keep(const std::string& text, std::size_t base) {
+void PaneChatScan::Keep(std::string_view text, std::size_t base) {
   consumed_ = base + text.size();
   const std::size_t keep = std::min(text.size(), kKeptTail);
-  tail_.assign(text, text.size() - keep, keep);
+  kept_.assign(text.substr(text.size() - keep));
+  kept_at_ = 0;
+}
+
+void PaneChatScan::KeepAdded(std::string_view added) {
+  consumed_ += added.size();
+  if (added.size() >= kKeptTail) {
+    Keep(added, consumed_ - added.size());
+    return;
+  }
+  kept_.append(added);
+  if (kept_.size() - kept_at_ > kKeptTail) kept_at_ = kept_.size() - kKeptTail;
+  // What went before the tail is dropped once it outweighs it a few times.
+  if (kept_at_ >= 3 * kKeptTail) {
+    kept_.erase(0, kept_at_);
+    kept_at_ = 0;
+  }
 }
 
 void PaneChatScan::Take(std::string_view added) {
@@ -248,19 +269,24 @@ void PaneChatScan::Take(std::string_view added) {
 void PaneChatScan::Report(std::string_view line) {
   const std::size_t separator = line.find(":\t");
   if (separator == std::string_view::npos) return;  // not a member's line
-  std::string name = AnsiToUtf8(line.substr(0, separator));
-  std::string text = AnsiToUtf8(line.substr(separator + 2));
-  loop_.Post([this, generation = generation_, name = std::move(name), text = std::move(text)] {
-    if (scanning_ && generation == generation_ && handler_) handler_(name, text);
-  });
+  heard_.push_back({generation_, AnsiToUtf8(line.substr(0, separator)),
+                    AnsiToUtf8(line.substr(separator + 2))});
+  loop_.Post([this] { Hear(); });
+}
+
+void PaneChatScan::Hear() {
+  // Posted events run in the order they came, so this event's line is first.
+  const Heard line = std::move(heard_.front());
+  heard_.pop_front();
+  if (scanning_ && line.generation == generation_ && handler_) handler_(line.name, line.text);
 }
 
 std::optional<std::size_t> PaneChatScan::ReadLength() {
   return client_.windows().GetControlTextLength(pane_, kReadBound);
 }
 
-std::optional<std::string> PaneChatScan::ReadFrom(std::size_t offset) {
-  return client_.windows().GetControlTextFrom(pane_, offset, kReadBound);
+std::optional<std::string_view> PaneChatScan::ReadFrom(std::size_t offset) {
+  return client_.windows().ReadControlTextFrom(pane_, offset, kReadBound);
 }
 
 }  // namespace rovanta

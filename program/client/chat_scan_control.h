@@ -17,6 +17,7 @@
 // pane is new: the reader takes the pane up from its end, as when it starts.
 #pragma once
 
+#include <deque>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -59,16 +60,20 @@ class PaneChatScan : public ChatScan {
   bool ReadNew();   // reports the new complete lines; false where the pane did not answer
   // Where the kept tail ends in the pane's whole text, or nothing where it is
   // not there.
-  std::optional<std::size_t> FindTail(const std::string& text) const;
+  std::optional<std::size_t> FindTail(std::string_view text) const;
   // Reads on from the end of the pane, whose text from `base` on is `end`.
-  void TakeUp(const std::string& end, std::size_t base);
-  void Keep(const std::string& text, std::size_t base);  // remembers the pane's end
-  void Take(std::string_view added);                     // new text after the tail
-  void Restart(const std::string& line);                 // the pane is this new line alone
+  void TakeUp(std::string_view end, std::size_t base);
+  void Keep(std::string_view text, std::size_t base);  // remembers the pane's end
+  void KeepAdded(std::string_view added);  // the same, where only `added` came after the tail
+  void Take(std::string_view added);       // new text after the tail
+  void Restart(std::string_view line);     // the pane is this new line alone
+  std::string_view Tail() const { return std::string_view(kept_).substr(kept_at_); }
   void Report(std::string_view line);
+  void Hear();  // hands the first line reported to the handler
 
   std::optional<std::size_t> ReadLength();
-  std::optional<std::string> ReadFrom(std::size_t offset);
+  // Lent until the next read (WindowSystem::ReadControlTextFrom).
+  std::optional<std::string_view> ReadFrom(std::size_t offset);
 
   ClientOps client_;
   EventLoop& loop_;
@@ -81,12 +86,24 @@ class PaneChatScan : public ChatScan {
   Hwnd pane_ = 0;
   bool taken_up_ = false;    // the pane's end is known
   std::size_t consumed_ = 0;  // the pane's length at the last read
-  std::string tail_;          // the pane's last bytes at the last read, up to kKeptTail
+  // The pane's last bytes at the last read, up to kKeptTail: kept_ from
+  // kept_at_. What comes is added at the end and what goes before kept_at_
+  // is dropped only now and then, so that a line costs no copy of the tail.
+  std::string kept_;
+  std::size_t kept_at_ = 0;
   std::string partial_;       // the line under way, not reported yet
   bool mid_line_ = false;     // taken up inside a line: its rest is not reported
   bool reading_ = false;      // a read is under way (its sends may run callbacks)
   bool again_ = false;        // and was asked for again meanwhile
   bool follow_ = false;       // with the top room looked up again
+  // The lines reported, each handed over by an event of its own posted with
+  // it, so that the event holds nothing but the scan.
+  struct Heard {
+    std::uint64_t generation;
+    std::string name;
+    std::string text;
+  };
+  std::deque<Heard> heard_;
 };
 
 }  // namespace rovanta

@@ -1,6 +1,7 @@
 #include "program/messages/capture.h"
 
 #include <cmath>
+#include <string_view>
 
 #include "program/messages/limit.h"
 #include "program/messages/wildcard.h"
@@ -23,6 +24,29 @@ std::string AsPlainText(const std::string& text) {
     }
   }
   return out;
+}
+
+// The plain ASCII characters a pattern opens with, before anything that is
+// not a literal: a text it matches opens with them too, byte for byte.
+std::string LiteralHead(std::string_view pattern) {
+  std::size_t n = 0;
+  while (n < pattern.size() && static_cast<unsigned char>(pattern[n]) < 0x80 &&
+         std::string_view("?*#[").find(pattern[n]) == std::string_view::npos) {
+    ++n;
+  }
+  return std::string(pattern.substr(0, n));
+}
+
+// Whether `text`, lowered as LowerLatin1 lowers it, opens with `head` (plain
+// ASCII, lowered): only the bytes A to Z of the text change in that range.
+bool OpensWithLowered(std::string_view text, std::string_view head) {
+  if (text.size() < head.size()) return false;
+  for (std::size_t k = 0; k < head.size(); ++k) {
+    const unsigned char b = static_cast<unsigned char>(text[k]);
+    const unsigned lowered = static_cast<unsigned>(b - 'A') < 26u ? b + 32u : b;
+    if (lowered != static_cast<unsigned char>(head[k])) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -49,8 +73,12 @@ void Capture::OnChatLine(const std::string& name, const std::string& text) {
   if (!pattern_made_ || trigger != trigger_) {
     trigger_ = trigger;
     pattern_ = LowerLatin1(trigger + " *");
+    head_ = LiteralHead(pattern_);
     pattern_made_ = true;
   }
+  // Most lines do not open with the trigger: they are told apart without
+  // lowering them.
+  if (!OpensWithLowered(text, head_)) return;
   if (!WildcardMatch(LowerLatin1(text), pattern_)) return;
   if (!log_.Add(name, text, kChatroomSource)) return;
   // When a Pause of one second begun now would end.

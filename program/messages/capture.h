@@ -42,6 +42,7 @@ class Capture {
   // (it is the same on every line).
   std::string trigger_;
   std::string pattern_;
+  std::string head_;  // the pattern's plain opening (LiteralHead)
   bool pattern_made_ = false;
   bool silent_ = false;
 };
