@@ -22,6 +22,13 @@ ROWS = []  # the menu as rovanta-sim.exe gives it, read once Wine is up
 PREFIX = os.path.join(BUILD, "wine-prefix-x11")
 MAIN = "Rovanta 2.0"
 OPTS, MINIMISE = (5, 5), (118, 6)
+# Wine docks a notification-area icon as a 20x20 window. A tray that resizes
+# it (tint2 at 22) races Wine 8: when the resize is heard after the icon is
+# mapped, Wine keeps the icon's place as minus its place in the panel, and no
+# click on it ever reaches the program (a quarter of the docks here, with a
+# bare icon of a few lines as well; changing the icon does not mend it, only
+# adding it anew does, at the same odds). A tray of 20 px icons never resizes.
+WINE_TRAY_ICON = 20
 
 
 def wine_env(x, dpi=96):
@@ -174,9 +181,8 @@ def test_wine_program_as_a_user_meets_it(x):
         x.click_in(main, *MINIMISE)
         wait_for(lambda: x.wm_state(main) == "Iconic" or not x.mapped(main), 10,
                  "the main window to minimise")
-        # Under Wine a click that comes while the window manager's word of the
-        # minimise is still on its way can be taken as part of it and lost (one
-        # run in six here, on a loaded machine): as a user would, click again.
+        # A click is given up to three tries, as a user would; more than one
+        # is reported.
         restored = lambda: x.mapped(main) and x.wm_state(main) == "Normal"
         clicks = 0
         while clicks < 3 and not restored():
@@ -205,4 +211,4 @@ def test_wine_program_as_a_user_meets_it(x):
 
 
 if __name__ == "__main__":
-    sys.exit(xdesk.main([test_wine_program_as_a_user_meets_it]))
+    sys.exit(xdesk.main([test_wine_program_as_a_user_meets_it], tray_icon_size=WINE_TRAY_ICON))
