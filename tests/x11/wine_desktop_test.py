@@ -7,6 +7,7 @@ channel tells what the client did), driven by real key and mouse events.
 The Wine prefix is BUILD_DIR/wine-prefix-x11 (made on first use, 96 DPI)."""
 import glob
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -79,11 +80,13 @@ class Standin:
                           "the stand-in's answer to " + line)
         check(answer.startswith("= ok"), "%s: %s" % (line, answer))
 
-    def wait_event(self, text, seconds=15):
-        def seen():
-            with self.lock:
-                return any(text in e for e in self.events)
-        wait_for(seen, seconds, "the client to see %r" % text)
+    def seen(self, text):
+        """How many of the client's events so far hold `text`."""
+        with self.lock:
+            return sum(text in e for e in self.events)
+
+    def wait_event(self, text, seconds=15, more_than=0):
+        wait_for(lambda: self.seen(text) > more_than, seconds, "the client to see %r" % text)
 
     def close(self):
         try:
@@ -111,6 +114,29 @@ def choose(x, main, item):
     time.sleep(0.6)
     x.keys(*xdesk.menu_keys(ROWS, item))
     time.sleep(0.4)
+
+
+def open_tray_menu(x, icon):
+    """Opens the icon's menu with a right click; returns once it is on the
+    screen, an override-redirect window of the program's larger than the 1x1
+    helper that owns it."""
+    ix, iy, iw, ih = icon
+    x.click(ix + iw // 2, iy + ih // 2, button=3)
+
+    def menu():
+        for line in x.run(["xwininfo", "-root", "-tree"]).splitlines():
+            m = re.search(r'^\s*(0x[0-9a-f]+) .*\("rovanta\.exe" "rovanta\.exe"\)\s+(\d+)x(\d+)', line)
+            if m and int(m.group(2)) > 1 and int(m.group(3)) > 1:
+                info = x.run(["xwininfo", "-id", m.group(1)], check=False)
+                if "IsViewable" in info and "Override Redirect State: yes" in info:
+                    return True
+        return False
+    wait_for(menu, 10, "the icon's menu to open")
+
+
+def focus(x):
+    out = x.run(["xdotool", "getwindowfocus"], check=False).strip()
+    return int(out) if out else None
 
 
 def check_secondary(x, window, main, what):
@@ -197,10 +223,18 @@ def test_wine_program_as_a_user_meets_it(x):
         if clicks > 1:
             print("note: the icon took %d clicks to restore the window" % clicks, flush=True)
         # The icon's menu takes the keyboard.
-        x.click(ix + iw // 2, iy + ih // 2, button=3)
-        time.sleep(0.6)
+        open_tray_menu(x, icons[0])
         x.keys(*xdesk.menu_keys(ROWS, "countmessages", first_rows=1))  # below "Show"
         client.wait_event("there are [1] messages")
+        # And so it does while another program's window is active.
+        counted = client.seen("there are [1] messages")
+        x.start(["wine", "notepad"], env=env, stdin=subprocess.DEVNULL)
+        pad = x.window("Untitled - Notepad", 60)
+        wait_for(lambda: x.active() == pad, 20, "Notepad to be the active window")
+        open_tray_menu(x, icons[0])
+        wait_for(lambda: focus(x) != pad, 10, "the icon's menu to take the keyboard from Notepad")
+        x.keys(*xdesk.menu_keys(ROWS, "countmessages", first_rows=1))
+        client.wait_event("there are [1] messages", more_than=counted)
 
         choose(x, main, "exit")
         client.wait_event("unloaded")
