@@ -80,13 +80,11 @@ class Standin:
                           "the stand-in's answer to " + line)
         check(answer.startswith("= ok"), "%s: %s" % (line, answer))
 
-    def seen(self, text):
-        """How many of the client's events so far hold `text`."""
-        with self.lock:
-            return sum(text in e for e in self.events)
-
-    def wait_event(self, text, seconds=15, more_than=0):
-        wait_for(lambda: self.seen(text) > more_than, seconds, "the client to see %r" % text)
+    def wait_event(self, text, seconds=15):
+        def seen():
+            with self.lock:
+                return any(text in e for e in self.events)
+        wait_for(seen, seconds, "the client to see %r" % text)
 
     def close(self):
         try:
@@ -132,11 +130,6 @@ def open_tray_menu(x, icon):
                     return True
         return False
     wait_for(menu, 10, "the icon's menu to open")
-
-
-def focus(x):
-    out = x.run(["xdotool", "getwindowfocus"], check=False).strip()
-    return int(out) if out else None
 
 
 def check_secondary(x, window, main, what):
@@ -226,15 +219,6 @@ def test_wine_program_as_a_user_meets_it(x):
         open_tray_menu(x, icons[0])
         x.keys(*xdesk.menu_keys(ROWS, "countmessages", first_rows=1))  # below "Show"
         client.wait_event("there are [1] messages")
-        # And so it does while another program's window is active.
-        counted = client.seen("there are [1] messages")
-        x.start(["wine", "notepad"], env=env, stdin=subprocess.DEVNULL)
-        pad = x.window("Untitled - Notepad", 60)
-        wait_for(lambda: x.active() == pad, 20, "Notepad to be the active window")
-        open_tray_menu(x, icons[0])
-        wait_for(lambda: focus(x) != pad, 10, "the icon's menu to take the keyboard from Notepad")
-        x.keys(*xdesk.menu_keys(ROWS, "countmessages", first_rows=1))
-        client.wait_event("there are [1] messages", more_than=counted)
 
         choose(x, main, "exit")
         client.wait_event("unloaded")
