@@ -54,9 +54,14 @@ void Win32Ui::Impl::OpenMenu(View& view) {
 }
 
 // The notification-area icon's menu: "Show", then the whole command menu,
-// with the platform's idiom (the owner brought to the foreground before it, a
-// posted WM_NULL after it) and the icon's tooltip off while it is open, so
-// that it covers no row.
+// with the platform's idiom (the menu's owner brought to the foreground before
+// it, a posted WM_NULL after it) and the icon's tooltip off while it is open,
+// so that it covers no row. The owner is a 1x1 uncaptioned tool popup of our
+// own under the pointer, shown without activation and then brought to the
+// foreground: Wine's X11 driver hands such a window to no window manager and
+// moves the keyboard to it itself. For a window the window manager handles it
+// only asks, and is refused while another program's window is active (the
+// menu then took no keys). The choice comes back to Form1.
 void Win32Ui::Impl::OpenTrayMenu(View& view) {
   HMENU root = CreatePopupMenu();
   AppendMenuA(root, MF_STRING, kShowCommand, "Show");
@@ -67,12 +72,21 @@ void Win32Ui::Impl::OpenTrayMenu(View& view) {
   POINT at;
   GetCursorPos(&at);
   Tip(view, false);
-  SetForegroundWindow(view.hwnd);
+  HWND keys = CreateWindowExA(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, "Static", "", WS_POPUP, at.x, at.y,
+                              1, 1, view.hwnd, nullptr, Instance(), nullptr);
+  HWND owner = keys ? keys : view.hwnd;
+  if (keys) ShowWindow(keys, SW_SHOWNA);
+  SetForegroundWindow(owner);
+  SetFocus(owner);
   // Above the pointer: the notification area is at the screen's bottom.
-  TrackPopupMenu(root, TPM_RIGHTBUTTON | TPM_BOTTOMALIGN, at.x, at.y, 0, view.hwnd, nullptr);
+  const UINT chosen = TrackPopupMenu(root, TPM_RIGHTBUTTON | TPM_BOTTOMALIGN | TPM_RETURNCMD |
+                                               TPM_NONOTIFY,
+                                     at.x, at.y, 0, owner, nullptr);
   PostMessageW(view.hwnd, WM_NULL, 0, 0);
   DestroyMenu(root);
+  if (keys) DestroyWindow(keys);
   Tip(view, true);
+  if (chosen) PostMessageA(view.hwnd, WM_COMMAND, chosen, 0);
 }
 
 void Win32Ui::Impl::BringBack(View& view) {

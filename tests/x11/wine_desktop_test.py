@@ -7,6 +7,7 @@ channel tells what the client did), driven by real key and mouse events.
 The Wine prefix is BUILD_DIR/wine-prefix-x11 (made on first use, 96 DPI)."""
 import glob
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -22,6 +23,13 @@ ROWS = []  # the menu as rovanta-sim.exe gives it, read once Wine is up
 PREFIX = os.path.join(BUILD, "wine-prefix-x11")
 MAIN = "Rovanta 2.0"
 OPTS, MINIMISE = (5, 5), (118, 6)
+# Wine docks a notification-area icon as a 20x20 window. A tray that resizes
+# it (tint2 at 22) races Wine 8: when the resize is heard after the icon is
+# mapped, Wine keeps the icon's place as minus its place in the panel, and no
+# click on it ever reaches the program (a quarter of the docks here, with a
+# bare icon of a few lines as well; changing the icon does not mend it, only
+# adding it anew does, at the same odds). A tray of 20 px icons never resizes.
+WINE_TRAY_ICON = 20
 
 
 def wine_env(x, dpi=96):
@@ -106,6 +114,24 @@ def choose(x, main, item):
     time.sleep(0.4)
 
 
+def open_tray_menu(x, icon):
+    """Opens the icon's menu with a right click; returns once it is on the
+    screen, an override-redirect window of the program's larger than the 1x1
+    helper that owns it."""
+    ix, iy, iw, ih = icon
+    x.click(ix + iw // 2, iy + ih // 2, button=3)
+
+    def menu():
+        for line in x.run(["xwininfo", "-root", "-tree"]).splitlines():
+            m = re.search(r'^\s*(0x[0-9a-f]+) .*\("rovanta\.exe" "rovanta\.exe"\)\s+(\d+)x(\d+)', line)
+            if m and int(m.group(2)) > 1 and int(m.group(3)) > 1:
+                info = x.run(["xwininfo", "-id", m.group(1)], check=False)
+                if "IsViewable" in info and "Override Redirect State: yes" in info:
+                    return True
+        return False
+    wait_for(menu, 10, "the icon's menu to open")
+
+
 def check_secondary(x, window, main, what):
     check(x.transient_for(window) == main, "%s is not transient for the main window" % what)
     xdesk.check_no_entry(x, window, what)
@@ -174,9 +200,8 @@ def test_wine_program_as_a_user_meets_it(x):
         x.click_in(main, *MINIMISE)
         wait_for(lambda: x.wm_state(main) == "Iconic" or not x.mapped(main), 10,
                  "the main window to minimise")
-        # Under Wine a click that comes while the window manager's word of the
-        # minimise is still on its way can be taken as part of it and lost (one
-        # run in six here, on a loaded machine): as a user would, click again.
+        # A click is given up to three tries, as a user would; more than one
+        # is reported.
         restored = lambda: x.mapped(main) and x.wm_state(main) == "Normal"
         clicks = 0
         while clicks < 3 and not restored():
@@ -191,8 +216,7 @@ def test_wine_program_as_a_user_meets_it(x):
         if clicks > 1:
             print("note: the icon took %d clicks to restore the window" % clicks, flush=True)
         # The icon's menu takes the keyboard.
-        x.click(ix + iw // 2, iy + ih // 2, button=3)
-        time.sleep(0.6)
+        open_tray_menu(x, icons[0])
         x.keys(*xdesk.menu_keys(ROWS, "countmessages", first_rows=1))  # below "Show"
         client.wait_event("there are [1] messages")
 
@@ -205,4 +229,4 @@ def test_wine_program_as_a_user_meets_it(x):
 
 
 if __name__ == "__main__":
-    sys.exit(xdesk.main([test_wine_program_as_a_user_meets_it]))
+    sys.exit(xdesk.main([test_wine_program_as_a_user_meets_it], tray_icon_size=WINE_TRAY_ICON))

@@ -18,7 +18,7 @@ TINT2RC = """panel_items = TS
 panel_position = bottom center horizontal
 panel_size = 100% 30
 taskbar_mode = single_desktop
-systray_icon_size = 22
+systray_icon_size = {icon}
 """
 
 
@@ -50,7 +50,7 @@ def wait_for(probe, seconds, what):
 class Display:
     """Xvfb, openbox and tint2 on a display of their own."""
 
-    def __init__(self, width=1100, height=740, dpi=96, fbdir=None):
+    def __init__(self, width=1100, height=740, dpi=96, fbdir=None, tray_icon_size=22):
         self.dir = tempfile.mkdtemp(prefix="rovanta-x-")
         self.procs = []
         read, write = os.pipe()
@@ -73,7 +73,7 @@ class Display:
             self.env = dict(os.environ, DISPLAY=self.name)
             self.env.pop("WAYLAND_DISPLAY", None)
             with open(os.path.join(self.dir, "tint2rc"), "w") as f:
-                f.write(TINT2RC)
+                f.write(TINT2RC.format(icon=tray_icon_size))
             # Generous bounds: a loaded machine starts them slowly.
             wm = self.start(["openbox"])
             wait_for(lambda: wm.poll() is not None or
@@ -285,21 +285,22 @@ def menu_keys(rows, item, first_rows=0):
     return keys
 
 
-def new_display(tries=3):
+def new_display(tries=3, **options):
     """A display that came up whole. One whose window manager did not come up
     (seen on a loaded machine with other X servers running beside it) is given
     up for a fresh one, so the test waits on a display it can use."""
     for attempt in range(1, tries + 1):
         try:
-            return Display()
+            return Display(**options)
         except Failure as e:
             if attempt == tries:
                 raise
             print("note: the display did not come up (%s); another one" % e, flush=True)
 
 
-def main(tests):
-    """Runs each test function with a fresh display; exit status 1 if any failed."""
+def main(tests, **options):
+    """Runs each test function with a fresh display (Display's `options`);
+    exit status 1 if any failed."""
     missing = missing_tools()
     if missing:
         print("missing: " + " ".join(missing) + " (apt-get install xvfb openbox tint2 xdotool "
@@ -310,7 +311,7 @@ def main(tests):
         name = test.__name__
         print("[ RUN      ] " + name, flush=True)
         start = time.time()
-        display = new_display()
+        display = new_display(**options)
         try:
             test(display)
             print("[       OK ] %s (%.1f s)" % (name, time.time() - start), flush=True)
