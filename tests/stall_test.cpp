@@ -163,5 +163,66 @@ TEST(StallTest, ALongLineCountsAgainstTheBoundInBytes) {
   EXPECT_EQ(outbox.Refused(), 1u);
 }
 
+// A client that handles a carriage return after the program stopped waiting
+// for it, as a client does that was slow to answer (`late`), or one whose
+// return never arrived.
+class SlowReturn : public WindowSystem {
+ public:
+  SlowReturn(WindowSystem& desktop, bool late) : d_(desktop), late_(late) {}
+
+  Hwnd FindWindow(const char* cls, const char* caption) override {
+    return d_.FindWindow(cls, caption);
+  }
+  Hwnd FindWindowEx(Hwnd parent, Hwnd after, const char* cls, const char* caption) override {
+    return d_.FindWindowEx(parent, after, cls, caption);
+  }
+  Hwnd GetParent(Hwnd window) override { return d_.GetParent(window); }
+  LResult SendMessage(Hwnd window, std::uint32_t msg, WParam wparam, LParam lparam) override {
+    return d_.SendMessage(window, msg, wparam, lparam);
+  }
+  bool PostMessage(Hwnd window, std::uint32_t msg, WParam wparam, LParam lparam) override {
+    return d_.PostMessage(window, msg, wparam, lparam);
+  }
+  int GetWindowTextLength(Hwnd window) override { return d_.GetWindowTextLength(window); }
+  int GetWindowText(Hwnd window, char* buffer, int max) override {
+    return d_.GetWindowText(window, buffer, max);
+  }
+  std::optional<LResult> TrySendMessage(Hwnd window, std::uint32_t msg, WParam wparam,
+                                        LParam lparam, Millis bound) override {
+    if (msg == wm::Char && wparam == 13 && returns_missed_ < 1) {
+      ++returns_missed_;
+      if (late_) d_.TrySendMessage(window, msg, wparam, lparam, bound);
+      return std::nullopt;
+    }
+    return d_.TrySendMessage(window, msg, wparam, lparam, bound);
+  }
+
+ private:
+  WindowSystem& d_;
+  bool late_;
+  int returns_missed_ = 0;
+};
+
+TEST(StallTest, AReturnNotAnsweredSaysTheLineOnceWhetherTheClientTookItOrNot) {
+  for (const bool late : {true, false}) {
+    SCOPED_TRACE(late ? "taken late" : "never taken");
+    World w;
+    w.loop.RunNow([&] { w.program().Load(); });
+    w.RunTo(3000);
+    SlowReturn slow(w.desktop, late);
+    ClientOps client(slow, w.loop);
+    Outbox outbox(client, {});
+    w.loop.RunNow([&] { outbox.ChatLine("only once"); });
+    EXPECT_TRUE(outbox.Waiting());
+    w.RunTo(6000);
+    EXPECT_FALSE(outbox.Waiting());
+    const std::string pane = w.client.TopRoomPane();
+    const std::string line = "Jo Smith:\tonly once\r\n";
+    const std::size_t first = pane.find(line);
+    ASSERT_NE(first, std::string::npos);
+    EXPECT_EQ(pane.find(line, first + line.size()), std::string::npos) << "said twice";
+  }
+}
+
 }  // namespace
 }  // namespace rovanta

@@ -1,6 +1,7 @@
 #include "program/client/client_ops.h"
 
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "core/text.h"
@@ -66,16 +67,32 @@ void ClientOps::ChatSend(const std::string& text) {
   ws_.SendMessage(input, wm::Char, 13, 0);
 }
 
-ClientOps::Delivery ClientOps::TryChatSend(const std::string& text, Millis bound) {
+ClientOps::Delivery ClientOps::TryChatSend(const std::string& text, int& step, Millis bound) {
   const Hwnd room = FindChatRoom();
   const Hwnd input = NthChild(room, cls::RichText, 2);
   if (input == 0) return Delivery::Nowhere;
+  if (step == 2 && !text.empty()) {
+    // A message that timed out is not taken back: the client handles it when
+    // it gets to it, before anything sent after it. So once it answers this,
+    // an empty box means the return went through late and the line was said.
+    const std::optional<LResult> length =
+        ws_.TrySendMessage(input, wm::GetTextLength, 0, 0, bound);
+    if (!length) return Delivery::NotAnswered;
+    if (*length == 0) {
+      step = 3;
+      return Delivery::Taken;
+    }
+  }
   // The text again and the carriage return where the return was not taken:
   // the box holds the same text either way.
   const std::string ansi = Utf8ToAnsi(text);
   if (!ws_.TrySendMessage(input, wm::SetText, 0, reinterpret_cast<LParam>(ansi.c_str()), bound))
     return Delivery::NotAnswered;
-  if (!ws_.TrySendMessage(input, wm::Char, 13, 0, bound)) return Delivery::NotAnswered;
+  if (!ws_.TrySendMessage(input, wm::Char, 13, 0, bound)) {
+    step = 2;
+    return Delivery::NotAnswered;
+  }
+  step = 3;
   return Delivery::Taken;
 }
 

@@ -52,8 +52,11 @@ class ClientOps {
   // The chat-room test: at least one direct child of each of the four classes.
   bool IsChatRoom(Hwnd window);
   void ChatSend(const std::string& text);
-  // ChatSend with each message bounded by `bound`.
-  Delivery TryChatSend(const std::string& text, Millis bound);
+  // ChatSend with each message bounded by `bound`. `step` is kept across
+  // tries of one line: 2 once a carriage return went unanswered, since the
+  // client may still take it late and say the line, and a try made again
+  // must then not say it twice.
+  Delivery TryChatSend(const std::string& text, int& step, Millis bound);
   void Pause(int seconds);
   std::string GetWindowCaption(Hwnd window);
   std::string GetControlText(Hwnd window);

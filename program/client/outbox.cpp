@@ -87,7 +87,7 @@ void Outbox::Drain() {
 ClientOps::Delivery Outbox::Deliver(Item& item) {
   switch (item.kind) {
     case Kind::Chat: {
-      const ClientOps::Delivery delivery = client_.TryChatSend(item.text, kSendBound);
+      const ClientOps::Delivery delivery = client_.TryChatSend(item.text, item.step, kSendBound);
       if (delivery == ClientOps::Delivery::Taken && item.tag.mode >= 0 && item.tag.mode < kModes) {
         std::uint64_t& started = started_[static_cast<std::size_t>(item.tag.mode)];
         started = std::max(started, item.tag.serial);

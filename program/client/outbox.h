@@ -73,7 +73,7 @@ class Outbox {
     std::string text;
     Hwnd im = 0;
     BlockTag tag;
-    int step = 0;  // a reply's steps the client has taken
+    int step = 0;  // how far the client took a line or a reply
   };
 
   void Add(Item item);
