@@ -162,6 +162,29 @@ TEST(TraceStrings, EveryByteStringQuotesToUtf8AndBack) {
   }
 }
 
+// Every two bytes, anywhere in a run of plain text, are quoted as they are
+// alone: a character of two bytes stands as itself or as its bytes escaped
+// whether it starts a run, ends it, or stands amid it.
+TEST(TraceStrings, TwoBytesQuoteTheSameAnywhereInARun) {
+  const auto inner = [](const std::string& quoted) { return quoted.substr(1, quoted.size() - 2); };
+  for (const bool for_message : {false, true}) {
+    const auto quote = [&](const std::string& t) { return for_message ? QuoteForMessage(t) : Quote(t); };
+    for (int lead = 0x7E; lead <= 0xE0; ++lead) {
+      for (int next = 0; next <= 0xFF; ++next) {
+        const std::string two{static_cast<char>(lead), static_cast<char>(next)};
+        const std::string alone = inner(quote(two));
+        for (const std::size_t before : {0, 1, 7, 8, 9, 16}) {
+          for (const std::size_t after : {0, 1, 8, 11}) {
+            const std::string a(before, 'a'), b(after, 'b');
+            ASSERT_EQ(quote(a + two + b), "\"" + a + alone + b + "\"")
+                << for_message << " " << lead << " " << next << " " << before << " " << after;
+          }
+        }
+      }
+    }
+  }
+}
+
 // An escape or the closing quote is found wherever it stands in a long run
 // of plain characters, and what follows the string is left unread.
 TEST(TraceStrings, AnEscapeOrTheEndIsFoundAnywhereInALongRun) {
