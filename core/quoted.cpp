@@ -17,10 +17,9 @@ bool Hidden(char32_t cp) {
          (cp >= 0x2028 && cp <= 0x202E) || (cp >= 0x2066 && cp <= 0x2069);
 }
 
-std::string Quoted(std::string_view text, bool for_message) {
+void AppendQuoted(std::string& out, std::string_view text, bool for_message) {
   static constexpr char kHex[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(text.size() + 2);
+  out.reserve(out.size() + text.size() + 2);
   out += '"';
   const auto hex = [&](unsigned char b) {
     out += "\\x";
@@ -110,13 +109,21 @@ std::string Quoted(std::string_view text, bool for_message) {
     ++i;
   }
   out += '"';
-  return out;
 }
 
 }  // namespace
 
-std::string Quote(std::string_view text) { return Quoted(text, false); }
-std::string QuoteForMessage(std::string_view text) { return Quoted(text, true); }
+std::string Quote(std::string_view text) {
+  std::string out;
+  AppendQuoted(out, text, false);
+  return out;
+}
+void AppendQuote(std::string& out, std::string_view text) { AppendQuoted(out, text, false); }
+std::string QuoteForMessage(std::string_view text) {
+  std::string out;
+  AppendQuoted(out, text, true);
+  return out;
+}
 
 namespace {
 

@@ -162,6 +162,30 @@ TEST(TraceStrings, EveryByteStringQuotesToUtf8AndBack) {
   }
 }
 
+// Times as seconds with three decimals, and quoted strings, appended to what
+// a line already holds.
+TEST(TraceStrings, TimesAndStringsAppendToALine) {
+  struct Case {
+    Millis ms;
+    const char* shown;
+  };
+  const Case cases[] = {{0, "0.000"},         {5, "0.005"},           {40, "0.040"},
+                        {999, "0.999"},       {1000, "1.000"},        {1234, "1.234"},
+                        {-1, "-0.001"},       {-1500, "-1.500"},      {86400000, "86400.000"},
+                        {9007199254740993, "9007199254740.993"}};
+  for (const Case& c : cases) {
+    std::string line = "at ";
+    AppendSeconds(line, c.ms);
+    EXPECT_EQ(line, std::string("at ") + c.shown);
+    EXPECT_EQ(FormatSeconds(c.ms), c.shown);
+  }
+  for (const std::string text : {"", "plain", "tab\there \"q\" \xC2\x85 \xFF"}) {
+    std::string line = "x ";
+    AppendQuote(line, text);
+    EXPECT_EQ(line, "x " + Quote(text));
+  }
+}
+
 // Every two bytes, anywhere in a run of plain text, are quoted as they are
 // alone: a character of two bytes stands as itself or as its bytes escaped
 // whether it starts a run, ends it, or stands amid it.
