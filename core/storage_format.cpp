@@ -155,10 +155,17 @@ JournalReading ReadJournalText(std::string_view text) {
 
 JournalReading ReadJournalLines(std::string_view lines) {
   JournalReading reading;
-  reading.records.reserve(static_cast<std::size_t>(std::count(lines.begin(), lines.end(), '\n')));
-  reading.damage =
-      ReadBody(lines, 0, [&](std::string_view line) { return TakeRecord(line, reading.records); });
+  reading.damage = ReadJournalLines(lines, reading.records);
   return reading;
+}
+
+Damage ReadJournalLines(std::string_view lines, std::vector<JournalRecord>& records) {
+  // Room for this text's records, and at least twice what was there before,
+  // so that text read piece by piece moves the records a bounded number of times.
+  const std::size_t want =
+      records.size() + static_cast<std::size_t>(std::count(lines.begin(), lines.end(), '\n'));
+  if (want > records.capacity()) records.reserve(std::max(want, 2 * records.capacity()));
+  return ReadBody(lines, 0, [&](std::string_view line) { return TakeRecord(line, records); });
 }
 
 SettingsReading ReadSettingsText(std::string_view text) {

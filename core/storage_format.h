@@ -64,6 +64,8 @@ std::string SettingLine(const StoredSetting& setting);
 JournalReading ReadJournalText(std::string_view text);
 // The same for whole lines that follow the header (the header not among them).
 JournalReading ReadJournalLines(std::string_view lines);
+// The same, the records added at the end of `records`.
+Damage ReadJournalLines(std::string_view lines, std::vector<JournalRecord>& records);
 SettingsReading ReadSettingsText(std::string_view text);
 std::string SettingsText(const std::vector<StoredSetting>& settings);
 

@@ -304,17 +304,19 @@ FileStorage::Reading FileStorage::ReadBounded(const fs::path& p, bool journal) {
   std::size_t text_bytes = 0;
   // Whole lines of the journal, into records as far as the log takes them.
   const auto take = [&](std::string_view lines) {
-    JournalReading got = ReadJournalLines(lines);
-    r.damage.bad_lines += got.damage.bad_lines;
-    for (JournalRecord& record : got.records) {
-      const StoredEntry& e = record.entry;
+    // Parsed straight into the records kept; those past what the log takes
+    // are dropped again.
+    const std::size_t first = r.records.size();
+    r.damage.bad_lines += ReadJournalLines(lines, r.records).bad_lines;
+    for (std::size_t i = first; i < r.records.size(); ++i) {
+      const StoredEntry& e = r.records[i].entry;
       const std::size_t bytes = e.name.size() + e.message.size() + e.source.size();
-      if (r.records.size() >= kReadEntries || bytes > kReadTextBytes - text_bytes) {
+      if (i >= kReadEntries || bytes > kReadTextBytes - text_bytes) {
+        r.records.resize(i);
         r.beyond = true;
         return;
       }
       text_bytes += bytes;
-      r.records.push_back(std::move(record));
     }
   };
   std::size_t total = 0;
