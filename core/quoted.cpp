@@ -17,10 +17,9 @@ bool Hidden(char32_t cp) {
          (cp >= 0x2028 && cp <= 0x202E) || (cp >= 0x2066 && cp <= 0x2069);
 }
 
-std::string Quoted(std::string_view text, bool for_message) {
+void AppendQuoted(std::string& out, std::string_view text, bool for_message) {
   static constexpr char kHex[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(text.size() + 2);
+  out.reserve(out.size() + text.size() + 2);
   out += '"';
   const auto hex = [&](unsigned char b) {
     out += "\\x";
@@ -28,24 +27,38 @@ std::string Quoted(std::string_view text, bool for_message) {
     out += kHex[b & 0xF];
   };
   for (std::size_t i = 0; i < text.size();) {
-    // A run of printable ASCII that needs no escape goes over in one piece,
-    // looked through eight bytes at a time while none of them is special.
+    // A run that needs no escape goes over in one piece: printable ASCII,
+    // looked through eight bytes at a time while none of them is special,
+    // and the two-byte characters (the Latin-1 letters) that stand as
+    // themselves, read without decoding all characters as below.
     std::size_t run = i;
-    for (; run + 8 <= text.size(); run += 8) {
-      std::uint64_t w;
-      std::memcpy(&w, text.data() + run, 8);
-      constexpr std::uint64_t kOnes = 0x0101010101010101ULL, kHigh = kOnes * 0x80;
-      const std::uint64_t quote = w ^ (kOnes * '"'), slash = w ^ (kOnes * '\\'),
-                          del = w ^ (kOnes * 0x7F);
-      // A byte at or above 0x80, below 0x20, or a quote, backslash or DEL.
-      const std::uint64_t special = w | ((w - kOnes * 0x20) & ~w) | ((quote - kOnes) & ~quote) |
-                                    ((slash - kOnes) & ~slash) | ((del - kOnes) & ~del);
-      if (special & kHigh) break;
-    }
-    while (run < text.size()) {
+    for (;;) {
+      for (; run + 8 <= text.size(); run += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, text.data() + run, 8);
+        constexpr std::uint64_t kOnes = 0x0101010101010101ULL, kHigh = kOnes * 0x80;
+        const std::uint64_t quote = w ^ (kOnes * '"'), slash = w ^ (kOnes * '\\'),
+                            del = w ^ (kOnes * 0x7F);
+        // A byte at or above 0x80, below 0x20, or a quote, backslash or DEL.
+        const std::uint64_t special = w | ((w - kOnes * 0x20) & ~w) | ((quote - kOnes) & ~quote) |
+                                      ((slash - kOnes) & ~slash) | ((del - kOnes) & ~del);
+        if (special & kHigh) break;
+      }
+      if (run >= text.size()) break;
       const unsigned char r = static_cast<unsigned char>(text[run]);
-      if (r < 0x20 || r >= 0x7F || r == '"' || r == '\\') break;
-      ++run;
+      if (r >= 0x20 && r < 0x7F && r != '"' && r != '\\') {
+        ++run;
+        continue;
+      }
+      if (r >= 0xC2 && r <= 0xDF && run + 1 < text.size()) {
+        const unsigned char next = static_cast<unsigned char>(text[run + 1]);
+        if ((next & 0xC0) == 0x80 &&
+            !(for_message && Hidden((static_cast<char32_t>(r & 0x1F) << 6) | (next & 0x3F)))) {
+          run += 2;
+          continue;
+        }
+      }
+      break;
     }
     if (run > i) {
       out.append(text.substr(i, run - i));
@@ -96,13 +109,21 @@ std::string Quoted(std::string_view text, bool for_message) {
     ++i;
   }
   out += '"';
-  return out;
 }
 
 }  // namespace
 
-std::string Quote(std::string_view text) { return Quoted(text, false); }
-std::string QuoteForMessage(std::string_view text) { return Quoted(text, true); }
+std::string Quote(std::string_view text) {
+  std::string out;
+  AppendQuoted(out, text, false);
+  return out;
+}
+void AppendQuote(std::string& out, std::string_view text) { AppendQuoted(out, text, false); }
+std::string QuoteForMessage(std::string_view text) {
+  std::string out;
+  AppendQuoted(out, text, true);
+  return out;
+}
 
 namespace {
 

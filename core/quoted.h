@@ -13,6 +13,8 @@ namespace rovanta {
 // below 0x20, for 0x7F and for any byte that is not part of a valid UTF-8
 // character; valid characters stand as themselves, so the result is UTF-8.
 std::string Quote(std::string_view text);
+// Quote's result appended to `out`.
+void AppendQuote(std::string& out, std::string_view text);
 // Quote for a message to a person: C1 controls, bidirectional marks,
 // overrides and isolates, and the line and paragraph separators are \xHH per
 // byte as well, so that what follows them reads as written.

@@ -54,6 +54,9 @@ bool ReadWindow(std::string_view rest, std::uint64_t& window) {
   return true;
 }
 
+template <class Take>
+Damage ReadBody(std::string_view text, std::size_t at, Take take);
+
 // Splits the text after the header into lines and hands each whole one to
 // `take`, which says whether it is a record.
 template <class Take>
@@ -67,7 +70,13 @@ Damage ReadLines(std::string_view text, std::string_view header, Take take) {
     damage.other_format = true;
     return damage;
   }
-  std::size_t at = first_end + 1;
+  return ReadBody(text, first_end + 1, take);
+}
+
+// Hands each whole line of the text from `at` on to `take`.
+template <class Take>
+Damage ReadBody(std::string_view text, std::size_t at, Take take) {
+  Damage damage;
   while (at < text.size()) {
     const std::size_t end = text.find('\n', at);
     if (end == std::string_view::npos) {
@@ -115,23 +124,48 @@ std::string JournalLine(const JournalRecord& r) {
 
 std::string SettingLine(const StoredSetting& s) { return s.name + " " + Quote(s.text) + "\n"; }
 
+namespace {
+
+// One journal line into a record at the end of `records`; false, and nothing
+// added, when it is no record.
+bool TakeRecord(std::string_view line, std::vector<JournalRecord>& records) {
+  const std::size_t blank = line.find(' ');
+  if (blank == std::string_view::npos || !IsJournalTime(line.substr(0, blank))) return false;
+  JournalRecord& r = records.emplace_back();
+  r.time = line.substr(0, blank);
+  std::string* fields[] = {&r.entry.source, &r.entry.name, &r.entry.message};
+  std::size_t i = blank;
+  if (ReadStrings(line, i, fields, 3) &&
+      (i == line.size() || ReadWindow(line.substr(i), r.entry.window)))
+    return true;
+  records.pop_back();
+  return false;
+}
+
+}  // namespace
+
 JournalReading ReadJournalText(std::string_view text) {
   JournalReading reading;
   // One record a line: room for them all at once rather than by doubling.
   reading.records.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')));
-  reading.damage = ReadLines(text, kJournalHeader, [&](std::string_view line) {
-    const std::size_t blank = line.find(' ');
-    if (blank == std::string_view::npos || !IsJournalTime(line.substr(0, blank))) return false;
-    JournalRecord r;
-    r.time = line.substr(0, blank);
-    std::string* fields[] = {&r.entry.source, &r.entry.name, &r.entry.message};
-    std::size_t i = blank;
-    if (!ReadStrings(line, i, fields, 3)) return false;
-    if (i != line.size() && !ReadWindow(line.substr(i), r.entry.window)) return false;
-    reading.records.push_back(std::move(r));
-    return true;
-  });
+  reading.damage = ReadLines(text, kJournalHeader,
+                             [&](std::string_view line) { return TakeRecord(line, reading.records); });
   return reading;
+}
+
+JournalReading ReadJournalLines(std::string_view lines) {
+  JournalReading reading;
+  reading.damage = ReadJournalLines(lines, reading.records);
+  return reading;
+}
+
+Damage ReadJournalLines(std::string_view lines, std::vector<JournalRecord>& records) {
+  // Room for this text's records, and at least twice what was there before,
+  // so that text read piece by piece moves the records a bounded number of times.
+  const std::size_t want =
+      records.size() + static_cast<std::size_t>(std::count(lines.begin(), lines.end(), '\n'));
+  if (want > records.capacity()) records.reserve(std::max(want, 2 * records.capacity()));
+  return ReadBody(lines, 0, [&](std::string_view line) { return TakeRecord(line, records); });
 }
 
 SettingsReading ReadSettingsText(std::string_view text) {

@@ -62,6 +62,10 @@ std::string SettingLine(const StoredSetting& setting);
 
 // A whole file's text; an empty text is a file with nothing in it yet.
 JournalReading ReadJournalText(std::string_view text);
+// The same for whole lines that follow the header (the header not among them).
+JournalReading ReadJournalLines(std::string_view lines);
+// The same, the records added at the end of `records`.
+Damage ReadJournalLines(std::string_view lines, std::vector<JournalRecord>& records);
 SettingsReading ReadSettingsText(std::string_view text);
 std::string SettingsText(const std::vector<StoredSetting>& settings);
 

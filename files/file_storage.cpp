@@ -304,19 +304,19 @@ FileStorage::Reading FileStorage::ReadBounded(const fs::path& p, bool journal) {
   std::size_t text_bytes = 0;
   // Whole lines of the journal, into records as far as the log takes them.
   const auto take = [&](std::string_view lines) {
-    std::string text(header);
-    text += lines;
-    JournalReading got = ReadJournalText(text);
-    r.damage.bad_lines += got.damage.bad_lines;
-    for (JournalRecord& record : got.records) {
-      const StoredEntry& e = record.entry;
+    // Parsed straight into the records kept; those past what the log takes
+    // are dropped again.
+    const std::size_t first = r.records.size();
+    r.damage.bad_lines += ReadJournalLines(lines, r.records).bad_lines;
+    for (std::size_t i = first; i < r.records.size(); ++i) {
+      const StoredEntry& e = r.records[i].entry;
       const std::size_t bytes = e.name.size() + e.message.size() + e.source.size();
-      if (r.records.size() >= kReadEntries || bytes > kReadTextBytes - text_bytes) {
+      if (i >= kReadEntries || bytes > kReadTextBytes - text_bytes) {
+        r.records.resize(i);
         r.beyond = true;
         return;
       }
       text_bytes += bytes;
-      r.records.push_back(std::move(record));
     }
   };
   std::size_t total = 0;
@@ -488,10 +488,6 @@ std::optional<fs::path> FileStorage::Mend(const fs::path& file, std::string_view
 std::vector<StoredEntry> FileStorage::ReadJournal() {
   const fs::path path = JournalPath();
   Reading r = ReadBounded(path, true);
-  std::vector<StoredEntry> entries;
-  entries.reserve(r.records.size());
-  for (const JournalRecord& record : r.records) entries.push_back(record.entry);
-
   std::string trouble;
   // What could not be read at all is renamed aside whole; what was read is
   // mended.
@@ -499,14 +495,22 @@ std::vector<StoredEntry> FileStorage::ReadJournal() {
   if (r.failed) {
     trouble = "could not be read (" + r.reason + ")";
   } else if (r.damage.any()) {
-    trouble = DamageText(r.damage, entries.size());
+    trouble = DamageText(r.damage, r.records.size());
   } else if (r.beyond) {
     trouble = "holds more than the log takes (" + Entries(kReadEntries) + " or " +
               std::to_string(kReadTextBytes >> 20) + " MiB of text)";
   }
+  // The file is mended from the records, so they are moved out only after.
+  std::string whole;
   if (!trouble.empty()) {
-    std::string whole(kJournalHeader), why;
+    whole = kJournalHeader;
     for (const JournalRecord& record : r.records) whole += JournalLine(record);
+  }
+  std::vector<StoredEntry> entries;
+  entries.reserve(r.records.size());
+  for (JournalRecord& record : r.records) entries.push_back(std::move(record.entry));
+  if (!trouble.empty()) {
+    std::string why;
     const auto aside = Mend(path, whole, plain, why);
     std::error_code ec;
     if (aside) {

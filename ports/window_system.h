@@ -126,6 +126,11 @@ class WindowSystem {
   ListenerId AddChangeListener(ChangeListener listener);  // never 0
   void RemoveChangeListener(ListenerId id);              // 0 removes nothing
   virtual ChangeNotices Notices() const { return ChangeNotices::None; }
+  // How many times the windows were made, destroyed, re-ordered, shown or
+  // hidden, as told by change notices (new text is not counted). Where the
+  // notices are Complete, a window found by class and place is still the
+  // one found while this stays the same.
+  std::uint64_t TreeChanges() const { return tree_changes_; }
   // The program whose windows the notices are about: the one that owns
   // `window` (the client's frame; 0 while there is none). A window system
   // whose windows all belong to the client ignores it.
@@ -147,6 +152,7 @@ class WindowSystem {
   std::vector<Listener> listeners_;
   ListenerId last_id_ = 0;
   int notifying_ = 0;  // listeners removed meanwhile are only emptied
+  std::uint64_t tree_changes_ = 0;
   std::string lent_;   // the text ReadControlTextFrom lent last
 };
 

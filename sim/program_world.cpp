@@ -5,11 +5,11 @@
 namespace rovanta {
 namespace program_world_detail {
 
-void TracedClient::Chat(const std::string& text) { trace_.Write("chat", Quote(text)); }
+void TracedClient::Chat(const std::string& text) { trace_.WriteQuoted("chat", text); }
 void TracedClient::ChatOther(const std::string& room, const std::string& text) {
   trace_.Write("chat-other", Quote(room) + " " + Quote(text));
 }
-void TracedClient::Keyword(const std::string& text) { trace_.Write("keyword", Quote(text)); }
+void TracedClient::Keyword(const std::string& text) { trace_.WriteQuoted("keyword", text); }
 void TracedClient::ImSent(const std::string& to, const std::string& text) {
   trace_.Write("im-sent", Quote(to) + " " + Quote(text));
 }

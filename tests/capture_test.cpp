@@ -83,6 +83,31 @@ TEST(SenderTest, AFullLogTakesNoMore) {
   EXPECT_FALSE(Capture::Refused(log, "p0", 1));
 }
 
+// Where a name first stands, through growth of the index, after a reserve,
+// with names that differ only late or in length, and after clearing.
+TEST(SenderTest, FirstPositionsHoldAsTheLogGrows) {
+  for (const std::size_t reserve : {std::size_t{0}, std::size_t{5}, std::size_t{5000}}) {
+    MessageLog log;
+    log.Reserve(reserve);
+    // 3 000 names, each standing three times; some differ only in length.
+    const auto name = [](std::size_t i) {
+      return "member " + std::string(i % 3000 % 7, 'x') + std::to_string(i % 3000 / 7);
+    };
+    for (std::size_t i = 0; i < 9000; ++i) ASSERT_TRUE(log.Add(name(i), "m", kChatroomSource));
+    for (std::size_t i = 0; i < 9000; ++i) ASSERT_EQ(log.FirstPositionOf(name(i)), i % 3000) << name(i);
+    EXPECT_EQ(log.FirstPositionOf("member"), log.Count());
+    EXPECT_EQ(log.FirstPositionOf(""), log.Count());
+    log.Clear();
+    EXPECT_EQ(log.FirstPositionOf(name(1)), 0u);
+    ASSERT_TRUE(log.Add(name(1), "m", kChatroomSource));
+    ASSERT_TRUE(log.Add("", "m", kChatroomSource));
+    ASSERT_TRUE(log.Add(name(1), "m", kChatroomSource));
+    EXPECT_EQ(log.FirstPositionOf(name(1)), 0u);
+    EXPECT_EQ(log.FirstPositionOf(""), 1u);
+    EXPECT_EQ(log.FirstPositionOf(name(2)), 3u);
+  }
+}
+
 TEST(SenderTest, TheLogBoundsItsTextAsWellAsItsEntries) {
   const std::string megabyte(1 << 20, 'x');
   MessageLog log;

@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "program/client/client_ops.h"
@@ -134,6 +135,47 @@ TEST_F(ClientOpsTest, CaptionsAreComparedExactlyThoughTheDesktopIgnoresLetterCas
   ops.SendInstantMessage("Bob", "typed");
   EXPECT_EQ(desktop.Text(box), "");
   EXPECT_EQ(loop.Now() - before, kImWaitLimit);
+}
+
+// Lines go to the top room's input box as the windows change between them:
+// a room destroyed and another made in its windows' slots (new handles), a
+// room brought above, an input box destroyed and made again.
+TEST_F(ClientOpsTest, LinesFollowTheInputBoxThroughWindowsMadeDestroyedAndMoved) {
+  const Hwnd frame = Child(0, cls::Frame);
+  const Hwnd mdi = Child(frame, cls::MdiClient);
+  const auto room = [&](const char* name) {
+    const Hwnd r = Child(mdi, cls::Child, name);
+    Child(r, cls::RichText);
+    const Hwnd input = Child(r, cls::RichText);
+    for (const char* c : {cls::Listbox, cls::Icon, cls::Static}) Child(r, c);
+    return std::pair{r, input};
+  };
+  const auto [a, a_input] = room("A");
+  ops.ChatSend("one");
+  EXPECT_EQ(desktop.Text(a_input), "one");
+  desktop.Destroy(a);
+  const auto [b, b_input] = room("B");
+  ASSERT_NE(b_input, a_input);
+  ops.ChatSend("two");
+  EXPECT_EQ(desktop.Text(b_input), "two");
+  const auto [c, c_input] = room("C");  // below B
+  ops.ChatSend("three");
+  EXPECT_EQ(desktop.Text(b_input), "three");
+  desktop.BringToTop(c);
+  ops.ChatSend("four");
+  EXPECT_EQ(desktop.Text(c_input), "four");
+  EXPECT_EQ(desktop.Text(b_input), "three");
+  desktop.Destroy(c_input);  // C is still the top room, with no input box
+  int step = 0;
+  EXPECT_EQ(ops.TryChatSend("five", step, 1000), ClientOps::Delivery::Nowhere);
+  EXPECT_EQ(desktop.Text(b_input), "three");
+  const Hwnd again = Child(c, cls::RichText);
+  step = 0;
+  EXPECT_EQ(ops.TryChatSend("six", step, 1000), ClientOps::Delivery::Taken);
+  EXPECT_EQ(desktop.Text(again), "six");
+  desktop.Destroy(frame);
+  step = 0;
+  EXPECT_EQ(ops.TryChatSend("seven", step, 1000), ClientOps::Delivery::Nowhere);
 }
 
 TEST_F(ClientOpsTest, AHungClientCostsEachMessageAtMostFiveSeconds) {

@@ -162,6 +162,53 @@ TEST(TraceStrings, EveryByteStringQuotesToUtf8AndBack) {
   }
 }
 
+// Times as seconds with three decimals, and quoted strings, appended to what
+// a line already holds.
+TEST(TraceStrings, TimesAndStringsAppendToALine) {
+  struct Case {
+    Millis ms;
+    const char* shown;
+  };
+  const Case cases[] = {{0, "0.000"},         {5, "0.005"},           {40, "0.040"},
+                        {999, "0.999"},       {1000, "1.000"},        {1234, "1.234"},
+                        {-1, "-0.001"},       {-1500, "-1.500"},      {86400000, "86400.000"},
+                        {9007199254740993, "9007199254740.993"}};
+  for (const Case& c : cases) {
+    std::string line = "at ";
+    AppendSeconds(line, c.ms);
+    EXPECT_EQ(line, std::string("at ") + c.shown);
+    EXPECT_EQ(FormatSeconds(c.ms), c.shown);
+  }
+  for (const std::string text : {"", "plain", "tab\there \"q\" \xC2\x85 \xFF"}) {
+    std::string line = "x ";
+    AppendQuote(line, text);
+    EXPECT_EQ(line, "x " + Quote(text));
+  }
+}
+
+// Every two bytes, anywhere in a run of plain text, are quoted as they are
+// alone: a character of two bytes stands as itself or as its bytes escaped
+// whether it starts a run, ends it, or stands amid it.
+TEST(TraceStrings, TwoBytesQuoteTheSameAnywhereInARun) {
+  const auto inner = [](const std::string& quoted) { return quoted.substr(1, quoted.size() - 2); };
+  for (const bool for_message : {false, true}) {
+    const auto quote = [&](const std::string& t) { return for_message ? QuoteForMessage(t) : Quote(t); };
+    for (int lead = 0x7E; lead <= 0xE0; ++lead) {
+      for (int next = 0; next <= 0xFF; ++next) {
+        const std::string two{static_cast<char>(lead), static_cast<char>(next)};
+        const std::string alone = inner(quote(two));
+        for (const std::size_t before : {0, 1, 7, 8, 9, 16}) {
+          for (const std::size_t after : {0, 1, 8, 11}) {
+            const std::string a(before, 'a'), b(after, 'b');
+            ASSERT_EQ(quote(a + two + b), "\"" + a + alone + b + "\"")
+                << for_message << " " << lead << " " << next << " " << before << " " << after;
+          }
+        }
+      }
+    }
+  }
+}
+
 // An escape or the closing quote is found wherever it stands in a long run
 // of plain characters, and what follows the string is left unread.
 TEST(TraceStrings, AnEscapeOrTheEndIsFoundAnywhereInALongRun) {

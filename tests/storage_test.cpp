@@ -181,6 +181,14 @@ TEST(StorageFormat, WhatIsNoRecordIsLeftOutAndCounted) {
     EXPECT_EQ(r.damage.other_format, c.damage.other_format);
     EXPECT_EQ(r.damage.bad_lines, c.damage.bad_lines);
     EXPECT_EQ(r.damage.cut, c.damage.cut);
+    // What follows the header reads the same without it.
+    if (c.text.starts_with(h)) {
+      const JournalReading lines = ReadJournalLines(std::string_view(c.text).substr(h.size()));
+      EXPECT_EQ(lines.records, r.records);
+      EXPECT_EQ(lines.damage.bad_lines, r.damage.bad_lines);
+      EXPECT_EQ(lines.damage.cut, r.damage.cut);
+      EXPECT_FALSE(lines.damage.other_format);
+    }
   }
   const SettingsReading s =
       ReadSettingsText(std::string(kSettingsHeader) + "IdleReason \"x\"\nno quotes\n= \"y\"\n");

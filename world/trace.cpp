@@ -1,27 +1,55 @@
 #include "world/trace.h"
 
+#include <charconv>
+
 namespace rovanta {
 
 std::string FormatSeconds(Millis ms) {
-  const bool negative = ms < 0;
-  if (negative) ms = -ms;
-  std::string frac = std::to_string(ms % 1000);
-  frac.insert(0, 3 - frac.size(), '0');
-  std::string out = negative ? "-" : "";
-  out.append(std::to_string(ms / 1000)).append(".").append(frac);
+  std::string out;
+  AppendSeconds(out, ms);
   return out;
 }
 
-void Trace::Write(std::string_view kind, std::string_view fields) {
-  std::string line = FormatSeconds(loop_.Elapsed());
-  line += ' ';
-  line += kind;
-  if (!fields.empty()) {
-    line += ' ';
-    line += fields;
+void AppendSeconds(std::string& out, Millis ms) {
+  if (ms < 0) {
+    out += '-';
+    ms = -ms;
   }
-  line += '\n';
-  out_ << line;
+  char digits[24];
+  const auto end = std::to_chars(digits, digits + sizeof digits, ms / 1000).ptr;
+  out.append(digits, end);
+  const int frac = static_cast<int>(ms % 1000);
+  const char tail[4] = {'.', static_cast<char>('0' + frac / 100),
+                        static_cast<char>('0' + frac / 10 % 10), static_cast<char>('0' + frac % 10)};
+  out.append(tail, 4);
+}
+
+void Trace::Start(std::string_view kind) {
+  line_.clear();
+  AppendSeconds(line_, loop_.Elapsed());
+  line_ += ' ';
+  line_ += kind;
+}
+
+void Trace::End() {
+  line_ += '\n';
+  out_.write(line_.data(), static_cast<std::streamsize>(line_.size()));
+}
+
+void Trace::Write(std::string_view kind, std::string_view fields) {
+  Start(kind);
+  if (!fields.empty()) {
+    line_ += ' ';
+    line_ += fields;
+  }
+  End();
+}
+
+void Trace::WriteQuoted(std::string_view kind, std::string_view text) {
+  Start(kind);
+  line_ += ' ';
+  AppendQuote(line_, text);
+  End();
 }
 
 }  // namespace rovanta

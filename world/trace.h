@@ -14,16 +14,24 @@ namespace rovanta {
 
 // Milliseconds as seconds with three decimals.
 std::string FormatSeconds(Millis ms);
+// The same appended to `out`.
+void AppendSeconds(std::string& out, Millis ms);
 
 class Trace {
  public:
   Trace(std::ostream& out, VirtualLoop& loop) : out_(out), loop_(loop) {}
   // Writes "TIME KIND" and, if given, a blank and the fields as they stand.
   void Write(std::string_view kind, std::string_view fields = {});
+  // Writes "TIME KIND" and the text quoted.
+  void WriteQuoted(std::string_view kind, std::string_view text);
 
  private:
+  void Start(std::string_view kind);
+  void End();
+
   std::ostream& out_;
   VirtualLoop& loop_;
+  std::string line_;  // kept from line to line: each line takes no new room
 };
 
 }  // namespace rovanta

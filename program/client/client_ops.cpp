@@ -59,17 +59,28 @@ Hwnd ClientOps::FindChatRoom() {
   return 0;
 }
 
+Hwnd ClientOps::RoomInput() {
+  const bool told = ws_.Notices() == ChangeNotices::Complete;
+  const std::uint64_t changes = ws_.TreeChanges();
+  if (told && input_kept_ && input_changes_ == changes) return input_;
+  // Counted before the look-up: a change while it runs (the client may
+  // change its windows between any two calls) makes the next one look again.
+  const Hwnd input = NthChild(FindChatRoom(), cls::RichText, 2);
+  input_kept_ = told;
+  input_changes_ = changes;
+  input_ = input;
+  return input;
+}
+
 void ClientOps::ChatSend(const std::string& text) {
-  const Hwnd room = FindChatRoom();
-  const Hwnd input = NthChild(room, cls::RichText, 2);
+  const Hwnd input = RoomInput();
   if (input == 0) return;
   SendText(ws_, input, Utf8ToAnsi(text));
   ws_.SendMessage(input, wm::Char, 13, 0);
 }
 
 ClientOps::Delivery ClientOps::TryChatSend(const std::string& text, int& step, Millis bound) {
-  const Hwnd room = FindChatRoom();
-  const Hwnd input = NthChild(room, cls::RichText, 2);
+  const Hwnd input = RoomInput();
   if (input == 0) return Delivery::Nowhere;
   if (step == 2 && !text.empty()) {
     // A message that timed out is not taken back: the client handles it when

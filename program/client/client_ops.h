@@ -1,9 +1,12 @@
 // The program's hand on the chat client: every operation finds the client's
 // windows afresh through the window-system port and works them with window
-// messages. The operations keep no state and report nothing; a missing window
-// makes an operation do nothing. Strings are UTF-8 here and ANSI at the port.
+// messages. The operations report nothing and keep no state but the room's
+// input box, kept only while the window system tells of every change and
+// none has changed its windows; a missing window makes an operation do
+// nothing. Strings are UTF-8 here and ANSI at the port.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -94,8 +97,17 @@ class ClientOps {
   Hwnd FindCaptioned(Hwnd parent, const char* cls, std::string_view caption,
                      bool skip_rooms = false);
 
+  // The top room's input box (its second rich-text child), or 0.
+  Hwnd RoomInput();
+
   WindowSystem& ws_;
   EventLoop& loop_;
+  // Each chat line is sent to the room: its input box is found once for as
+  // long as no window is made, destroyed or moved (a handle found before
+  // may since name no window, or another one).
+  bool input_kept_ = false;
+  std::uint64_t input_changes_ = 0;
+  Hwnd input_ = 0;
 };
 
 }  // namespace rovanta

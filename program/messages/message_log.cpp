@@ -1,18 +1,63 @@
 #include "program/messages/message_log.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace rovanta {
 
+namespace {
+
+std::uint32_t HashOf(std::string_view name) {
+  const std::size_t h = std::hash<std::string_view>{}(name);
+  return static_cast<std::uint32_t>(h ^ (h >> 32));
+}
+
+}  // namespace
+
+// The slot that holds the name, or the free slot where it would go.
+std::size_t MessageLog::SlotOf(std::string_view name, std::uint32_t hash) const {
+  const std::size_t mask = first_.size() - 1;
+  for (std::size_t s = hash & mask;; s = (s + 1) & mask) {
+    const std::uint64_t slot = first_[s];
+    if (slot == 0) return s;
+    if (static_cast<std::uint32_t>(slot >> 32) == hash &&
+        names_[static_cast<std::uint32_t>(slot) - 1] == name)
+      return s;
+  }
+}
+
+// At least twice the slots as names, a power of two.
+void MessageLog::Rehash(std::size_t names) {
+  std::size_t slots = 16;
+  while (slots < 2 * names) slots *= 2;
+  if (slots <= first_.size()) return;
+  std::vector<std::uint64_t> old(slots, 0);
+  old.swap(first_);
+  const std::size_t mask = slots - 1;
+  for (const std::uint64_t slot : old) {
+    if (slot == 0) continue;
+    std::size_t s = (slot >> 32) & mask;
+    while (first_[s] != 0) s = (s + 1) & mask;
+    first_[s] = slot;
+  }
+}
+
 std::size_t MessageLog::FirstPositionOf(const std::string& name) const {
-  const auto it = first_.find(name);
-  return it == first_.end() ? Count() : it->second;
+  if (first_.empty()) return Count();
+  const std::uint64_t slot = first_[SlotOf(name, HashOf(name))];
+  return slot == 0 ? Count() : static_cast<std::uint32_t>(slot) - 1;
 }
 
 bool MessageLog::Add(std::string name, std::string message, std::string source) {
   if (!Takes(name, message, source)) return false;
   text_bytes_ += EntryBytes(name, message, source);
-  first_.try_emplace(name, names_.size());
+  const std::uint32_t hash = HashOf(name);
+  if (first_.empty() || 2 * (distinct_ + 1) > first_.size()) Rehash(distinct_ + 1);
+  std::uint64_t& slot = first_[SlotOf(name, hash)];
+  if (slot == 0) {
+    slot = std::uint64_t{hash} << 32 | (names_.size() + 1);
+    ++distinct_;
+  }
   names_.push_back(std::move(name));
   messages_.push_back(std::move(message));
   sources_.push_back(std::move(source));
@@ -24,14 +69,15 @@ void MessageLog::Reserve(std::size_t more) {
   names_.reserve(n);
   messages_.reserve(n);
   sources_.reserve(n);
-  first_.reserve(n);
+  Rehash(std::min(distinct_ + more, kCapacity));
 }
 
 void MessageLog::Clear() {
   names_.clear();
   messages_.clear();
   sources_.clear();
-  first_.clear();
+  std::fill(first_.begin(), first_.end(), 0);
+  distinct_ = 0;
   text_bytes_ = 0;
 }
 

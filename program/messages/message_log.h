@@ -6,8 +6,8 @@
 
 #include <cstddef>
 #include <string>
+#include <cstdint>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace rovanta {
@@ -51,8 +51,15 @@ class MessageLog {
   std::vector<std::string> names_;     // List1
   std::vector<std::string> messages_;  // List2
   std::vector<std::string> sources_;   // List3
-  std::unordered_map<std::string, std::size_t> first_;
+  // Where each name first stands: an open-addressed table of positions in
+  // names_ (the names themselves are not copied), each slot the name's hash
+  // in its upper half and position + 1 in its lower (0: free). A start takes
+  // in every kept entry, so a node and a copy per name would cost the most.
+  std::vector<std::uint64_t> first_;
+  std::size_t distinct_ = 0;
   std::size_t text_bytes_ = 0;
+  std::size_t SlotOf(std::string_view name, std::uint32_t hash) const;
+  void Rehash(std::size_t slots);
 };
 
 }  // namespace rovanta
