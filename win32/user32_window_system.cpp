@@ -26,6 +26,7 @@ struct User32WindowSystem::Hooks {
   std::vector<HWINEVENTHOOK> handles;
   DWORD hooked = 0;  // the process hooked, 0 for none
   DWORD wanted = 0;  // the process whose windows the listeners want to hear of
+  Hwnd frame = 0;    // the window `wanted` was found from, 0 for none
   bool refused = false;
   static Hooks* active;
 
@@ -103,12 +104,18 @@ ChangeNotices User32WindowSystem::Notices() const {
 }
 
 void User32WindowSystem::WatchOwnerOf(Hwnd window) {
-  DWORD process = 0;
-  if (window != 0) GetWindowThreadProcessId(ToHWND(window), &process);
-  // A window of our own is no client's.
-  if (process == GetCurrentProcessId()) process = 0;
-  hooks_->wanted = process;
-  if (HasChangeListeners()) hooks_->Hook(process);
+  // Every back-up poll names the client's frame again. A handle names one
+  // window while it lives (a slot used again gets a new high word), and a
+  // window keeps its process, so the same handle needs no second look-up.
+  if (window == 0 || window != hooks_->frame) {
+    DWORD process = 0;
+    if (window != 0) GetWindowThreadProcessId(ToHWND(window), &process);
+    // A window of our own is no client's.
+    if (process == GetCurrentProcessId()) process = 0;
+    hooks_->wanted = process;
+    hooks_->frame = process != 0 ? window : 0;
+  }
+  if (HasChangeListeners()) hooks_->Hook(hooks_->wanted);
 }
 
 void User32WindowSystem::ListeningChanged(bool listening) {
