@@ -196,18 +196,13 @@ int User32WindowSystem::GetWindowText(Hwnd window, char* buffer, int max) {
 struct User32WindowSystem::Read {
   HWND window = nullptr;
   bool text = false;  // the text, or only its length
-  HANDLE done = CreateEventA(nullptr, TRUE, FALSE, nullptr);
   std::atomic<bool> finished{false};
   // Set by the reading thread before `finished`.
   bool answered = false;
   std::size_t length = 0;
   std::string content;
 
-  ~Read() {
-    if (done) CloseHandle(done);
-  }
-
-  void Run() {
+  void Run(HANDLE done) {
     constexpr UINT flags = SMTO_NORMAL | SMTO_ABORTIFHUNG;
     DWORD_PTR got = 0;
     if (SendMessageTimeoutA(window, WM_GETTEXTLENGTH, 0, 0, flags, kSendTimeoutMs, &got)) {
@@ -243,6 +238,14 @@ struct User32WindowSystem::Reader {
   std::condition_variable wake;
   std::shared_ptr<Read> next;  // handed over, not started yet
   bool stop = false;
+  // Set as each read finishes (auto-reset): one event for the reader's life
+  // rather than one made and closed per read, each a round trip to the
+  // system. A read given up on may set it late: the waiter tests `finished`.
+  HANDLE done = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+
+  ~Reader() {
+    if (done) CloseHandle(done);
+  }
 
   static void Serve(std::shared_ptr<Reader> self) {
     for (;;) {
@@ -253,7 +256,7 @@ struct User32WindowSystem::Reader {
         if (self->stop) return;
         read = std::move(self->next);
       }
-      read->Run();
+      read->Run(self->done);
     }
   }
 };
@@ -274,11 +277,11 @@ std::shared_ptr<User32WindowSystem::Read> User32WindowSystem::Background(Hwnd wi
   // One still under way: the client has not answered the last read yet.
   if (reading_ && !reading_->finished) return nullptr;
   auto read = std::make_shared<Read>();
-  if (!read->done) return nullptr;
   read->window = ToHWND(window);
   read->text = text;
   if (!reader_) {
     auto reader = std::make_shared<Reader>();
+    if (!reader->done) return nullptr;
     try {
       std::thread(Reader::Serve, reader).detach();
     } catch (const std::system_error&) {
@@ -297,10 +300,14 @@ std::shared_ptr<User32WindowSystem::Read> User32WindowSystem::Background(Hwnd wi
   for (;;) {
     const ULONGLONG now = GetTickCount64();
     const DWORD left = now >= deadline ? 0 : static_cast<DWORD>(deadline - now);
-    const DWORD woke = MsgWaitForMultipleObjectsEx(1, &read->done, left, QS_SENDMESSAGE, 0);
-    if (woke != WAIT_OBJECT_0 + 1) break;
-    MSG msg;
-    PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+    const DWORD woke = MsgWaitForMultipleObjectsEx(1, &reader_->done, left, QS_SENDMESSAGE, 0);
+    if (woke == WAIT_OBJECT_0 + 1) {
+      MSG msg;
+      PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+      continue;
+    }
+    // Set by this read, or late by one given up on before it.
+    if (woke != WAIT_OBJECT_0 || read->finished || left == 0) break;
   }
   if (!read->finished) return nullptr;
   reading_.reset();
