@@ -22,10 +22,7 @@ struct Win32LoopBackend::Proc {
       auto* self = reinterpret_cast<Win32LoopBackend*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
       if (self) {
         if (msg == kWakeMessage) self->wake_posted_ = false;
-        if (msg == WM_TIMER) {
-          KillTimer(hwnd, kWakeTimer);
-          self->armed_ = kNever;
-        }
+        if (msg == WM_TIMER) KillTimer(hwnd, kWakeTimer);
         if (self->loop_) self->loop_->Wake();
         return 0;
       }
@@ -70,25 +67,15 @@ Millis Win32LoopBackend::Now() {
 
 void Win32LoopBackend::ArmWake(Millis when) {
   HWND hwnd = static_cast<HWND>(window_);
-  // Each step of the loop asks again, mostly for the time already asked for:
-  // the timer that stands will do, and each timer call is a round trip to
-  // the system (under Wine, to its server).
-  if (when != kNever && when == armed_) return;
-  if (armed_ != kNever) {
-    KillTimer(hwnd, kWakeTimer);
-    armed_ = kNever;
-  }
+  KillTimer(hwnd, kWakeTimer);
   if (when == kNever) return;
   const Millis wait = when - Now();
   if (wait <= 0) {
     if (!wake_posted_) wake_posted_ = PostMessageA(hwnd, kWakeMessage, 0, 0) != 0;
     return;
   }
-  if (SetTimer(hwnd, kWakeTimer,
-               static_cast<UINT>(std::clamp<Millis>(wait, USER_TIMER_MINIMUM, 0x7FFFFFFF)),
-               nullptr) != 0) {
-    armed_ = when;
-  }
+  SetTimer(hwnd, kWakeTimer,
+           static_cast<UINT>(std::clamp<Millis>(wait, USER_TIMER_MINIMUM, 0x7FFFFFFF)), nullptr);
 }
 
 bool Win32LoopBackend::HandleOne() {

@@ -47,7 +47,6 @@ class Win32LoopBackend : public LoopBackend {
   long long frequency_ = 1;
   bool interrupted_ = false;
   bool wake_posted_ = false;
-  Millis armed_ = kNever;  // the time the wake-up timer stands for, kNever for none
 };
 
 class Win32EventLoop final : private Win32LoopBackend, public EventLoop {
