@@ -25,11 +25,19 @@
 namespace rovanta {
 namespace {
 
-double CpuSeconds() {
+// The whole process's: every thread's, those that have ended included (the
+// kernel adds an ending thread's figures to its process's), so that Qt's
+// pooled threads that came and went inside the window are counted.
+struct Usage {
+  double cpu_seconds = 0;
+  long switches = 0;  // voluntary and involuntary context switches: wake-ups
+};
+
+Usage ProcessUsage() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   auto s = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
-  return s(usage.ru_utime) + s(usage.ru_stime);
+  return {s(usage.ru_utime) + s(usage.ru_stime), usage.ru_nvcsw + usage.ru_nivcsw};
 }
 
 long RssKilobytes() {
@@ -56,7 +64,7 @@ bool SaveScreenshot(const QString& file, std::initializer_list<QWidget*> windows
 
 void StartIdleCpuMeasure(QtLoop& loop, Program& program, double seconds) {
   struct Figures {
-    double cpu_start = 0;
+    Usage start;
     Millis wall_start = 0;
     long rss_after_start = 0;
   };
@@ -71,16 +79,21 @@ void StartIdleCpuMeasure(QtLoop& loop, Program& program, double seconds) {
   });
   // Measure once the mode's first block (with its pauses) is over.
   QTimer::singleShot(8000, app, [&loop, figures] {
-    figures->cpu_start = CpuSeconds();
+    figures->start = ProcessUsage();
     figures->wall_start = loop.Now();
   });
   QTimer::singleShot(8000 + static_cast<int>(seconds * 1000), app, [&loop, figures] {
-    const double cpu = CpuSeconds() - figures->cpu_start;
+    const Usage now = ProcessUsage();
+    const double cpu = now.cpu_seconds - figures->start.cpu_seconds;
+    const long switches = now.switches - figures->start.switches;
     const double wall = static_cast<double>(loop.Now() - figures->wall_start) / 1000.0;
     std::printf(
         "rovanta: CPU while waiting with message idle and the answering machine on: "
-        "%.3f %% of one core (%.3f s over %.1f s); RSS after start %ld kB, now %ld kB\n",
-        100.0 * cpu / wall, cpu, wall, figures->rss_after_start, RssKilobytes());
+        "%.3f %% of one core (%.3f s over %.1f s); RSS after start %ld kB, now %ld kB\n"
+        "rovanta: wake-ups while waiting, all threads (ended ones included): "
+        "%.2f a second (%ld over %.1f s)\n",
+        100.0 * cpu / wall, cpu, wall, figures->rss_after_start, RssKilobytes(),
+        static_cast<double>(switches) / wall, switches, wall);
     std::fflush(stdout);
     QCoreApplication::quit();
   });

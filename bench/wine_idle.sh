@@ -4,7 +4,13 @@
 # every 9 ms, in the same run: the share of one core that rovanta.exe and
 # wineserver take, and how often rovanta.exe wakes.
 #
-#   bench/wine_idle.sh [SECONDS] [OTHER]   (needs build/windows, as tools/test-windows.sh makes it)
+#   bench/wine_idle.sh [--x11] [SECONDS] [OTHER]   (needs build/windows, as tools/test-windows.sh makes it)
+#
+# By default on Wine's null graphics driver, with no display. With --x11 on
+# Wine's X11 driver, as users run it: a display of its own (Xvfb with the
+# openbox window manager and a tint2 panel, as the X display tests set up)
+# and a prefix of its own with no null-driver key (build/windows/wine-prefix-x11,
+# the one the X11 test uses).
 #
 # OTHER, a folder with another build's rovanta.exe and rovanta-menu.exe, is
 # measured next in the same run, against the same stand-in and server, and
@@ -15,6 +21,8 @@
 # programs it started.
 set -eu
 cd "$(dirname "$0")/.."
+x11=0
+if [ "${1:-}" = --x11 ]; then x11=1; shift; fi
 seconds=${1:-60}
 dir=$PWD/build/windows
 other=${2:-}
@@ -28,9 +36,18 @@ if [ -n "$other" ]; then
   done
 fi
 . tools/wine-env.sh
-wine_prefix "${ROVANTA_WINEPREFIX:-$dir/wine-prefix}"
 tmp=$(mktemp -d)
 keep=${ROVANTA_WINE_KEEP:-0}
+xpids=
+if [ "$x11" = 1 ]; then
+  for tool in Xvfb openbox tint2 wmctrl; do
+    command -v "$tool" >/dev/null || { echo "no $tool: run tools/deps.sh" >&2; exit 1; }
+  done
+  keep=0  # a prefix of its own, whose server this script ends
+  export WINEPREFIX="$(mkdir -p "$dir/wine-prefix-x11" && cd "$dir/wine-prefix-x11" && pwd)"
+  export LC_ALL=C.UTF-8 WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  unset WAYLAND_DISPLAY
+fi
 cleanup() {
   kill $bare 2>/dev/null || true
   if [ "$keep" = 1 ]; then
@@ -38,10 +55,38 @@ cleanup() {
   else
     wine_down >/dev/null 2>&1 || true
   fi
+  for pid in $xpids; do kill "$pid" 2>/dev/null || true; done
   rm -rf "$tmp"
 }
 bare= program= standin=
 trap cleanup EXIT
+if [ "$x11" = 1 ]; then
+  # Xvfb writes its display's number once it listens.
+  exec 3>"$tmp/display"
+  Xvfb -displayfd 3 -screen 0 1100x740x24 -dpi 96 -nolisten tcp </dev/null >/dev/null 2>&1 &
+  xpids=$!
+  exec 3>&-
+  for _ in $(seq 300); do [ -s "$tmp/display" ] && break; sleep 0.1; done
+  [ -s "$tmp/display" ] || { echo "Xvfb did not start" >&2; exit 1; }
+  export DISPLAY=:$(head -1 "$tmp/display")
+  openbox </dev/null >/dev/null 2>&1 &
+  xpids="$xpids $!"
+  for _ in $(seq 300); do wmctrl -m 2>/dev/null | grep -q Openbox && break; sleep 0.1; done
+  wmctrl -m 2>/dev/null | grep -q Openbox || { echo "openbox did not start" >&2; exit 1; }
+  printf '%s\n' 'panel_items = TS' 'panel_position = bottom center horizontal' \
+         'panel_size = 100% 30' 'taskbar_mode = single_desktop' 'systray_icon_size = 22' >"$tmp/tint2rc"
+  tint2 -c "$tmp/tint2rc" </dev/null >/dev/null 2>&1 &
+  xpids="$xpids $!"
+  if [ ! -f "$WINEPREFIX/.rovanta-ready" ]; then
+    wineboot -i </dev/null >/dev/null 2>&1
+    wineserver -w
+    touch "$WINEPREFIX/.rovanta-ready"
+  fi
+  # Each run starts from the initial settings.
+  rm -rf "$WINEPREFIX"/drive_c/users/*/AppData/Roaming/Rovanta
+else
+  wine_prefix "${ROVANTA_WINEPREFIX:-$dir/wine-prefix}"
+fi
 wine_up || true  # a server kept up already answers "-p" with a failure
 cat >"$tmp/bare.c" <<'C'
 #include <poll.h>
@@ -64,12 +109,20 @@ find_server() {
 (cd "$dir" && wine "$dir/rovanta-standin.exe" </dev/null >/dev/null 2>&1 &)
 sleep 3
 standin=$(pgrep -f "$dir/rovanta-standin\\.exe" | head -1)
-# What wineserver does for Wine's own processes and the stand-in alone.
+# What wineserver does for Wine's own processes and the stand-in alone, over
+# the same seconds, before the first program and after each: a program's
+# figure is set against the mean of the two around it, since Wine's own
+# processes settle and the machine's load drifts over the run.
 server=$(find_server)
 [ -n "$server" ] || { echo "no wineserver for $WINEPREFIX" >&2; exit 1; }
-q0=$(date +%s.%N); r0=$(ns $server)
-sleep "$seconds"
-q1=$(date +%s.%N); r1=$(ns $server)
+alone() {  # prints the server's share of a core over the seconds, in %
+  local q0 q1 r0 r1
+  q0=$(date +%s.%N); r0=$(ns $server)
+  sleep "$seconds"
+  q1=$(date +%s.%N); r1=$(ns $server)
+  awk -v q="$(echo "$q1 - $q0" | bc)" -v r="$((r1 - r0))" 'BEGIN { printf "%.6f\n", 100 * r / 1e9 / q }'
+}
+before=$(alone)
 "$tmp/bare" &
 bare=$!
 
@@ -85,14 +138,17 @@ measure() {
   t0=$(date +%s.%N); p0=$(ns $program); s0=$(ns $server); b0=$(ns $bare); w0=$(switches $program)
   sleep "$seconds"
   t1=$(date +%s.%N); p1=$(ns $program); s1=$(ns $server); b1=$(ns $bare); w1=$(switches $program)
-  awk -v t="$(echo "$t1 - $t0" | bc)" -v p="$((p1 - p0))" -v s="$((s1 - s0))" -v b="$((b1 - b0))" \
-      -v w="$((w1 - w0))" -v q="$(echo "$q1 - $q0" | bc)" -v r="$((r1 - r0))" -v at="$at" 'BEGIN {
-    printf "%s over %.1f s: rovanta.exe %.3f %% of a core and wineserver %.3f %% (%.3f %% over %.1f s before rovanta.exe started), rovanta.exe %.2f context switches a second; bare 9 ms loop %.3f %%\n",
-           at, t, 100 * p / 1e9 / t, 100 * s / 1e9 / t, 100 * r / 1e9 / q, q, w / t, 100 * b / 1e9 / t
-    printf "%.6f\n", 100 * p / 1e9 / t > "/dev/stderr" }' 2>"$tmp/share.$2"
   kill "$program" 2>/dev/null || true
   while kill -0 "$program" 2>/dev/null; do sleep 0.2; done
   program=
+  after=$(alone)
+  awk -v t="$(echo "$t1 - $t0" | bc)" -v p="$((p1 - p0))" -v s="$((s1 - s0))" -v b="$((b1 - b0))" \
+      -v w="$((w1 - w0))" -v r0="$before" -v r1="$after" -v at="$at" 'BEGIN {
+    r = (r0 + r1) / 2
+    printf "%s over %.1f s: rovanta.exe %.3f %% of a core; wineserver %.3f %%, %.3f %% over the stand-in alone (%.3f %% before, %.3f %% after); rovanta.exe %.2f context switches a second; bare 9 ms loop %.3f %%\n",
+           at, t, 100 * p / 1e9 / t, 100 * s / 1e9 / t, 100 * s / 1e9 / t - r, r0, r1, w / t, 100 * b / 1e9 / t
+    printf "%.6f\n", 100 * p / 1e9 / t > "/dev/stderr" }' 2>"$tmp/share.$2"
+  before=$after
 }
 measure "$dir" this
 if [ -n "$other" ]; then

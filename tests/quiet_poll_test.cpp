@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "program/client/client_ops.h"
+#include "program/messages/answering_machine.h"
 #include "sim/program_world.h"
 
 namespace rovanta {
@@ -100,8 +101,9 @@ TEST(QuietPollTest, AQuietHourPollsAsOftenAsTheNoticesAllow) {
   };
   const Case cases[] = {
       {ChangeNotices::Complete, 1, 1},  // the first poll, then none
-      // A back-up poll every second (on the 9 ms grid: 1.008 s apart).
-      {ChangeNotices::Late, 3500, 3601},
+      // A back-up poll every kBackupPoll, on the 9 ms grid (up to 8 ms later).
+      {ChangeNotices::Late, kHour / (AnsweringMachine::kBackupPoll + 9) - 10,
+       kHour / AnsweringMachine::kBackupPoll + 1},
       {ChangeNotices::None, kHour / 9 - 400, kHour / 9},  // every tick
   };
   for (const Case& c : cases) {

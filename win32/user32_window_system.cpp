@@ -26,6 +26,7 @@ struct User32WindowSystem::Hooks {
   std::vector<HWINEVENTHOOK> handles;
   DWORD hooked = 0;  // the process hooked, 0 for none
   DWORD wanted = 0;  // the process whose windows the listeners want to hear of
+  Hwnd frame = 0;    // the window `wanted` was found from, 0 for none
   bool refused = false;
   static Hooks* active;
 
@@ -103,12 +104,18 @@ ChangeNotices User32WindowSystem::Notices() const {
 }
 
 void User32WindowSystem::WatchOwnerOf(Hwnd window) {
-  DWORD process = 0;
-  if (window != 0) GetWindowThreadProcessId(ToHWND(window), &process);
-  // A window of our own is no client's.
-  if (process == GetCurrentProcessId()) process = 0;
-  hooks_->wanted = process;
-  if (HasChangeListeners()) hooks_->Hook(process);
+  // Every back-up poll names the client's frame again. A handle names one
+  // window while it lives (a slot used again gets a new high word), and a
+  // window keeps its process, so the same handle needs no second look-up.
+  if (window == 0 || window != hooks_->frame) {
+    DWORD process = 0;
+    if (window != 0) GetWindowThreadProcessId(ToHWND(window), &process);
+    // A window of our own is no client's.
+    if (process == GetCurrentProcessId()) process = 0;
+    hooks_->wanted = process;
+    hooks_->frame = process != 0 ? window : 0;
+  }
+  if (HasChangeListeners()) hooks_->Hook(hooks_->wanted);
 }
 
 void User32WindowSystem::ListeningChanged(bool listening) {
@@ -189,18 +196,13 @@ int User32WindowSystem::GetWindowText(Hwnd window, char* buffer, int max) {
 struct User32WindowSystem::Read {
   HWND window = nullptr;
   bool text = false;  // the text, or only its length
-  HANDLE done = CreateEventA(nullptr, TRUE, FALSE, nullptr);
   std::atomic<bool> finished{false};
   // Set by the reading thread before `finished`.
   bool answered = false;
   std::size_t length = 0;
   std::string content;
 
-  ~Read() {
-    if (done) CloseHandle(done);
-  }
-
-  void Run() {
+  void Run(HANDLE done) {
     constexpr UINT flags = SMTO_NORMAL | SMTO_ABORTIFHUNG;
     DWORD_PTR got = 0;
     if (SendMessageTimeoutA(window, WM_GETTEXTLENGTH, 0, 0, flags, kSendTimeoutMs, &got)) {
@@ -236,6 +238,14 @@ struct User32WindowSystem::Reader {
   std::condition_variable wake;
   std::shared_ptr<Read> next;  // handed over, not started yet
   bool stop = false;
+  // Set as each read finishes (auto-reset): one event for the reader's life
+  // rather than one made and closed per read, each a round trip to the
+  // system. A read given up on may set it late: the waiter tests `finished`.
+  HANDLE done = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+
+  ~Reader() {
+    if (done) CloseHandle(done);
+  }
 
   static void Serve(std::shared_ptr<Reader> self) {
     for (;;) {
@@ -246,7 +256,7 @@ struct User32WindowSystem::Reader {
         if (self->stop) return;
         read = std::move(self->next);
       }
-      read->Run();
+      read->Run(self->done);
     }
   }
 };
@@ -267,11 +277,11 @@ std::shared_ptr<User32WindowSystem::Read> User32WindowSystem::Background(Hwnd wi
   // One still under way: the client has not answered the last read yet.
   if (reading_ && !reading_->finished) return nullptr;
   auto read = std::make_shared<Read>();
-  if (!read->done) return nullptr;
   read->window = ToHWND(window);
   read->text = text;
   if (!reader_) {
     auto reader = std::make_shared<Reader>();
+    if (!reader->done) return nullptr;
     try {
       std::thread(Reader::Serve, reader).detach();
     } catch (const std::system_error&) {
@@ -290,10 +300,14 @@ std::shared_ptr<User32WindowSystem::Read> User32WindowSystem::Background(Hwnd wi
   for (;;) {
     const ULONGLONG now = GetTickCount64();
     const DWORD left = now >= deadline ? 0 : static_cast<DWORD>(deadline - now);
-    const DWORD woke = MsgWaitForMultipleObjectsEx(1, &read->done, left, QS_SENDMESSAGE, 0);
-    if (woke != WAIT_OBJECT_0 + 1) break;
-    MSG msg;
-    PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+    const DWORD woke = MsgWaitForMultipleObjectsEx(1, &reader_->done, left, QS_SENDMESSAGE, 0);
+    if (woke == WAIT_OBJECT_0 + 1) {
+      MSG msg;
+      PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+      continue;
+    }
+    // Set by this read, or late by one given up on before it.
+    if (woke != WAIT_OBJECT_0 || read->finished || left == 0) break;
   }
   if (!read->finished) return nullptr;
   reading_.reset();

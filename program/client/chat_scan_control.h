@@ -31,7 +31,11 @@ namespace rovanta {
 class PaneChatScan : public ChatScan {
  public:
   static constexpr Millis kPollInterval = 250;
-  static constexpr Millis kSlowPollInterval = 1000;
+  // Where notices come late (hooks out of context), they still come: the
+  // poll only backs up a notice lost and a client started again (another
+  // process, whose changes nobody hooked yet). Each poll of another process's
+  // windows costs a few dozen system round trips, so it runs seldom.
+  static constexpr Millis kSlowPollInterval = 5000;
   // How long a read waits for the client. Nobody waits on the scan, so it
   // does not hold the program up for a client that is slow or hangs: it
   // reads again at the next change or poll.

@@ -66,7 +66,8 @@ class AnsweringMachine {
   // How long a read of an IM window waits for the client: the poll runs on
   // the program's thread, and a window not read is read at a later poll.
   static constexpr Millis kReadBound = 100;
-  static constexpr Millis kBackupPoll = 1000;
+  // As seldom as the chat scan's back-up poll, for the same reasons.
+  static constexpr Millis kBackupPoll = 5000;
   // How many of the last answers a start looks for.
   static constexpr std::size_t kRemembered = 8;
 
