@@ -11,6 +11,7 @@
 
 #include "program/client/client_ops.h"
 #include "program/client/outbox.h"
+#include "forwarding_windows.h"
 #include "sim/program_world.h"
 #include "sim_run.h"
 
@@ -166,39 +167,21 @@ TEST(StallTest, ALongLineCountsAgainstTheBoundInBytes) {
 // A client that handles a carriage return after the program stopped waiting
 // for it, as a client does that was slow to answer (`late`), or one whose
 // return never arrived.
-class SlowReturn : public WindowSystem {
+class SlowReturn : public ForwardingWindows {
  public:
-  SlowReturn(WindowSystem& desktop, bool late) : d_(desktop), late_(late) {}
+  SlowReturn(WindowSystem& desktop, bool late) : ForwardingWindows(desktop), late_(late) {}
 
-  Hwnd FindWindow(const char* cls, const char* caption) override {
-    return d_.FindWindow(cls, caption);
-  }
-  Hwnd FindWindowEx(Hwnd parent, Hwnd after, const char* cls, const char* caption) override {
-    return d_.FindWindowEx(parent, after, cls, caption);
-  }
-  Hwnd GetParent(Hwnd window) override { return d_.GetParent(window); }
-  LResult SendMessage(Hwnd window, std::uint32_t msg, WParam wparam, LParam lparam) override {
-    return d_.SendMessage(window, msg, wparam, lparam);
-  }
-  bool PostMessage(Hwnd window, std::uint32_t msg, WParam wparam, LParam lparam) override {
-    return d_.PostMessage(window, msg, wparam, lparam);
-  }
-  int GetWindowTextLength(Hwnd window) override { return d_.GetWindowTextLength(window); }
-  int GetWindowText(Hwnd window, char* buffer, int max) override {
-    return d_.GetWindowText(window, buffer, max);
-  }
   std::optional<LResult> TrySendMessage(Hwnd window, std::uint32_t msg, WParam wparam,
                                         LParam lparam, Millis bound) override {
     if (msg == wm::Char && wparam == 13 && returns_missed_ < 1) {
       ++returns_missed_;
-      if (late_) d_.TrySendMessage(window, msg, wparam, lparam, bound);
+      if (late_) inner_.TrySendMessage(window, msg, wparam, lparam, bound);
       return std::nullopt;
     }
-    return d_.TrySendMessage(window, msg, wparam, lparam, bound);
+    return inner_.TrySendMessage(window, msg, wparam, lparam, bound);
   }
 
  private:
-  WindowSystem& d_;
   bool late_;
   int returns_missed_ = 0;
 };
