@@ -20,6 +20,7 @@
 
 #include <algorithm>
 
+#include "qt/standin/banded_scroll_bar.h"
 #include "qt/standin/chat_html.h"
 
 namespace rovanta {
@@ -38,6 +39,12 @@ QString OneLine(const std::string& s) {
 }
 
 constexpr const char* kDefaultSpeakers[] = {"Ann", "Bob", "Cy", "Dee"};
+
+// Both of a pane's bars banded.
+void BandBars(QAbstractScrollArea* area) {
+  area->setVerticalScrollBar(new BandedScrollBar(Qt::Vertical, area));
+  area->setHorizontalScrollBar(new BandedScrollBar(Qt::Horizontal, area));
+}
 
 }  // namespace
 
@@ -71,8 +78,10 @@ StandinWindow::StandinWindow(QtLoop& loop) : QWidget(nullptr), loop_(loop) {
   pane_ = new QTextBrowser(split);
   pane_->setObjectName(QStringLiteral("ChatPane"));
   pane_->setOpenLinks(false);
+  BandBars(pane_);
   people_ = new QListWidget(split);
   people_->setObjectName(QStringLiteral("People"));
+  BandBars(people_);
   split->setStretchFactor(0, 4);
   split->setStretchFactor(1, 1);
   top->addWidget(split, 3);
@@ -112,6 +121,7 @@ StandinWindow::StandinWindow(QtLoop& loop) : QWidget(nullptr), loop_(loop) {
   auto* windows_layout = new QGridLayout(windows);
   ims_ = new QListWidget(windows);
   ims_->setObjectName(QStringLiteral("ImWindows"));
+  BandBars(ims_);
   send_ims_ = new QLabel(windows);
   notice_ = new QLabel(windows);
   dismiss_ = new QPushButton(QStringLiteral("Press OK on the notice"), windows);
@@ -212,6 +222,7 @@ StandinWindow::StandinWindow(QtLoop& loop) : QWidget(nullptr), loop_(loop) {
 
   activity_ = new QListWidget(this);
   activity_->setObjectName(QStringLiteral("Activity"));
+  BandBars(activity_);
   activity_->setMinimumHeight(8 * fontMetrics().height());
   top->addWidget(new QLabel(QStringLiteral("What the client did:"), this));
   top->addWidget(activity_, 2);

@@ -22,6 +22,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -34,6 +36,7 @@
 #include "program/messages/message_log.h"
 #include "program/shell/look.h"
 #include "qt/qt_ui.h"
+#include "qt/standin/banded_scroll_bar.h"
 #include "qt/standin/standin_window.h"
 #include "world/standin_client.h"
 
@@ -731,6 +734,66 @@ TEST(StandinWindow, ItsControlsPlayTheWorld) {
   EXPECT_FALSE(d.RoomHas("Cy:\tduring the hang"));
   EXPECT_TRUE(d.WaitFor([&] { return d.RoomHas("Cy:\tduring the hang"); }, 30000));
   EXPECT_FALSE(d.desktop.Hung());
+}
+
+// The window's scroll bars are painted in bands; what they show is what a
+// plain bar of the same size and state shows, whatever the band at the end
+// and wherever the handle is.
+TEST(StandinWindow, ItsScrollBarsLookAsPlainOnes) {
+  Desktop d;
+  QTextBrowser* pane = d.standin_window.Pane();
+  QListWidget* activity = d.standin_window.Activity();
+  for (QScrollBar* bar : {pane->verticalScrollBar(), activity->verticalScrollBar(),
+                          activity->horizontalScrollBar(), d.standin_window.People()->verticalScrollBar(),
+                          d.standin_window.ImList()->verticalScrollBar()})
+    EXPECT_NE(dynamic_cast<BandedScrollBar*>(bar), nullptr) << bar->parentWidget()->objectName().toStdString();
+
+  struct Case {
+    Qt::Orientation orientation;
+    QSize size;
+    int maximum, page, value;
+  };
+  constexpr int kBand = BandedScrollBar::kBand;
+  const Case cases[] = {
+      {Qt::Vertical, {14, 4 * kBand + 44}, 100, 10, 0},
+      {Qt::Vertical, {14, 4 * kBand + 44}, 100, 10, 57},
+      {Qt::Vertical, {14, 4 * kBand + 44}, 100, 10, 100},
+      {Qt::Vertical, {14, 4 * kBand + 44}, 3, 40, 3},
+      {Qt::Vertical, {14, 2 * kBand}, 500, 8, 500},
+      {Qt::Vertical, {14, kBand - 1}, 5, 1, 2},
+      {Qt::Horizontal, {9 * kBand - 10, 14}, 900, 500, 450},
+      {Qt::Horizontal, {9 * kBand - 10, 14}, 10, 500, 0},
+      {Qt::Horizontal, {9 * kBand - 10, 14}, 1000, 300, 333},
+      {Qt::Horizontal, {9 * kBand - 10, 14}, 1000, 300, 1000},
+  };
+  for (const Case& c : cases) {
+    BandedScrollBar banded(c.orientation, nullptr);
+    QScrollBar plain(c.orientation);
+    for (QScrollBar* bar : {static_cast<QScrollBar*>(&banded), &plain}) {
+      bar->resize(c.size);
+      bar->setRange(0, c.maximum);
+      bar->setPageStep(c.page);
+      bar->setValue(c.value);
+    }
+    const QImage shown = banded.grab().toImage(), whole = plain.grab().toImage();
+    ASSERT_EQ(shown.size(), c.size);
+    ASSERT_EQ(whole.size(), c.size);
+    // An antialiased edge that a band's image cuts through may come out a
+    // shade off, a pixel here and there; anything more is a fault.
+    int off = 0, most = 0;
+    for (int y = 0; y < c.size.height(); ++y) {
+      for (int x = 0; x < c.size.width(); ++x) {
+        const QRgb a = shown.pixel(x, y), b = whole.pixel(x, y);
+        const int delta = std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                    std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
+        off += delta > 0;
+        most = std::max(most, delta);
+      }
+    }
+    const int bands = (std::max(c.size.width(), c.size.height()) + kBand - 1) / kBand;
+    EXPECT_LE(off, bands) << c.size.width() << "x" << c.size.height() << " at " << c.value;
+    EXPECT_LE(most, 24) << c.size.width() << "x" << c.size.height() << " at " << c.value;
+  }
 }
 
 // Whatever the screen and its scale, the whole window can be reached: it asks
