@@ -60,7 +60,13 @@ TYPED_TEST_P(LoopContract, ThingsDueTogetherRunInTheirOrder) {
   // Enabled within the same millisecond or not, both fall due at `due`
   // when the clock is exact; in real time the first tick is taken apart.
   const Millis due = start + 4 * u;
-  loop.ScheduleAt(due, [&] { ran.push_back("scheduled"); });
+  loop.ScheduleAt(due, [&] {
+    ran.push_back("scheduled");
+    // What comes after is not this case's: a loop held up past the next
+    // ticks (a busy machine, in real time) would otherwise add them.
+    loop.EnableTimer(t1, false);
+    loop.EnableTimer(t2, false);
+  });
   loop.ScheduleAction(due, [&] {
     ran.push_back("action");
     loop.Post([&] { ran.push_back("posted"); });
