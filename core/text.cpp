@@ -145,6 +145,21 @@ constexpr std::array<Utf8Of, 256> MakeUtf8Table() {
 
 constexpr std::array<Utf8Of, 256> kUtf8Of = MakeUtf8Table();
 
+// Writes the text as UTF-8 from `o` on and gives the end of what it wrote.
+char* WriteUtf8(const char* in, std::size_t n, char* o) {
+  for (std::size_t i = 0; i < n;) {
+    if (i + 8 <= n && Ascii8(in + i)) {
+      std::memcpy(o, in + i, 8);
+      o += 8, i += 8;
+      continue;
+    }
+    const Utf8Of& e = kUtf8Of[static_cast<unsigned char>(in[i++])];
+    std::memcpy(o, e.bytes, e.size);
+    o += e.size;
+  }
+  return o;
+}
+
 }  // namespace
 
 std::string AnsiToUtf8(std::string_view ansi) {
@@ -155,18 +170,7 @@ std::string AnsiToUtf8(std::string_view ansi) {
   constexpr std::size_t kRoom = 1536;
   if (n <= kRoom / 3) {
     char room[kRoom];
-    char* o = room;
-    for (std::size_t i = 0; i < n;) {
-      if (i + 8 <= n && Ascii8(in + i)) {
-        std::memcpy(o, in + i, 8);
-        o += 8, i += 8;
-        continue;
-      }
-      const Utf8Of& e = kUtf8Of[static_cast<unsigned char>(in[i++])];
-      std::memcpy(o, e.bytes, 3);
-      o += e.size;
-    }
-    return std::string(room, static_cast<std::size_t>(o - room));
+    return std::string(room, static_cast<std::size_t>(WriteUtf8(in, n, room) - room));
   }
   // The size first, so that the text is written in one go.
   std::size_t size = n;
@@ -178,21 +182,7 @@ std::string AnsiToUtf8(std::string_view ansi) {
     size += kUtf8Of[static_cast<unsigned char>(in[i++])].size - 1u;
   }
   std::string out(size, '\0');
-  char* o = out.data();
-  for (std::size_t i = 0; i < n;) {
-    if (i + 8 <= n && Ascii8(in + i)) {
-      std::memcpy(o, in + i, 8);
-      o += 8, i += 8;
-      continue;
-    }
-    const Utf8Of& e = kUtf8Of[static_cast<unsigned char>(in[i++])];
-    o[0] = e.bytes[0];
-    if (e.size > 1) {
-      o[1] = e.bytes[1];
-      if (e.size > 2) o[2] = e.bytes[2];
-    }
-    o += e.size;
-  }
+  WriteUtf8(in, n, out.data());
   return out;
 }
 
