@@ -30,9 +30,10 @@ void BandedScrollBar::paintEvent(QPaintEvent* event) {
   const bool down = orientation() == Qt::Vertical;
   const int first = down ? dirty.top() : dirty.left(), last = down ? dirty.bottom() : dirty.right();
   const qreal scale = devicePixelRatioF();
-  for (int at = first; at <= last; at += kBand) {
-    const QRect band = (down ? QRect(dirty.left(), at, dirty.width(), kBand)
-                             : QRect(at, dirty.top(), kBand, dirty.height())) & dirty;
+  const int length = BandLength(orientation());
+  for (int at = first; at <= last; at += length) {
+    const QRect band = (down ? QRect(dirty.left(), at, dirty.width(), length)
+                             : QRect(at, dirty.top(), length, dirty.height())) & dirty;
     const QRect drawn = down ? band.adjusted(0, -kMargin, 0, kMargin) : band.adjusted(-kMargin, 0, kMargin, 0);
     QImage image(drawn.size() * scale, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(scale);

@@ -21,6 +21,7 @@
 #include <QWindow>
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -753,18 +754,20 @@ TEST(StandinWindow, ItsScrollBarsLookAsPlainOnes) {
     QSize size;
     int maximum, page, value;
   };
-  constexpr int kBand = BandedScrollBar::kBand;
+  constexpr int kDown = BandedScrollBar::kBandDown, kAcross = BandedScrollBar::kBandAcross;
   const Case cases[] = {
-      {Qt::Vertical, {14, 4 * kBand + 44}, 100, 10, 0},
-      {Qt::Vertical, {14, 4 * kBand + 44}, 100, 10, 57},
-      {Qt::Vertical, {14, 4 * kBand + 44}, 100, 10, 100},
-      {Qt::Vertical, {14, 4 * kBand + 44}, 3, 40, 3},
-      {Qt::Vertical, {14, 2 * kBand}, 500, 8, 500},
-      {Qt::Vertical, {14, kBand - 1}, 5, 1, 2},
-      {Qt::Horizontal, {9 * kBand - 10, 14}, 900, 500, 450},
-      {Qt::Horizontal, {9 * kBand - 10, 14}, 10, 500, 0},
-      {Qt::Horizontal, {9 * kBand - 10, 14}, 1000, 300, 333},
-      {Qt::Horizontal, {9 * kBand - 10, 14}, 1000, 300, 1000},
+      {Qt::Vertical, {14, 4 * kDown + 44}, 100, 10, 0},
+      {Qt::Vertical, {14, 4 * kDown + 44}, 100, 10, 57},
+      {Qt::Vertical, {14, 4 * kDown + 44}, 100, 10, 100},
+      {Qt::Vertical, {14, 4 * kDown + 44}, 3, 40, 3},
+      {Qt::Vertical, {14, 2 * kDown}, 500, 8, 500},
+      {Qt::Vertical, {14, kDown - 1}, 5, 1, 2},
+      {Qt::Horizontal, {23 * kAcross + 14, 14}, 900, 500, 450},
+      {Qt::Horizontal, {23 * kAcross + 14, 14}, 10, 500, 0},
+      {Qt::Horizontal, {23 * kAcross + 14, 14}, 1000, 300, 333},
+      {Qt::Horizontal, {23 * kAcross + 14, 14}, 1000, 300, 1000},
+      {Qt::Horizontal, {2 * kAcross, 14}, 5, 1, 2},
+      {Qt::Horizontal, {kAcross - 1, 14}, 5, 1, 5},
   };
   for (const Case& c : cases) {
     BandedScrollBar banded(c.orientation, nullptr);
@@ -790,9 +793,47 @@ TEST(StandinWindow, ItsScrollBarsLookAsPlainOnes) {
         most = std::max(most, delta);
       }
     }
-    const int bands = (std::max(c.size.width(), c.size.height()) + kBand - 1) / kBand;
+    const int length = BandedScrollBar::BandLength(c.orientation);
+    const int bands = (std::max(c.size.width(), c.size.height()) + length - 1) / length;
     EXPECT_LE(off, bands) << c.size.width() << "x" << c.size.height() << " at " << c.value;
     EXPECT_LE(most, 24) << c.size.width() << "x" << c.size.height() << " at " << c.value;
+  }
+}
+
+// Painting the window's bars wakes no other thread: no fill of theirs is long
+// enough for the raster engine to share it out to its pooled threads, which
+// cost a program waiting a few wake-ups at every line in the room.
+TEST(StandinWindow, ItsScrollBarsPaintOnTheirOwnThread) {
+  Desktop d;
+  const auto others = [] {  // switches of every thread but this one so far
+    rusage all{}, own{};
+    getrusage(RUSAGE_SELF, &all);
+    getrusage(RUSAGE_THREAD, &own);
+    return (all.ru_nvcsw + all.ru_nivcsw) - (own.ru_nvcsw + own.ru_nivcsw);
+  };
+  struct Case {
+    QScrollBar* bar;
+    QSize size;
+  };
+  const Case cases[] = {
+      {d.standin_window.Pane()->verticalScrollBar(), {14, 400}},
+      {d.standin_window.Activity()->verticalScrollBar(), {14, 96}},
+      {d.standin_window.Activity()->horizontalScrollBar(), {566, 14}},
+      {d.standin_window.Activity()->horizontalScrollBar(), {1200, 14}},
+  };
+  constexpr int kPaints = 100;
+  for (const Case& c : cases) {
+    c.bar->resize(c.size);
+    c.bar->setRange(0, 1000);
+    c.bar->setPageStep(300);
+    const long before = others();
+    for (int i = 0; i < kPaints; ++i) {
+      c.bar->setValue(i * 10);
+      ASSERT_FALSE(c.bar->grab().isNull());
+    }
+    // A pooled fill wakes at least one other thread each time; a pooled
+    // thread that expires meanwhile wakes once or twice.
+    EXPECT_LT(others() - before, kPaints / 2) << c.size.width() << "x" << c.size.height();
   }
 }
 
