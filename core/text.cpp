@@ -92,10 +92,11 @@ void AppendUtf8(std::string& out, char32_t cp) {
   }
 }
 
-std::string Utf8ToAnsi(std::string_view utf8) {
+void AppendUtf8ToAnsi(std::string& out, std::string_view utf8) {
   // Never longer than the UTF-8: written in place, then cut to size.
-  std::string out(utf8.size(), '\0');
-  char* o = out.data();
+  const std::size_t start = out.size();
+  out.resize(start + utf8.size());
+  char* o = out.data() + start;
   const std::size_t n = utf8.size();
   for (std::size_t i = 0; i < n;) {
     if (i + 8 <= n && Ascii8(utf8.data() + i)) {
@@ -110,6 +111,11 @@ std::string Utf8ToAnsi(std::string_view utf8) {
     *o++ = ToAnsi(NextCodePoint(utf8, i));
   }
   out.resize(static_cast<std::size_t>(o - out.data()));
+}
+
+std::string Utf8ToAnsi(std::string_view utf8) {
+  std::string out;
+  AppendUtf8ToAnsi(out, utf8);
   return out;
 }
 
@@ -162,17 +168,18 @@ char* WriteUtf8(const char* in, std::size_t n, char* o) {
 
 }  // namespace
 
-std::string AnsiToUtf8(std::string_view ansi) {
+void AppendAnsiToUtf8(std::string& out, std::string_view ansi) {
   const char* in = ansi.data();
   const std::size_t n = ansi.size();
-  // A short text (a chat line) is written once into room on the stack, each
-  // byte at most three, and copied out.
-  constexpr std::size_t kRoom = 1536;
-  if (n <= kRoom / 3) {
-    char room[kRoom];
-    return std::string(room, static_cast<std::size_t>(WriteUtf8(in, n, room) - room));
+  const std::size_t start = out.size();
+  // A short text (a chat line) is written once into room for each byte at
+  // most three, then cut to size.
+  if (n <= 512) {
+    out.resize(start + 3 * n);
+    out.resize(static_cast<std::size_t>(WriteUtf8(in, n, out.data() + start) - out.data()));
+    return;
   }
-  // The size first, so that the text is written in one go.
+  // The size first, so that a long text takes no more room than it needs.
   std::size_t size = n;
   for (std::size_t i = 0; i < n;) {
     if (i + 8 <= n && Ascii8(in + i)) {
@@ -181,8 +188,21 @@ std::string AnsiToUtf8(std::string_view ansi) {
     }
     size += kUtf8Of[static_cast<unsigned char>(in[i++])].size - 1u;
   }
-  std::string out(size, '\0');
-  WriteUtf8(in, n, out.data());
+  out.resize(start + size);
+  WriteUtf8(in, n, out.data() + start);
+}
+
+std::string AnsiToUtf8(std::string_view ansi) {
+  const std::size_t n = ansi.size();
+  // A short text (a chat line) is written once into room on the stack, each
+  // byte at most three, and copied out.
+  constexpr std::size_t kRoom = 1536;
+  if (n <= kRoom / 3) {
+    char room[kRoom];
+    return std::string(room, static_cast<std::size_t>(WriteUtf8(ansi.data(), n, room) - room));
+  }
+  std::string out;
+  AppendAnsiToUtf8(out, ansi);
   return out;
 }
 

@@ -57,18 +57,23 @@ inline std::string ShownName(std::string name) {
   return name;
 }
 
-// A member's line as the client's chat and conversation panes hold it.
-inline std::string PaneLine(const std::string& name, const std::string& text) {
-  // Built in one string: a line is made for every line said.
-  std::string line;
-  line.reserve(name.size() + text.size() + 4);
+// A member's line as the client's chat and conversation panes hold it,
+// added at the end of `line`.
+inline void AppendPaneLine(std::string& line, std::string_view name, std::string_view text) {
+  const std::size_t start = line.size();
+  line.reserve(start + name.size() + text.size() + 4);
   line += name;
-  ShowName(line, 0);
+  ShowName(line, start);
   line += ":\t";
   const std::size_t from = line.size();
   line += text;
   BlankBreaks(line, from);
   line += "\r\n";
+}
+
+inline std::string PaneLine(const std::string& name, const std::string& text) {
+  std::string line;
+  AppendPaneLine(line, name, text);
   return line;
 }
 

@@ -22,6 +22,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "program/client/client_ops.h"
 #include "ports/chat_scan.h"
@@ -108,6 +109,8 @@ class PaneChatScan : public ChatScan {
     std::string text;
   };
   std::deque<Heard> heard_;
+  static constexpr std::size_t kSpareLines = 8;
+  std::vector<Heard> spare_;  // lines handed over, kept for their room
 };
 
 }  // namespace rovanta
