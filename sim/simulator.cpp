@@ -75,8 +75,23 @@ class World {
 
   void Refill() {
     while (!feed_done_ && (queued_ == 0 || (queued_ < kWindowActions && queued_bytes_ < kWindowBytes))) {
-      std::optional<ScriptAction> next = feed_.Next();
-      if (!next) {
+      // The action is read straight into a free slot, with the room of an
+      // action already performed where there is one.
+      std::size_t slot;
+      if (free_slots_.empty()) {
+        slot = slots_.size();
+        slots_.emplace_back();
+      } else {
+        slot = free_slots_.back();
+        free_slots_.pop_back();
+      }
+      ScriptAction* next = &slots_[slot];
+      if (!spare_.empty()) {
+        *next = std::move(spare_.back());
+        spare_.pop_back();
+      }
+      if (!feed_.NextInto(*next)) {
+        free_slots_.push_back(slot);
         feed_done_ = true;
         if (feed_.Stopped()) {
           loop_.EndProgram();  // a bad line: nothing more runs
@@ -96,15 +111,6 @@ class World {
       const Millis when = start_ + next->time;
       // The action waits in a slot of its own, so that the event holds only
       // its number and needs no room of its own.
-      std::size_t slot;
-      if (free_slots_.empty()) {
-        slot = slots_.size();
-        slots_.push_back(std::move(*next));
-      } else {
-        slot = free_slots_.back();
-        free_slots_.pop_back();
-        slots_[slot] = std::move(*next);
-      }
       loop_.ScheduleAction(
           when,
           [this, slot] {
@@ -115,6 +121,9 @@ class World {
             queued_bytes_ -= ActionBytes(action);
             Refill();
             Perform(action);
+            if (spare_.size() < kSpareActions && ActionBytes(action) <= kSpareBytes) {
+              spare_.push_back(std::move(action));
+            }
           },
           farewell ? Urgency::EndsProgram : Urgency::Normal);
     }
@@ -140,6 +149,10 @@ class World {
   std::size_t queued_bytes_ = 0;
   std::vector<ScriptAction> slots_;  // the actions in the loop, each in a slot
   std::vector<std::size_t> free_slots_;
+  // Actions performed, kept for their room (a rare long one is not).
+  static constexpr std::size_t kSpareActions = 4;
+  static constexpr std::size_t kSpareBytes = 64 << 10;
+  std::vector<ScriptAction> spare_;
 };
 
 void World::Perform(const ScriptAction& a) {
