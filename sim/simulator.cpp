@@ -1,5 +1,6 @@
 #include "sim/simulator.h"
 
+#include <deque>
 #include <iostream>
 #include <memory>
 #include <vector>
@@ -75,8 +76,8 @@ class World {
 
   void Refill() {
     while (!feed_done_ && (queued_ == 0 || (queued_ < kWindowActions && queued_bytes_ < kWindowBytes))) {
-      // The action is read straight into a free slot, with the room of an
-      // action already performed where there is one.
+      // The action is read straight into a free slot, over the strings of
+      // an action already performed there.
       std::size_t slot;
       if (free_slots_.empty()) {
         slot = slots_.size();
@@ -86,10 +87,6 @@ class World {
         free_slots_.pop_back();
       }
       ScriptAction* next = &slots_[slot];
-      if (!spare_.empty()) {
-        *next = std::move(spare_.back());
-        spare_.pop_back();
-      }
       if (!feed_.NextInto(*next)) {
         free_slots_.push_back(slot);
         feed_done_ = true;
@@ -114,19 +111,28 @@ class World {
       loop_.ScheduleAction(
           when,
           [this, slot] {
-            // Out of its slot first: Refill may move the slots.
-            ScriptAction action = std::move(slots_[slot]);
-            free_slots_.push_back(slot);
+            // The slot stays put while Refill adds others, and is free
+            // again once the action is done (or the run ended in it).
+            const ScriptAction& action = slots_[slot];
+            struct Free {
+              World& world;
+              std::size_t slot;
+              ~Free() { world.FreeSlot(slot); }
+            } free{*this, slot};
             --queued_;
             queued_bytes_ -= ActionBytes(action);
             Refill();
             Perform(action);
-            if (spare_.size() < kSpareActions && ActionBytes(action) <= kSpareBytes) {
-              spare_.push_back(std::move(action));
-            }
           },
           farewell ? Urgency::EndsProgram : Urgency::Normal);
     }
+  }
+
+  void FreeSlot(std::size_t slot) {
+    // A rare long action gives its room back.
+    ScriptAction& action = slots_[slot];
+    if (ActionBytes(action) > kKeptSlotBytes) action = ScriptAction{};
+    free_slots_.push_back(slot);
   }
 
   static std::size_t ActionBytes(const ScriptAction& a) {
@@ -147,12 +153,10 @@ class World {
   bool feed_done_ = false;
   std::size_t queued_ = 0;
   std::size_t queued_bytes_ = 0;
-  std::vector<ScriptAction> slots_;  // the actions in the loop, each in a slot
+  // The actions in the loop, each in a slot that stays put as others come.
+  std::deque<ScriptAction> slots_;
   std::vector<std::size_t> free_slots_;
-  // Actions performed, kept for their room (a rare long one is not).
-  static constexpr std::size_t kSpareActions = 4;
-  static constexpr std::size_t kSpareBytes = 64 << 10;
-  std::vector<ScriptAction> spare_;
+  static constexpr std::size_t kKeptSlotBytes = 64 << 10;
 };
 
 void World::Perform(const ScriptAction& a) {
