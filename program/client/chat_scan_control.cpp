@@ -287,8 +287,16 @@ void PaneChatScan::Report(std::string_view line) {
 
 void PaneChatScan::Hear() {
   // Posted events run in the order they came, so this event's line is first.
-  Heard line = std::move(heard_.front());
-  heard_.pop_front();
+  // Moved out, since the handler may report more lines.
+  Heard line = std::move(heard_[heard_at_]);
+  if (++heard_at_ == heard_.size()) {
+    heard_.clear();
+    heard_at_ = 0;
+  } else if (heard_at_ >= 64 && 2 * heard_at_ >= heard_.size()) {
+    // Lines that bring lines may keep it from emptying: what was heard goes.
+    heard_.erase(heard_.begin(), heard_.begin() + static_cast<std::ptrdiff_t>(heard_at_));
+    heard_at_ = 0;
+  }
   if (scanning_ && line.generation == generation_ && handler_) handler_(line.name, line.text);
   // (Not the room of a rare long line, though.)
   if (spare_.size() < kSpareLines && line.text.capacity() <= kKeptTail) {
