@@ -79,14 +79,17 @@ void EventLoop::ScheduleAt(Millis when, Handler event) {
 
 void EventLoop::ScheduleAction(Millis when, Handler action, Urgency urgency) {
   if (urgency == Urgency::EndsProgram) ++urgent_actions_;
+  // Keys never repeat (the sequence number), and most come after all the
+  // others (a script's actions come in their order): the end is the hint.
   if (spare_actions_.empty()) {
-    actions_.emplace(std::make_pair(when, seq_++), Action{std::move(action), urgency});
+    actions_.emplace_hint(actions_.end(), std::make_pair(when, seq_++),
+                          Action{std::move(action), urgency});
   } else {
     Actions::node_type node = std::move(spare_actions_.back());
     spare_actions_.pop_back();
     node.key() = std::make_pair(when, seq_++);
     node.mapped() = Action{std::move(action), urgency};
-    actions_.insert(std::move(node));
+    actions_.insert(actions_.end(), std::move(node));
   }
   Sooner(when);
 }
