@@ -252,6 +252,12 @@ class HeldActions : public ActionFeed {
     if (next_ == actions_.size()) return std::nullopt;
     return actions_[next_++];
   }
+  // Copied over the slot's strings, whose room it keeps.
+  bool NextInto(ScriptAction& action) override {
+    if (next_ == actions_.size()) return false;
+    action = actions_[next_++];
+    return true;
+  }
 
  private:
   const std::vector<ScriptAction>& actions_;
