@@ -79,7 +79,18 @@ void EventLoop::ScheduleAt(Millis when, Handler event) {
 
 void EventLoop::ScheduleAction(Millis when, Handler action, Urgency urgency) {
   if (urgency == Urgency::EndsProgram) ++urgent_actions_;
-  actions_.emplace(std::make_pair(when, seq_++), Action{std::move(action), urgency});
+  // Keys never repeat (the sequence number), and most come after all the
+  // others (a script's actions come in their order): the end is the hint.
+  if (spare_actions_.empty()) {
+    actions_.emplace_hint(actions_.end(), std::make_pair(when, seq_++),
+                          Action{std::move(action), urgency});
+  } else {
+    Actions::node_type node = std::move(spare_actions_.back());
+    spare_actions_.pop_back();
+    node.key() = std::make_pair(when, seq_++);
+    node.mapped() = Action{std::move(action), urgency};
+    actions_.insert(actions_.end(), std::move(node));
+  }
   Sooner(when);
 }
 
@@ -147,8 +158,9 @@ bool EventLoop::RunOneDue(Millis now) {
     return false;
   }
   if (!actions_.empty() && actions_.begin()->first.first <= now) {
-    Action action = std::move(actions_.begin()->second);
-    actions_.erase(actions_.begin());
+    Actions::node_type node = actions_.extract(actions_.begin());
+    Action action = std::move(node.mapped());
+    if (spare_actions_.size() < kSpareActions) spare_actions_.push_back(std::move(node));
     if (action.urgency == Urgency::EndsProgram) --urgent_actions_;
     RunEvent(action.run);
     return true;

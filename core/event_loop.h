@@ -204,7 +204,12 @@ class EventLoop {
 
   LoopBackend& backend_;
   long seq_ = 0;
-  std::multimap<std::pair<Millis, long>, Action> actions_;
+  using Actions = std::multimap<std::pair<Millis, long>, Action>;
+  Actions actions_;
+  // Nodes of actions run, kept for the next ones: a script of many actions
+  // then costs no allocation each.
+  static constexpr std::size_t kSpareActions = 16;
+  std::vector<Actions::node_type> spare_actions_;
   int urgent_actions_ = 0;
   std::deque<Handler> posted_;
   // Each timer stays put while a handler adds another; the list of them is

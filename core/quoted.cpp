@@ -1,5 +1,6 @@
 #include "core/quoted.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -138,8 +139,16 @@ std::size_t NextSpecial(std::string_view s, std::size_t i) {
     std::uint64_t w;
     std::memcpy(&w, s.data() + i, 8);
     const std::uint64_t q = w ^ kQuotes, b = w ^ kSlashes;
-    // Whether some byte of q or b is zero: exact for "any", not for which.
-    if ((((q - kOnes) & ~q) | ((b - kOnes) & ~b)) & kHigh) break;
+    // Whether some byte of q or b is zero: exact for "any", and for the
+    // first such byte too (a wrong mark stands only above a right one), so
+    // where the bytes are loaded first byte lowest it gives the place.
+    const std::uint64_t marks = (((q - kOnes) & ~q) | ((b - kOnes) & ~b)) & kHigh;
+    if (marks != 0) {
+      if constexpr (std::endian::native == std::endian::little) {
+        return i + static_cast<std::size_t>(std::countr_zero(marks)) / 8;
+      }
+      break;
+    }
     i += 8;
   }
   while (i < s.size() && s[i] != '"' && s[i] != '\\') ++i;

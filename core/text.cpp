@@ -92,24 +92,25 @@ void AppendUtf8(std::string& out, char32_t cp) {
   }
 }
 
-std::string Utf8ToAnsi(std::string_view utf8) {
-  // Never longer than the UTF-8: written in place, then cut to size.
-  std::string out(utf8.size(), '\0');
-  char* o = out.data();
+void AppendUtf8ToAnsi(std::string& out, std::string_view utf8) {
+  // Plain runs go in at once; each other character is decoded.
+  const char* in = utf8.data();
   const std::size_t n = utf8.size();
+  out.reserve(out.size() + n);  // never longer than the UTF-8
   for (std::size_t i = 0; i < n;) {
-    if (i + 8 <= n && Ascii8(utf8.data() + i)) {
-      std::memcpy(o, utf8.data() + i, 8);
-      o += 8, i += 8;
-      continue;
-    }
-    if (static_cast<unsigned char>(utf8[i]) < 0x80) {
-      *o++ = utf8[i++];
-      continue;
-    }
-    *o++ = ToAnsi(NextCodePoint(utf8, i));
+    std::size_t run = i;
+    while (run + 8 <= n && Ascii8(in + run)) run += 8;
+    while (run < n && static_cast<unsigned char>(in[run]) < 0x80) ++run;
+    out.append(in + i, run - i);
+    if (run == n) break;
+    i = run;
+    out.push_back(ToAnsi(NextCodePoint(utf8, i)));
   }
-  out.resize(static_cast<std::size_t>(o - out.data()));
+}
+
+std::string Utf8ToAnsi(std::string_view utf8) {
+  std::string out;
+  AppendUtf8ToAnsi(out, utf8);
   return out;
 }
 
@@ -162,17 +163,34 @@ char* WriteUtf8(const char* in, std::size_t n, char* o) {
 
 }  // namespace
 
-std::string AnsiToUtf8(std::string_view ansi) {
+void AppendAnsiToUtf8(std::string& out, std::string_view ansi) {
+  // Plain runs go in at once; each other byte as its sequence.
   const char* in = ansi.data();
+  const std::size_t n = ansi.size();
+  out.reserve(out.size() + n);  // at least as long as the code page's text
+  for (std::size_t i = 0; i < n;) {
+    std::size_t run = i;
+    while (run + 8 <= n && Ascii8(in + run)) run += 8;
+    while (run < n && static_cast<unsigned char>(in[run]) < 0x80) ++run;
+    out.append(in + i, run - i);
+    if (run == n) break;
+    const Utf8Of& e = kUtf8Of[static_cast<unsigned char>(in[run])];
+    out.append(e.bytes, e.size);
+    i = run + 1;
+  }
+}
+
+std::string AnsiToUtf8(std::string_view ansi) {
   const std::size_t n = ansi.size();
   // A short text (a chat line) is written once into room on the stack, each
   // byte at most three, and copied out.
   constexpr std::size_t kRoom = 1536;
   if (n <= kRoom / 3) {
     char room[kRoom];
-    return std::string(room, static_cast<std::size_t>(WriteUtf8(in, n, room) - room));
+    return std::string(room, static_cast<std::size_t>(WriteUtf8(ansi.data(), n, room) - room));
   }
   // The size first, so that the text is written in one go.
+  const char* in = ansi.data();
   std::size_t size = n;
   for (std::size_t i = 0; i < n;) {
     if (i + 8 <= n && Ascii8(in + i)) {

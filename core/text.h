@@ -10,6 +10,9 @@ namespace rovanta {
 
 std::string Utf8ToAnsi(std::string_view utf8);
 std::string AnsiToUtf8(std::string_view ansi);
+// The same, added at the end of `out`: a kept buffer costs no allocation.
+void AppendUtf8ToAnsi(std::string& out, std::string_view utf8);
+void AppendAnsiToUtf8(std::string& out, std::string_view ansi);
 
 // Lower case for names and triggers: A-Z and the Latin-1 capitals (U+00C0 to
 // U+00DE but U+00D7) become small letters; everything else stays as it is.

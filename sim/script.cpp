@@ -302,8 +302,13 @@ const VerbInfo* FindVerb(std::string_view name) {
     for (const VerbInfo& verb : Verbs()) all.emplace(verb.name, &verb);
     return all;
   }();
+  // A script says the same verb line after line: the last one found first.
+  thread_local const VerbInfo* last = nullptr;
+  if (last != nullptr && last->name == name) return last;
   const auto it = by_name.find(name);
-  return it == by_name.end() ? nullptr : it->second;
+  if (it == by_name.end()) return nullptr;
+  last = it->second;
+  return last;
 }
 
 const VerbInfo& InfoOf(Verb verb) {

@@ -117,6 +117,15 @@ class ActionFeed {
   // The next action; nothing at the end of the script, or when the run must
   // stop at once (Stopped()).
   virtual std::optional<ScriptAction> Next() = 0;
+  // The same into `action`, whose strings a feed may write over in place
+  // (a long script then costs no allocation a line); false where Next gives
+  // nothing.
+  virtual bool NextInto(ScriptAction& action) {
+    std::optional<ScriptAction> next = Next();
+    if (!next) return false;
+    action = std::move(*next);
+    return true;
+  }
   virtual bool Stopped() const { return false; }
 };
 

@@ -94,15 +94,19 @@ bool ScriptReader::ReadSetup(ScriptSetup& setup) {
 }
 
 std::optional<ScriptAction> ScriptReader::Next() {
-  if (failed_) return std::nullopt;
-  if (held_) {
-    std::optional<ScriptAction> first = std::move(held_);
-    held_.reset();
-    return first;
-  }
   ScriptAction action;
-  if (ReadLine(nullptr, action) == Kind::kTimed) return action;
+  if (NextInto(action)) return action;
   return std::nullopt;
+}
+
+bool ScriptReader::NextInto(ScriptAction& action) {
+  if (failed_) return false;
+  if (held_) {
+    action = std::move(*held_);
+    held_.reset();
+    return true;
+  }
+  return ReadLine(nullptr, action) == Kind::kTimed;
 }
 
 bool ScriptReader::Skip() {

@@ -75,6 +75,7 @@ class ScriptReader : public ActionFeed {
   // a bad line.
   bool ReadSetup(ScriptSetup& setup);
   std::optional<ScriptAction> Next() override;
+  bool NextInto(ScriptAction& action) override;
   // Reads past the next action, as Next does but keeping nothing of it (for
   // a check of the whole script); false at the end or at a bad line.
   bool Skip();

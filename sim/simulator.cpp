@@ -1,5 +1,6 @@
 #include "sim/simulator.h"
 
+#include <deque>
 #include <iostream>
 #include <memory>
 #include <vector>
@@ -75,8 +76,19 @@ class World {
 
   void Refill() {
     while (!feed_done_ && (queued_ == 0 || (queued_ < kWindowActions && queued_bytes_ < kWindowBytes))) {
-      std::optional<ScriptAction> next = feed_.Next();
-      if (!next) {
+      // The action is read straight into a free slot, over the strings of
+      // an action already performed there.
+      std::size_t slot;
+      if (free_slots_.empty()) {
+        slot = slots_.size();
+        slots_.emplace_back();
+      } else {
+        slot = free_slots_.back();
+        free_slots_.pop_back();
+      }
+      ScriptAction* next = &slots_[slot];
+      if (!feed_.NextInto(*next)) {
+        free_slots_.push_back(slot);
         feed_done_ = true;
         if (feed_.Stopped()) {
           loop_.EndProgram();  // a bad line: nothing more runs
@@ -96,21 +108,17 @@ class World {
       const Millis when = start_ + next->time;
       // The action waits in a slot of its own, so that the event holds only
       // its number and needs no room of its own.
-      std::size_t slot;
-      if (free_slots_.empty()) {
-        slot = slots_.size();
-        slots_.push_back(std::move(*next));
-      } else {
-        slot = free_slots_.back();
-        free_slots_.pop_back();
-        slots_[slot] = std::move(*next);
-      }
       loop_.ScheduleAction(
           when,
           [this, slot] {
-            // Out of its slot first: Refill may move the slots.
-            ScriptAction action = std::move(slots_[slot]);
-            free_slots_.push_back(slot);
+            // The slot stays put while Refill adds others, and is free
+            // again once the action is done (or the run ended in it).
+            const ScriptAction& action = slots_[slot];
+            struct Free {
+              World& world;
+              std::size_t slot;
+              ~Free() { world.FreeSlot(slot); }
+            } free{*this, slot};
             --queued_;
             queued_bytes_ -= ActionBytes(action);
             Refill();
@@ -118,6 +126,13 @@ class World {
           },
           farewell ? Urgency::EndsProgram : Urgency::Normal);
     }
+  }
+
+  void FreeSlot(std::size_t slot) {
+    // A rare long action gives its room back.
+    ScriptAction& action = slots_[slot];
+    if (ActionBytes(action) > kKeptSlotBytes) action = ScriptAction{};
+    free_slots_.push_back(slot);
   }
 
   static std::size_t ActionBytes(const ScriptAction& a) {
@@ -138,8 +153,10 @@ class World {
   bool feed_done_ = false;
   std::size_t queued_ = 0;
   std::size_t queued_bytes_ = 0;
-  std::vector<ScriptAction> slots_;  // the actions in the loop, each in a slot
+  // The actions in the loop, each in a slot that stays put as others come.
+  std::deque<ScriptAction> slots_;
   std::vector<std::size_t> free_slots_;
+  static constexpr std::size_t kKeptSlotBytes = 64 << 10;
 };
 
 void World::Perform(const ScriptAction& a) {
@@ -234,6 +251,12 @@ class HeldActions : public ActionFeed {
   std::optional<ScriptAction> Next() override {
     if (next_ == actions_.size()) return std::nullopt;
     return actions_[next_++];
+  }
+  // Copied over the slot's strings, whose room it keeps.
+  bool NextInto(ScriptAction& action) override {
+    if (next_ == actions_.size()) return false;
+    action = actions_[next_++];
+    return true;
   }
 
  private:

@@ -33,6 +33,24 @@ TEST(PaneLineTest, ABreakAnywhereInALongLineBecomesABlank) {
   }
 }
 
+// Made in a buffer that holds text already, a line comes after it as it
+// comes alone, and what stood there is left as it was (a colon at its end
+// before a name that begins with a tab included).
+TEST(PaneLineTest, ALineAddedToABufferFollowsWhatStands) {
+  const std::string names[] = {"", "Ann", "\tTab", "a:\tb\r\n", std::string("x\0y", 3)};
+  const std::string texts[] = {"", "hi", "a\r\nb", std::string(100, '\n') + "end"};
+  for (const std::string& before : {std::string(), std::string("Bob:\tyo\r\nCy:"),
+                                    std::string(300, 'w')}) {
+    for (const std::string& name : names) {
+      for (const std::string& text : texts) {
+        std::string line = before;
+        AppendPaneLine(line, name, text);
+        EXPECT_EQ(line, before + PaneLine(name, text)) << name << " " << text;
+      }
+    }
+  }
+}
+
 TEST(CappedPaneTest, WholeLinesGoFromTheTopUntilThePaneFits) {
   struct Case {
     const char* name;

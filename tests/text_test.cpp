@@ -87,5 +87,30 @@ TEST(TextTest, AnyLengthReadsAsItsBytesOneByOne) {
   }
 }
 
+// Added to a buffer, both ways, a text comes after what stands there as it
+// comes alone, whatever room the buffer had.
+TEST(TextTest, AppendedTextFollowsWhatStands) {
+  for (std::size_t length : {std::size_t{0}, std::size_t{1}, std::size_t{9}, std::size_t{512},
+                             std::size_t{513}, std::size_t{4000}}) {
+    std::string ansi;
+    for (std::size_t k = 0; k < length; ++k) ansi += static_cast<char>((0x41 + k * 37) % 256);
+    const std::string utf8 = AnsiToUtf8(ansi) + "\xE2\x98\x83\xF0\x9F\x98\x80\xC3";
+    for (const std::string& before : {std::string(), std::string("x\xC3\xA9:"),
+                                      std::string(700, 'w')}) {
+      std::string out = before;
+      AppendAnsiToUtf8(out, ansi);
+      EXPECT_EQ(out, before + AnsiToUtf8(ansi)) << length;
+      out = before;
+      AppendUtf8ToAnsi(out, utf8);
+      EXPECT_EQ(out, before + Utf8ToAnsi(utf8)) << length;
+      // A used buffer, cleared, as a kept one is.
+      out.assign(5000, 'z');
+      out.clear();
+      AppendAnsiToUtf8(out, ansi);
+      EXPECT_EQ(out, AnsiToUtf8(ansi)) << length;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace rovanta

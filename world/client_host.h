@@ -43,6 +43,8 @@ class ClientHost {
   virtual void AppendCappedLine(Hwnd window, const std::string& line, std::size_t limit);
   // Direct children, topmost first.
   virtual std::vector<Hwnd> Children(Hwnd parent) = 0;
+  // The same into `out`, whose room a host may use again.
+  virtual void ChildrenInto(Hwnd parent, std::vector<Hwnd>& out) { out = Children(parent); }
   virtual Hwnd Parent(Hwnd window) = 0;
   virtual bool IsClass(Hwnd window, const char* cls) = 0;
 

@@ -127,7 +127,8 @@ void ClientModel::OpenBareChild(const std::string& caption,
 
 ClientModel::Room* ClientModel::TopRoom() const {
   if (mdi_ == 0) return nullptr;
-  for (Hwnd child : host_.Children(mdi_)) {
+  host_.ChildrenInto(mdi_, children_);
+  for (Hwnd child : children_) {
     auto it = rooms_.find(child);
     if (it != rooms_.end()) return it->second.get();
   }
@@ -141,8 +142,28 @@ ClientModel::ImWindow* ClientModel::ImFrom(const std::string& name) {
   return nullptr;
 }
 
+namespace {
+
+// A kept buffer taken for one use: empty, with the room it had. Taken rather
+// than used in place, since the host's notices may bring a line in meanwhile.
+std::string Borrow(std::string& kept) {
+  std::string buffer = std::move(kept);
+  buffer.clear();
+  return buffer;
+}
+
+// Gives it back, unless a rare long text made it large.
+void GiveBack(std::string& kept, std::string&& buffer) {
+  if (buffer.capacity() <= 65536) kept = std::move(buffer);
+}
+
+}  // namespace
+
 void ClientModel::AppendLine(Hwnd pane, const std::string& name, const std::string& text) {
-  host_.AppendText(pane, PaneLine(name, text));
+  std::string line = Borrow(line_buffer_);
+  AppendPaneLine(line, name, text);
+  host_.AppendText(pane, line);
+  GiveBack(line_buffer_, std::move(line));
 }
 
 void ClientHost::AppendCappedLine(Hwnd window, const std::string& line, std::size_t limit) {
@@ -152,19 +173,26 @@ void ClientHost::AppendCappedLine(Hwnd window, const std::string& line, std::siz
 void ClientModel::AppendRoomLine(Room& room, const std::string& name, const std::string& text) {
   if (pane_limit_ == 0) return AppendLine(room.pane, name, text);
   // One update, as the client makes it: the line comes and old lines go at once.
-  host_.AppendCappedLine(room.pane, PaneLine(name, text), pane_limit_);
+  std::string line = Borrow(line_buffer_);
+  AppendPaneLine(line, name, text);
+  host_.AppendCappedLine(room.pane, line, pane_limit_);
+  GiveBack(line_buffer_, std::move(line));
 }
 
 void ClientModel::Say(const std::string& name, const std::string& text) {
   if (TakenAtOnce([&] { Say(name, text); })) return;
-  if (TakenByHost([=, this] { Say(name, text); })) return;
+  // While it is taken in, the copies a handing over would make are not made.
+  if (!taking_event_ && TakenByHost([=, this] { Say(name, text); })) return;
   Room* room = TopRoom();
   if (room == nullptr) return;
   const std::string who = Utf8ToAnsi(name);
   if (room->present.insert(who).second) {
     room->members.push_back(who);
   }
-  AppendRoomLine(*room, who, Utf8ToAnsi(text));
+  std::string ansi = Borrow(text_buffer_);
+  AppendUtf8ToAnsi(ansi, text);
+  AppendRoomLine(*room, who, ansi);
+  GiveBack(text_buffer_, std::move(ansi));
   Changed();
 }
 

@@ -15,10 +15,8 @@ namespace rovanta {
 // no text can pass itself off as another member's line. A NUL becomes a blank
 // too: the pane is set as a C string, where a NUL would cut the line end off
 // and glue the next line on.
-inline void BlankBreaks(std::string& text, std::size_t from) {
-  char* p = text.data();
-  const std::size_t n = text.size();
-  std::size_t i = from;
+inline void BlankBreaks(char* p, std::size_t n) {
+  std::size_t i = 0;
   // Eight bytes at a time past those with no byte below 14.
   constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
   for (; i + 8 <= n; i += 8) {
@@ -33,6 +31,10 @@ inline void BlankBreaks(std::string& text, std::size_t from) {
   }
 }
 
+inline void BlankBreaks(std::string& text, std::size_t from) {
+  BlankBreaks(text.data() + from, text.size() - from);
+}
+
 inline std::string OneLine(std::string text) {
   BlankBreaks(text, 0);
   return text;
@@ -45,11 +47,15 @@ inline std::string OneLine(std::string text) {
 // its own, and nobody can pose as another member. Every other character,
 // blanks, colons and tabs elsewhere included, stands as chosen.
 // ShowName makes `line` from `from` on so; ShownName gives the name so.
-inline void ShowName(std::string& line, std::size_t from) {
-  BlankBreaks(line, from);
-  for (std::size_t i = from + 1; i < line.size(); ++i) {
-    if (line[i] == '\t' && line[i - 1] == ':') line[i] = ' ';
+inline void ShowName(char* p, std::size_t n) {
+  BlankBreaks(p, n);
+  for (std::size_t i = 1; i < n; ++i) {
+    if (p[i] == '\t' && p[i - 1] == ':') p[i] = ' ';
   }
+}
+
+inline void ShowName(std::string& line, std::size_t from) {
+  ShowName(line.data() + from, line.size() - from);
 }
 
 inline std::string ShownName(std::string name) {
@@ -57,18 +63,28 @@ inline std::string ShownName(std::string name) {
   return name;
 }
 
-// A member's line as the client's chat and conversation panes hold it.
+// A member's line as the client's chat and conversation panes hold it,
+// added at the end of `line`.
+inline void AppendPaneLine(std::string& line, std::string_view name, std::string_view text) {
+  // Sized once and written in place: a line is made for every line said.
+  const std::size_t start = line.size();
+  line.resize(start + name.size() + text.size() + 4);
+  char* p = line.data() + start;
+  if (!name.empty()) std::memcpy(p, name.data(), name.size());
+  ShowName(p, name.size());
+  p += name.size();
+  *p++ = ':';
+  *p++ = '\t';
+  if (!text.empty()) std::memcpy(p, text.data(), text.size());
+  BlankBreaks(p, text.size());
+  p += text.size();
+  *p++ = '\r';
+  *p = '\n';
+}
+
 inline std::string PaneLine(const std::string& name, const std::string& text) {
-  // Built in one string: a line is made for every line said.
   std::string line;
-  line.reserve(name.size() + text.size() + 4);
-  line += name;
-  ShowName(line, 0);
-  line += ":\t";
-  const std::size_t from = line.size();
-  line += text;
-  BlankBreaks(line, from);
-  line += "\r\n";
+  AppendPaneLine(line, name, text);
   return line;
 }
 

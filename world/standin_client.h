@@ -32,6 +32,10 @@ class SimClientHost : public ClientHost {
   }
   void AppendCappedLine(Hwnd window, const std::string& line, std::size_t limit) override;
   std::vector<Hwnd> Children(Hwnd parent) override { return desktop_.Children(parent); }
+  void ChildrenInto(Hwnd parent, std::vector<Hwnd>& out) override {
+    const std::vector<Hwnd>& children = desktop_.Children(parent);
+    out.assign(children.begin(), children.end());
+  }
   Hwnd Parent(Hwnd window) override { return desktop_.Parent(window); }
   bool IsClass(Hwnd window, const char* cls) override { return desktop_.Class(window) == cls; }
   void After(Millis delay, std::function<void()> step) override;

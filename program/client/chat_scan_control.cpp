@@ -269,16 +269,39 @@ void PaneChatScan::Take(std::string_view added) {
 void PaneChatScan::Report(std::string_view line) {
   const std::size_t separator = line.find(":\t");
   if (separator == std::string_view::npos) return;  // not a member's line
-  heard_.push_back({generation_, AnsiToUtf8(line.substr(0, separator)),
-                    AnsiToUtf8(line.substr(separator + 2))});
+  // A line handed over leaves its strings behind for the next: a stream of
+  // lines costs no allocation each.
+  Heard heard;
+  if (!spare_.empty()) {
+    heard = std::move(spare_.back());
+    spare_.pop_back();
+    heard.name.clear();
+    heard.text.clear();
+  }
+  heard.generation = generation_;
+  AppendAnsiToUtf8(heard.name, line.substr(0, separator));
+  AppendAnsiToUtf8(heard.text, line.substr(separator + 2));
+  heard_.push_back(std::move(heard));
   loop_.Post([this] { Hear(); });
 }
 
 void PaneChatScan::Hear() {
   // Posted events run in the order they came, so this event's line is first.
-  const Heard line = std::move(heard_.front());
-  heard_.pop_front();
+  // Moved out, since the handler may report more lines.
+  Heard line = std::move(heard_[heard_at_]);
+  if (++heard_at_ == heard_.size()) {
+    heard_.clear();
+    heard_at_ = 0;
+  } else if (heard_at_ >= 64 && 2 * heard_at_ >= heard_.size()) {
+    // Lines that bring lines may keep it from emptying: what was heard goes.
+    heard_.erase(heard_.begin(), heard_.begin() + static_cast<std::ptrdiff_t>(heard_at_));
+    heard_at_ = 0;
+  }
   if (scanning_ && line.generation == generation_ && handler_) handler_(line.name, line.text);
+  // (Not the room of a rare long line, though.)
+  if (spare_.size() < kSpareLines && line.text.capacity() <= kKeptTail) {
+    spare_.push_back(std::move(line));
+  }
 }
 
 std::optional<std::size_t> PaneChatScan::ReadLength() {

@@ -17,11 +17,11 @@
 // pane is new: the reader takes the pane up from its end, as when it starts.
 #pragma once
 
-#include <deque>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "program/client/client_ops.h"
 #include "ports/chat_scan.h"
@@ -107,7 +107,10 @@ class PaneChatScan : public ChatScan {
     std::string name;
     std::string text;
   };
-  std::deque<Heard> heard_;
+  std::vector<Heard> heard_;  // from heard_at_ on; emptied when all are heard
+  std::size_t heard_at_ = 0;
+  static constexpr std::size_t kSpareLines = 8;
+  std::vector<Heard> spare_;  // lines handed over, kept for their room
 };
 
 }  // namespace rovanta
