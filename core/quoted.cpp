@@ -1,5 +1,6 @@
 #include "core/quoted.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -166,9 +167,27 @@ std::string Unquote(std::string_view s, std::size_t& i, std::string& out) {
   };
   out.clear();
   ++i;  // the opening quote
+  std::size_t run = NextSpecial(s, i);
+  if (run < s.size() && s[run] == '"') {
+    // No escape: the text in one piece, made at its size.
+    out.assign(s.data() + i, run - i);
+    i = run + 1;
+    return {};
+  }
+  // Room for what the escapes give first, so that the text is made once.
+  std::size_t size = run - i;
+  for (std::size_t k = run; k < s.size() && s[k] == '\\';) {
+    const bool hex_escape = k + 1 < s.size() && s[k + 1] == 'x';
+    ++size;
+    k = std::min(s.size(), k + (hex_escape ? 4 : 2));
+    const std::size_t next = NextSpecial(s, k);
+    size += next - k;
+    k = next;
+  }
+  out.reserve(size);
   while (i < s.size()) {
     // A run of plain characters goes over in one piece.
-    const std::size_t run = NextSpecial(s, i);
+    run = NextSpecial(s, i);
     out.append(s.data() + i, run - i);
     i = run;
     if (i >= s.size()) break;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 
 #include "core/quoted.h"
 
@@ -108,17 +109,22 @@ std::string JournalTime(std::int64_t unix_millis) {
   return text;
 }
 
+void AppendJournalLine(std::string& out, const JournalStamp& time, const StoredEntry& entry) {
+  out += time.view();
+  for (const std::string* field : {&entry.source, &entry.name, &entry.message}) {
+    out += ' ';
+    AppendQuote(out, *field);
+  }
+  if (entry.window != 0) {
+    out += kWindowMark;
+    out += std::to_string(entry.window);
+  }
+  out += '\n';
+}
+
 std::string JournalLine(const JournalRecord& r) {
-  std::string line = r.time;
-  for (const std::string* field : {&r.entry.source, &r.entry.name, &r.entry.message}) {
-    line += ' ';
-    line += Quote(*field);
-  }
-  if (r.entry.window != 0) {
-    line += kWindowMark;
-    line += std::to_string(r.entry.window);
-  }
-  line += '\n';
+  std::string line;
+  AppendJournalLine(line, r.time, r.entry);
   return line;
 }
 
@@ -126,20 +132,60 @@ std::string SettingLine(const StoredSetting& s) { return s.name + " " + Quote(s.
 
 namespace {
 
-// One journal line into a record at the end of `records`; false, and nothing
-// added, when it is no record.
-bool TakeRecord(std::string_view line, std::vector<JournalRecord>& records) {
-  const std::size_t blank = line.find(' ');
-  if (blank == std::string_view::npos || !IsJournalTime(line.substr(0, blank))) return false;
-  JournalRecord& r = records.emplace_back();
-  r.time = line.substr(0, blank);
-  std::string* fields[] = {&r.entry.source, &r.entry.name, &r.entry.message};
-  std::size_t i = blank;
-  if (ReadStrings(line, i, fields, 3) &&
-      (i == line.size() || ReadWindow(line.substr(i), r.entry.window)))
+// Whether the line starts with a time and the blank after it.
+bool StartsWithTime(std::string_view line) {
+  constexpr std::size_t kTime = 24;  // "DDDD-DD-DDTDD:DD:DD.DDDZ"
+  return line.size() > kTime && line[kTime] == ' ' && IsJournalTime(line.substr(0, kTime));
+}
+
+// One journal line into an entry at the end of `entries` and its time at the
+// end of `times`; false, and nothing added, when it is no record.
+bool TakeEntry(std::string_view line, std::vector<StoredEntry>& entries,
+               std::vector<JournalStamp>& times) {
+  if (!StartsWithTime(line)) return false;
+  StoredEntry& e = entries.emplace_back();
+  std::string* fields[] = {&e.source, &e.name, &e.message};
+  std::size_t i = 24;
+  if (ReadStrings(line, i, fields, 3) && (i == line.size() || ReadWindow(line.substr(i), e.window))) {
+    times.emplace_back(line.substr(0, 24));
     return true;
+  }
+  entries.pop_back();
+  return false;
+}
+
+// The same into a record at the end of `records`.
+bool TakeRecord(std::string_view line, std::vector<JournalRecord>& records) {
+  if (!StartsWithTime(line)) return false;
+  JournalRecord& r = records.emplace_back();
+  std::string* fields[] = {&r.entry.source, &r.entry.name, &r.entry.message};
+  std::size_t i = 24;
+  if (ReadStrings(line, i, fields, 3) &&
+      (i == line.size() || ReadWindow(line.substr(i), r.entry.window))) {
+    r.time = line.substr(0, 24);
+    return true;
+  }
   records.pop_back();
   return false;
+}
+
+std::size_t CountLines(std::string_view text) {
+  std::size_t n = 0;
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  while (const void* found = std::memchr(p, '\n', static_cast<std::size_t>(end - p))) {
+    ++n;
+    p = static_cast<const char*>(found) + 1;
+  }
+  return n;
+}
+
+// Room for `more` at the end of `v`, and at least twice what was there before,
+// so that text read piece by piece moves what was read a bounded number of times.
+template <class T>
+void MakeRoom(std::vector<T>& v, std::size_t more) {
+  const std::size_t want = v.size() + more;
+  if (want > v.capacity()) v.reserve(std::max(want, 2 * v.capacity()));
 }
 
 }  // namespace
@@ -147,7 +193,7 @@ bool TakeRecord(std::string_view line, std::vector<JournalRecord>& records) {
 JournalReading ReadJournalText(std::string_view text) {
   JournalReading reading;
   // One record a line: room for them all at once rather than by doubling.
-  reading.records.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')));
+  reading.records.reserve(CountLines(text));
   reading.damage = ReadLines(text, kJournalHeader,
                              [&](std::string_view line) { return TakeRecord(line, reading.records); });
   return reading;
@@ -160,12 +206,16 @@ JournalReading ReadJournalLines(std::string_view lines) {
 }
 
 Damage ReadJournalLines(std::string_view lines, std::vector<JournalRecord>& records) {
-  // Room for this text's records, and at least twice what was there before,
-  // so that text read piece by piece moves the records a bounded number of times.
-  const std::size_t want =
-      records.size() + static_cast<std::size_t>(std::count(lines.begin(), lines.end(), '\n'));
-  if (want > records.capacity()) records.reserve(std::max(want, 2 * records.capacity()));
+  MakeRoom(records, CountLines(lines));
   return ReadBody(lines, 0, [&](std::string_view line) { return TakeRecord(line, records); });
+}
+
+Damage ReadJournalLines(std::string_view lines, std::vector<StoredEntry>& entries,
+                        std::vector<JournalStamp>& times) {
+  const std::size_t count = CountLines(lines);
+  MakeRoom(entries, count);
+  MakeRoom(times, count);
+  return ReadBody(lines, 0, [&](std::string_view line) { return TakeEntry(line, entries, times); });
 }
 
 SettingsReading ReadSettingsText(std::string_view text) {

@@ -78,7 +78,9 @@ struct FileStorage::Reading {
   std::string reason;
   Damage damage;
   bool beyond = false;  // there is more than may be read
-  std::vector<JournalRecord> records;
+  // The journal's records: each entry, and beside it when it was taken.
+  std::vector<StoredEntry> entries;
+  std::vector<JournalStamp> times;
   std::string text;  // the settings: the whole lines read
 };
 
@@ -306,13 +308,14 @@ FileStorage::Reading FileStorage::ReadBounded(const fs::path& p, bool journal) {
   const auto take = [&](std::string_view lines) {
     // Parsed straight into the records kept; those past what the log takes
     // are dropped again.
-    const std::size_t first = r.records.size();
-    r.damage.bad_lines += ReadJournalLines(lines, r.records).bad_lines;
-    for (std::size_t i = first; i < r.records.size(); ++i) {
-      const StoredEntry& e = r.records[i].entry;
+    const std::size_t first = r.entries.size();
+    r.damage.bad_lines += ReadJournalLines(lines, r.entries, r.times).bad_lines;
+    for (std::size_t i = first; i < r.entries.size(); ++i) {
+      const StoredEntry& e = r.entries[i];
       const std::size_t bytes = e.name.size() + e.message.size() + e.source.size();
       if (i >= kReadEntries || bytes > kReadTextBytes - text_bytes) {
-        r.records.resize(i);
+        r.entries.resize(i);
+        r.times.resize(i);
         r.beyond = true;
         return;
       }
@@ -383,7 +386,8 @@ FileStorage::Reading FileStorage::ReadBounded(const fs::path& p, bool journal) {
   if (r.failed) return r;
   if (!header_seen) {
     if (!pending.empty() && !r.damage.other_format) r.damage.other_format = true;
-    r.records.clear();
+    r.entries.clear();
+    r.times.clear();
     return r;
   }
   if (r.damage.other_format) return r;
@@ -495,20 +499,17 @@ std::vector<StoredEntry> FileStorage::ReadJournal() {
   if (r.failed) {
     trouble = "could not be read (" + r.reason + ")";
   } else if (r.damage.any()) {
-    trouble = DamageText(r.damage, r.records.size());
+    trouble = DamageText(r.damage, r.entries.size());
   } else if (r.beyond) {
     trouble = "holds more than the log takes (" + Entries(kReadEntries) + " or " +
               std::to_string(kReadTextBytes >> 20) + " MiB of text)";
   }
-  // The file is mended from the records, so they are moved out only after.
   std::string whole;
   if (!trouble.empty()) {
     whole = kJournalHeader;
-    for (const JournalRecord& record : r.records) whole += JournalLine(record);
+    for (std::size_t i = 0; i < r.entries.size(); ++i) AppendJournalLine(whole, r.times[i], r.entries[i]);
   }
-  std::vector<StoredEntry> entries;
-  entries.reserve(r.records.size());
-  for (JournalRecord& record : r.records) entries.push_back(std::move(record.entry));
+  std::vector<StoredEntry> entries = std::move(r.entries);
   if (!trouble.empty()) {
     std::string why;
     const auto aside = Mend(path, whole, plain, why);

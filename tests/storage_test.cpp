@@ -188,6 +188,20 @@ TEST(StorageFormat, WhatIsNoRecordIsLeftOutAndCounted) {
       EXPECT_EQ(lines.damage.bad_lines, r.damage.bad_lines);
       EXPECT_EQ(lines.damage.cut, r.damage.cut);
       EXPECT_FALSE(lines.damage.other_format);
+      // And the same again read into entries with their times beside them,
+      // after what an earlier piece gave.
+      std::vector<StoredEntry> entries = {{"chatroom", "Earlier", "kept"}};
+      std::vector<JournalStamp> times = {"2025-12-20T06:00:00.000Z"};
+      const Damage apart = ReadJournalLines(std::string_view(c.text).substr(h.size()), entries, times);
+      ASSERT_EQ(entries.size(), r.records.size() + 1);
+      ASSERT_EQ(times.size(), entries.size());
+      EXPECT_EQ(entries[0].name, "Earlier");
+      for (std::size_t i = 0; i < r.records.size(); ++i) {
+        EXPECT_EQ(entries[i + 1], r.records[i].entry);
+        EXPECT_EQ(times[i + 1], r.records[i].time);
+      }
+      EXPECT_EQ(apart.bad_lines, r.damage.bad_lines);
+      EXPECT_EQ(apart.cut, r.damage.cut);
     }
   }
   const SettingsReading s =
