@@ -57,6 +57,8 @@ std::string Entries(std::size_t n) {
 }
 
 constexpr std::size_t kReadChunk = std::size_t{1} << 20;
+// The shortest record: a time and three empty strings, with its line end.
+constexpr std::size_t kShortestRecord = sizeof "0000-00-00T00:00:00.000Z \"\" \"\" \"\"\n" - 1;
 
 // Whether a line that begins so may be a record: "DDDD-DD-DDTDD:DD:DD.DDDZ "".
 // A line that cannot is passed over as it is read, however long it is.
@@ -322,6 +324,18 @@ FileStorage::Reading FileStorage::ReadBounded(const fs::path& p, bool journal) {
       text_bytes += bytes;
     }
   };
+  if (journal) {
+    // Room at once for as many records as the file can hold (none is shorter
+    // than kShortestRecord), never for more than the log takes: read piece by
+    // piece, they would be moved again each time the room is outgrown.
+    const long long size = calls_.Size(h);
+    if (size > 0) {
+      const std::size_t most =
+          std::min<std::size_t>(kReadEntries, static_cast<unsigned long long>(size) / kShortestRecord + 1);
+      r.entries.reserve(most);
+      r.times.reserve(most);
+    }
+  }
   std::size_t total = 0;
   for (;;) {
     const long long n = calls_.Read(h, buffer.data(), buffer.size(), r.reason);
