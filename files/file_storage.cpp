@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string_view>
 #include <system_error>
 #include <utility>
@@ -70,6 +71,34 @@ bool MayBeRecord(std::string_view head) {
   }
   return true;
 }
+
+// What was read and not taken yet, with room behind it: the file is read
+// into it in place rather than into a buffer and copied.
+class Held {
+ public:
+  std::string_view View() const { return {bytes_.data() + start_, end_ - start_}; }
+  std::size_t size() const { return end_ - start_; }
+  bool empty() const { return end_ == start_; }
+  // Room for `n` more bytes behind what is held, which moves to the front
+  // (a line's start, as a rule: the first room is made a little larger).
+  char* Room(std::size_t n) {
+    if (start_ > 0) {
+      std::memmove(bytes_.data(), bytes_.data() + start_, end_ - start_);
+      end_ -= start_;
+      start_ = 0;
+    }
+    if (bytes_.size() - end_ < n) bytes_.resize(std::max(end_ + n + n / 16, 2 * bytes_.size()));
+    return bytes_.data() + end_;
+  }
+  void Added(std::size_t n) { end_ += n; }
+  // The first `n` bytes are taken.
+  void Drop(std::size_t n) { start_ += n; }
+  void Clear() { start_ = end_ = 0; }
+
+ private:
+  std::vector<char> bytes_;
+  std::size_t start_ = 0, end_ = 0;
+};
 
 }  // namespace
 
@@ -301,8 +330,7 @@ FileStorage::Reading FileStorage::ReadBounded(const fs::path& p, bool journal) {
     return r;
   }
   const std::string_view header = journal ? kJournalHeader : kSettingsHeader;
-  std::vector<char> buffer(kReadChunk);
-  std::string pending;
+  Held pending;
   bool header_seen = false;
   bool skipping = false;  // through a line that is no record
   std::size_t text_bytes = 0;
@@ -338,28 +366,28 @@ FileStorage::Reading FileStorage::ReadBounded(const fs::path& p, bool journal) {
   }
   std::size_t total = 0;
   for (;;) {
-    const long long n = calls_.Read(h, buffer.data(), buffer.size(), r.reason);
+    const long long n = calls_.Read(h, pending.Room(kReadChunk), kReadChunk, r.reason);
     if (n < 0) {
       r.failed = true;
       break;
     }
     if (n == 0) break;
-    pending.append(buffer.data(), static_cast<std::size_t>(n));
+    pending.Added(static_cast<std::size_t>(n));
     total += static_cast<std::size_t>(n);
     if (!header_seen) {
-      const std::size_t end = pending.find('\n');
+      const std::size_t end = pending.View().find('\n');
       if (end == std::string::npos) {
         if (pending.size() > 2 * header.size()) break;
         continue;
       }
-      std::string_view first(pending.data(), end);
+      std::string_view first = pending.View().substr(0, end);
       if (!first.empty() && first.back() == '\r') first.remove_suffix(1);
       if (first != header.substr(0, header.size() - 1)) {
         r.damage.other_format = true;
         break;
       }
       header_seen = true;
-      pending.erase(0, end + 1);
+      pending.Drop(end + 1);
     }
     if (!journal) {
       if (total > kSettingsBytes) {
@@ -369,23 +397,23 @@ FileStorage::Reading FileStorage::ReadBounded(const fs::path& p, bool journal) {
       continue;
     }
     if (skipping) {
-      const std::size_t end = pending.find('\n');
+      const std::size_t end = pending.View().find('\n');
       if (end == std::string::npos) {
-        pending.clear();
+        pending.Clear();
         continue;
       }
-      pending.erase(0, end + 1);
+      pending.Drop(end + 1);
       skipping = false;
     }
-    const std::size_t last = pending.rfind('\n');
+    const std::size_t last = pending.View().rfind('\n');
     if (last != std::string::npos) {
-      take(std::string_view(pending).substr(0, last + 1));
-      pending.erase(0, last + 1);
+      take(pending.View().substr(0, last + 1));
+      pending.Drop(last + 1);
       if (r.beyond) break;
     }
-    if (!MayBeRecord(pending)) {
+    if (!MayBeRecord(pending.View())) {
       ++r.damage.bad_lines;
-      pending.clear();
+      pending.Clear();
       skipping = true;
       continue;
     }
@@ -406,8 +434,9 @@ FileStorage::Reading FileStorage::ReadBounded(const fs::path& p, bool journal) {
   }
   if (r.damage.other_format) return r;
   if (!journal) {
-    const std::size_t last = pending.rfind('\n');
-    r.text = std::string(header) + pending.substr(0, last == std::string::npos ? 0 : last + 1);
+    const std::size_t last = pending.View().rfind('\n');
+    r.text = std::string(header);
+    r.text += pending.View().substr(0, last == std::string::npos ? 0 : last + 1);
     if (last + 1 != pending.size() || (last == std::string::npos && !pending.empty()))
       r.damage.cut = !r.beyond;
     return r;
