@@ -12,12 +12,37 @@ namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
+constexpr char kTimeShape[] = "0000-00-00T00:00:00.000Z";
+constexpr std::size_t kTimeSize = sizeof kTimeShape - 1;
+
+// What the time's bytes are tested with, eight at a time: the shape's digits
+// keep their upper half (0x3_ for a digit) and every other byte whole; six
+// added to a digit leaves 0x3_ for 0 to 9 only, and carries into no other.
+struct TimeMasks {
+  char keep[kTimeSize];
+  char six[kTimeSize];
+};
+constexpr TimeMasks kTimeMasks = [] {
+  TimeMasks m{};
+  for (std::size_t i = 0; i < kTimeSize; ++i) {
+    const bool digit = kTimeShape[i] == '0';
+    m.keep[i] = static_cast<char>(digit ? 0xF0 : 0xFF);
+    m.six[i] = static_cast<char>(digit ? 6 : 0);
+  }
+  return m;
+}();
+
 // "DDDD-DD-DDTDD:DD:DD.DDDZ"
 bool IsJournalTime(std::string_view s) {
-  constexpr std::string_view kShape = "0000-00-00T00:00:00.000Z";
-  if (s.size() != kShape.size()) return false;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    if (kShape[i] == '0' ? !IsDigit(s[i]) : s[i] != kShape[i]) return false;
+  static_assert(kTimeSize % 8 == 0);
+  if (s.size() != kTimeSize) return false;
+  for (std::size_t at = 0; at < kTimeSize; at += 8) {
+    std::uint64_t word, shape, keep, six;
+    std::memcpy(&word, s.data() + at, 8);
+    std::memcpy(&shape, kTimeShape + at, 8);
+    std::memcpy(&keep, kTimeMasks.keep + at, 8);
+    std::memcpy(&six, kTimeMasks.six + at, 8);
+    if ((word & keep) != shape || ((word + six) & keep) != shape) return false;
   }
   return true;
 }
@@ -134,8 +159,7 @@ namespace {
 
 // Whether the line starts with a time and the blank after it.
 bool StartsWithTime(std::string_view line) {
-  constexpr std::size_t kTime = 24;  // "DDDD-DD-DDTDD:DD:DD.DDDZ"
-  return line.size() > kTime && line[kTime] == ' ' && IsJournalTime(line.substr(0, kTime));
+  return line.size() > kTimeSize && line[kTimeSize] == ' ' && IsJournalTime(line.substr(0, kTimeSize));
 }
 
 // One journal line into an entry at the end of `entries` and its time at the
@@ -145,9 +169,9 @@ bool TakeEntry(std::string_view line, std::vector<StoredEntry>& entries,
   if (!StartsWithTime(line)) return false;
   StoredEntry& e = entries.emplace_back();
   std::string* fields[] = {&e.source, &e.name, &e.message};
-  std::size_t i = 24;
+  std::size_t i = kTimeSize;
   if (ReadStrings(line, i, fields, 3) && (i == line.size() || ReadWindow(line.substr(i), e.window))) {
-    times.emplace_back(line.substr(0, 24));
+    times.emplace_back(line.substr(0, kTimeSize));
     return true;
   }
   entries.pop_back();
@@ -159,10 +183,10 @@ bool TakeRecord(std::string_view line, std::vector<JournalRecord>& records) {
   if (!StartsWithTime(line)) return false;
   JournalRecord& r = records.emplace_back();
   std::string* fields[] = {&r.entry.source, &r.entry.name, &r.entry.message};
-  std::size_t i = 24;
+  std::size_t i = kTimeSize;
   if (ReadStrings(line, i, fields, 3) &&
       (i == line.size() || ReadWindow(line.substr(i), r.entry.window))) {
-    r.time = line.substr(0, 24);
+    r.time = line.substr(0, kTimeSize);
     return true;
   }
   records.pop_back();

@@ -210,6 +210,26 @@ TEST(StorageFormat, WhatIsNoRecordIsLeftOutAndCounted) {
   EXPECT_EQ(s.damage.bad_lines, 2u);
 }
 
+// A record's time is read only in its shape: any byte of it changed to any
+// other value that does not fit the shape leaves the line out.
+TEST(StorageFormat, ATimeReadsOnlyInItsShape) {
+  const std::string shape = "0000-00-00T00:00:00.000Z";
+  const std::string time = "2025-12-20T06:01:02.345Z";
+  for (std::size_t at = 0; at < time.size(); ++at) {
+    for (int b = 0; b < 256; ++b) {
+      std::string changed = time;
+      changed[at] = static_cast<char>(b);
+      const bool fits = shape[at] == '0' ? b >= '0' && b <= '9' : b == shape[at];
+      const std::string text = std::string(kJournalHeader) + changed + " \"chatroom\" \"Ann\" \"hi\"\n";
+      const JournalReading reading = ReadJournalText(text);
+      ASSERT_EQ(reading.records.size(), fits ? 1u : 0u) << "byte " << at << " as " << b;
+      if (fits) {
+        EXPECT_EQ(reading.records[0].time, changed);
+      }
+    }
+  }
+}
+
 TEST(FileStorage, KeepsEntriesAndSettingsForTheNextStart) {
   Folder folder;
   {
