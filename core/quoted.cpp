@@ -1,10 +1,15 @@
 #include "core/quoted.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
 
 #include "core/text.h"
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace rovanta {
 
@@ -129,8 +134,17 @@ std::string QuoteForMessage(std::string_view text) {
 namespace {
 
 // Where the first quote or backslash at or after `i` stands (the end where
-// none does), eight bytes at a time.
+// none does), sixteen bytes at a time where the processor compares so many at
+// once (every x86-64 does), else eight.
 std::size_t NextSpecial(std::string_view s, std::size_t i) {
+#ifdef __SSE2__
+  const __m128i quotes = _mm_set1_epi8('"'), slashes = _mm_set1_epi8('\\');
+  for (; i + 16 <= s.size(); i += 16) {
+    const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + i));
+    const int found = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(w, quotes), _mm_cmpeq_epi8(w, slashes)));
+    if (found != 0) return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(found)));
+  }
+#endif
   constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
   constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
   constexpr std::uint64_t kQuotes = kOnes * '"';
@@ -166,9 +180,27 @@ std::string Unquote(std::string_view s, std::size_t& i, std::string& out) {
   };
   out.clear();
   ++i;  // the opening quote
+  std::size_t run = NextSpecial(s, i);
+  if (run < s.size() && s[run] == '"') {
+    // No escape: the text in one piece, made at its size.
+    out.assign(s.data() + i, run - i);
+    i = run + 1;
+    return {};
+  }
+  // Room for what the escapes give first, so that the text is made once.
+  std::size_t size = run - i;
+  for (std::size_t k = run; k < s.size() && s[k] == '\\';) {
+    const bool hex_escape = k + 1 < s.size() && s[k + 1] == 'x';
+    ++size;
+    k = std::min(s.size(), k + (hex_escape ? 4 : 2));
+    const std::size_t next = NextSpecial(s, k);
+    size += next - k;
+    k = next;
+  }
+  out.reserve(size);
   while (i < s.size()) {
     // A run of plain characters goes over in one piece.
-    const std::size_t run = NextSpecial(s, i);
+    run = NextSpecial(s, i);
     out.append(s.data() + i, run - i);
     i = run;
     if (i >= s.size()) break;

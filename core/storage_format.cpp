@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 
 #include "core/quoted.h"
 
@@ -11,12 +12,37 @@ namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
+constexpr char kTimeShape[] = "0000-00-00T00:00:00.000Z";
+constexpr std::size_t kTimeSize = sizeof kTimeShape - 1;
+
+// What the time's bytes are tested with, eight at a time: the shape's digits
+// keep their upper half (0x3_ for a digit) and every other byte whole; six
+// added to a digit leaves 0x3_ for 0 to 9 only, and carries into no other.
+struct TimeMasks {
+  char keep[kTimeSize];
+  char six[kTimeSize];
+};
+constexpr TimeMasks kTimeMasks = [] {
+  TimeMasks m{};
+  for (std::size_t i = 0; i < kTimeSize; ++i) {
+    const bool digit = kTimeShape[i] == '0';
+    m.keep[i] = static_cast<char>(digit ? 0xF0 : 0xFF);
+    m.six[i] = static_cast<char>(digit ? 6 : 0);
+  }
+  return m;
+}();
+
 // "DDDD-DD-DDTDD:DD:DD.DDDZ"
 bool IsJournalTime(std::string_view s) {
-  constexpr std::string_view kShape = "0000-00-00T00:00:00.000Z";
-  if (s.size() != kShape.size()) return false;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    if (kShape[i] == '0' ? !IsDigit(s[i]) : s[i] != kShape[i]) return false;
+  static_assert(kTimeSize % 8 == 0);
+  if (s.size() != kTimeSize) return false;
+  for (std::size_t at = 0; at < kTimeSize; at += 8) {
+    std::uint64_t word, shape, keep, six;
+    std::memcpy(&word, s.data() + at, 8);
+    std::memcpy(&shape, kTimeShape + at, 8);
+    std::memcpy(&keep, kTimeMasks.keep + at, 8);
+    std::memcpy(&six, kTimeMasks.six + at, 8);
+    if ((word & keep) != shape || ((word + six) & keep) != shape) return false;
   }
   return true;
 }
@@ -108,17 +134,22 @@ std::string JournalTime(std::int64_t unix_millis) {
   return text;
 }
 
+void AppendJournalLine(std::string& out, const JournalStamp& time, const StoredEntry& entry) {
+  out += time.view();
+  for (const std::string* field : {&entry.source, &entry.name, &entry.message}) {
+    out += ' ';
+    AppendQuote(out, *field);
+  }
+  if (entry.window != 0) {
+    out += kWindowMark;
+    out += std::to_string(entry.window);
+  }
+  out += '\n';
+}
+
 std::string JournalLine(const JournalRecord& r) {
-  std::string line = r.time;
-  for (const std::string* field : {&r.entry.source, &r.entry.name, &r.entry.message}) {
-    line += ' ';
-    line += Quote(*field);
-  }
-  if (r.entry.window != 0) {
-    line += kWindowMark;
-    line += std::to_string(r.entry.window);
-  }
-  line += '\n';
+  std::string line;
+  AppendJournalLine(line, r.time, r.entry);
   return line;
 }
 
@@ -126,20 +157,59 @@ std::string SettingLine(const StoredSetting& s) { return s.name + " " + Quote(s.
 
 namespace {
 
-// One journal line into a record at the end of `records`; false, and nothing
-// added, when it is no record.
-bool TakeRecord(std::string_view line, std::vector<JournalRecord>& records) {
-  const std::size_t blank = line.find(' ');
-  if (blank == std::string_view::npos || !IsJournalTime(line.substr(0, blank))) return false;
-  JournalRecord& r = records.emplace_back();
-  r.time = line.substr(0, blank);
-  std::string* fields[] = {&r.entry.source, &r.entry.name, &r.entry.message};
-  std::size_t i = blank;
-  if (ReadStrings(line, i, fields, 3) &&
-      (i == line.size() || ReadWindow(line.substr(i), r.entry.window)))
+// Whether the line starts with a time and the blank after it.
+bool StartsWithTime(std::string_view line) {
+  return line.size() > kTimeSize && line[kTimeSize] == ' ' && IsJournalTime(line.substr(0, kTimeSize));
+}
+
+// One journal line into an entry at the end of `entries` and its time at the
+// end of `times`; false, and nothing added, when it is no record.
+bool TakeEntry(std::string_view line, std::vector<StoredEntry>& entries,
+               std::vector<JournalStamp>& times) {
+  if (!StartsWithTime(line)) return false;
+  StoredEntry& e = entries.emplace_back();
+  std::string* fields[] = {&e.source, &e.name, &e.message};
+  std::size_t i = kTimeSize;
+  if (ReadStrings(line, i, fields, 3) && (i == line.size() || ReadWindow(line.substr(i), e.window))) {
+    times.emplace_back(line.substr(0, kTimeSize));
     return true;
+  }
+  entries.pop_back();
+  return false;
+}
+
+// The same into a record at the end of `records`.
+bool TakeRecord(std::string_view line, std::vector<JournalRecord>& records) {
+  if (!StartsWithTime(line)) return false;
+  JournalRecord& r = records.emplace_back();
+  std::string* fields[] = {&r.entry.source, &r.entry.name, &r.entry.message};
+  std::size_t i = kTimeSize;
+  if (ReadStrings(line, i, fields, 3) &&
+      (i == line.size() || ReadWindow(line.substr(i), r.entry.window))) {
+    r.time = line.substr(0, kTimeSize);
+    return true;
+  }
   records.pop_back();
   return false;
+}
+
+std::size_t CountLines(std::string_view text) {
+  std::size_t n = 0;
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  while (const void* found = std::memchr(p, '\n', static_cast<std::size_t>(end - p))) {
+    ++n;
+    p = static_cast<const char*>(found) + 1;
+  }
+  return n;
+}
+
+// Room for `more` at the end of `v`, and at least twice what was there before,
+// so that text read piece by piece moves what was read a bounded number of times.
+template <class T>
+void MakeRoom(std::vector<T>& v, std::size_t more) {
+  const std::size_t want = v.size() + more;
+  if (want > v.capacity()) v.reserve(std::max(want, 2 * v.capacity()));
 }
 
 }  // namespace
@@ -147,7 +217,7 @@ bool TakeRecord(std::string_view line, std::vector<JournalRecord>& records) {
 JournalReading ReadJournalText(std::string_view text) {
   JournalReading reading;
   // One record a line: room for them all at once rather than by doubling.
-  reading.records.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')));
+  reading.records.reserve(CountLines(text));
   reading.damage = ReadLines(text, kJournalHeader,
                              [&](std::string_view line) { return TakeRecord(line, reading.records); });
   return reading;
@@ -160,12 +230,16 @@ JournalReading ReadJournalLines(std::string_view lines) {
 }
 
 Damage ReadJournalLines(std::string_view lines, std::vector<JournalRecord>& records) {
-  // Room for this text's records, and at least twice what was there before,
-  // so that text read piece by piece moves the records a bounded number of times.
-  const std::size_t want =
-      records.size() + static_cast<std::size_t>(std::count(lines.begin(), lines.end(), '\n'));
-  if (want > records.capacity()) records.reserve(std::max(want, 2 * records.capacity()));
+  MakeRoom(records, CountLines(lines));
   return ReadBody(lines, 0, [&](std::string_view line) { return TakeRecord(line, records); });
+}
+
+Damage ReadJournalLines(std::string_view lines, std::vector<StoredEntry>& entries,
+                        std::vector<JournalStamp>& times) {
+  const std::size_t count = CountLines(lines);
+  MakeRoom(entries, count);
+  MakeRoom(times, count);
+  return ReadBody(lines, 0, [&](std::string_view line) { return TakeEntry(line, entries, times); });
 }
 
 SettingsReading ReadSettingsText(std::string_view text) {

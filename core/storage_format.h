@@ -16,6 +16,7 @@
 // An answer's record ends with the IM window it answered.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -37,8 +38,29 @@ struct Damage {
   bool any() const { return other_format || bad_lines > 0 || cut; }
 };
 
+// When an entry was taken, as JournalTime gives it, held in place: a start
+// reads a time for each of up to 100 000 records, and a string of this length
+// would be one more allocation each.
+class JournalStamp {
+ public:
+  // Longer than any time JournalTime gives.
+  static constexpr std::size_t kRoom = 31;
+  JournalStamp() = default;
+  JournalStamp(std::string_view text) : size_(static_cast<unsigned char>(std::min(text.size(), kRoom))) {
+    text.copy(text_, size_);
+  }
+  JournalStamp(const std::string& text) : JournalStamp(std::string_view(text)) {}
+  JournalStamp(const char* text) : JournalStamp(std::string_view(text)) {}
+  std::string_view view() const { return {text_, size_}; }
+  bool operator==(const JournalStamp& other) const { return view() == other.view(); }
+
+ private:
+  char text_[kRoom] = {};
+  unsigned char size_ = 0;
+};
+
 struct JournalRecord {
-  std::string time;  // when the entry was taken, as JournalTime gives it
+  JournalStamp time;  // when the entry was taken
   StoredEntry entry;
   bool operator==(const JournalRecord&) const = default;
 };
@@ -58,6 +80,8 @@ std::string JournalTime(std::int64_t unix_millis);
 
 // One record, with its line end.
 std::string JournalLine(const JournalRecord& record);
+// The same appended to `out`.
+void AppendJournalLine(std::string& out, const JournalStamp& time, const StoredEntry& entry);
 std::string SettingLine(const StoredSetting& setting);
 
 // A whole file's text; an empty text is a file with nothing in it yet.
@@ -66,6 +90,10 @@ JournalReading ReadJournalText(std::string_view text);
 JournalReading ReadJournalLines(std::string_view lines);
 // The same, the records added at the end of `records`.
 Damage ReadJournalLines(std::string_view lines, std::vector<JournalRecord>& records);
+// The same, each record's entry added at the end of `entries` and its time at
+// the end of `times`, so that the entries need not be moved out of records.
+Damage ReadJournalLines(std::string_view lines, std::vector<StoredEntry>& entries,
+                        std::vector<JournalStamp>& times);
 SettingsReading ReadSettingsText(std::string_view text);
 std::string SettingsText(const std::vector<StoredSetting>& settings);
 

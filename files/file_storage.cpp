@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string_view>
 #include <system_error>
 #include <utility>
@@ -57,6 +58,8 @@ std::string Entries(std::size_t n) {
 }
 
 constexpr std::size_t kReadChunk = std::size_t{1} << 20;
+// The shortest record: a time and three empty strings, with its line end.
+constexpr std::size_t kShortestRecord = sizeof "0000-00-00T00:00:00.000Z \"\" \"\" \"\"\n" - 1;
 
 // Whether a line that begins so may be a record: "DDDD-DD-DDTDD:DD:DD.DDDZ "".
 // A line that cannot is passed over as it is read, however long it is.
@@ -69,6 +72,34 @@ bool MayBeRecord(std::string_view head) {
   return true;
 }
 
+// What was read and not taken yet, with room behind it: the file is read
+// into it in place rather than into a buffer and copied.
+class Held {
+ public:
+  std::string_view View() const { return {bytes_.data() + start_, end_ - start_}; }
+  std::size_t size() const { return end_ - start_; }
+  bool empty() const { return end_ == start_; }
+  // Room for `n` more bytes behind what is held, which moves to the front
+  // (a line's start, as a rule: the first room is made a little larger).
+  char* Room(std::size_t n) {
+    if (start_ > 0) {
+      std::memmove(bytes_.data(), bytes_.data() + start_, end_ - start_);
+      end_ -= start_;
+      start_ = 0;
+    }
+    if (bytes_.size() - end_ < n) bytes_.resize(std::max(end_ + n + n / 16, 2 * bytes_.size()));
+    return bytes_.data() + end_;
+  }
+  void Added(std::size_t n) { end_ += n; }
+  // The first `n` bytes are taken.
+  void Drop(std::size_t n) { start_ += n; }
+  void Clear() { start_ = end_ = 0; }
+
+ private:
+  std::vector<char> bytes_;
+  std::size_t start_ = 0, end_ = 0;
+};
+
 }  // namespace
 
 // What reading one of the two files found.
@@ -78,7 +109,9 @@ struct FileStorage::Reading {
   std::string reason;
   Damage damage;
   bool beyond = false;  // there is more than may be read
-  std::vector<JournalRecord> records;
+  // The journal's records: each entry, and beside it when it was taken.
+  std::vector<StoredEntry> entries;
+  std::vector<JournalStamp> times;
   std::string text;  // the settings: the whole lines read
 };
 
@@ -297,8 +330,7 @@ FileStorage::Reading FileStorage::ReadBounded(const fs::path& p, bool journal) {
     return r;
   }
   const std::string_view header = journal ? kJournalHeader : kSettingsHeader;
-  std::vector<char> buffer(kReadChunk);
-  std::string pending;
+  Held pending;
   bool header_seen = false;
   bool skipping = false;  // through a line that is no record
   std::size_t text_bytes = 0;
@@ -306,43 +338,56 @@ FileStorage::Reading FileStorage::ReadBounded(const fs::path& p, bool journal) {
   const auto take = [&](std::string_view lines) {
     // Parsed straight into the records kept; those past what the log takes
     // are dropped again.
-    const std::size_t first = r.records.size();
-    r.damage.bad_lines += ReadJournalLines(lines, r.records).bad_lines;
-    for (std::size_t i = first; i < r.records.size(); ++i) {
-      const StoredEntry& e = r.records[i].entry;
+    const std::size_t first = r.entries.size();
+    r.damage.bad_lines += ReadJournalLines(lines, r.entries, r.times).bad_lines;
+    for (std::size_t i = first; i < r.entries.size(); ++i) {
+      const StoredEntry& e = r.entries[i];
       const std::size_t bytes = e.name.size() + e.message.size() + e.source.size();
       if (i >= kReadEntries || bytes > kReadTextBytes - text_bytes) {
-        r.records.resize(i);
+        r.entries.resize(i);
+        r.times.resize(i);
         r.beyond = true;
         return;
       }
       text_bytes += bytes;
     }
   };
+  if (journal) {
+    // Room at once for as many records as the file can hold (none is shorter
+    // than kShortestRecord), never for more than the log takes: read piece by
+    // piece, they would be moved again each time the room is outgrown.
+    const long long size = calls_.Size(h);
+    if (size > 0) {
+      const std::size_t most =
+          std::min<std::size_t>(kReadEntries, static_cast<unsigned long long>(size) / kShortestRecord + 1);
+      r.entries.reserve(most);
+      r.times.reserve(most);
+    }
+  }
   std::size_t total = 0;
   for (;;) {
-    const long long n = calls_.Read(h, buffer.data(), buffer.size(), r.reason);
+    const long long n = calls_.Read(h, pending.Room(kReadChunk), kReadChunk, r.reason);
     if (n < 0) {
       r.failed = true;
       break;
     }
     if (n == 0) break;
-    pending.append(buffer.data(), static_cast<std::size_t>(n));
+    pending.Added(static_cast<std::size_t>(n));
     total += static_cast<std::size_t>(n);
     if (!header_seen) {
-      const std::size_t end = pending.find('\n');
+      const std::size_t end = pending.View().find('\n');
       if (end == std::string::npos) {
         if (pending.size() > 2 * header.size()) break;
         continue;
       }
-      std::string_view first(pending.data(), end);
+      std::string_view first = pending.View().substr(0, end);
       if (!first.empty() && first.back() == '\r') first.remove_suffix(1);
       if (first != header.substr(0, header.size() - 1)) {
         r.damage.other_format = true;
         break;
       }
       header_seen = true;
-      pending.erase(0, end + 1);
+      pending.Drop(end + 1);
     }
     if (!journal) {
       if (total > kSettingsBytes) {
@@ -352,23 +397,23 @@ FileStorage::Reading FileStorage::ReadBounded(const fs::path& p, bool journal) {
       continue;
     }
     if (skipping) {
-      const std::size_t end = pending.find('\n');
+      const std::size_t end = pending.View().find('\n');
       if (end == std::string::npos) {
-        pending.clear();
+        pending.Clear();
         continue;
       }
-      pending.erase(0, end + 1);
+      pending.Drop(end + 1);
       skipping = false;
     }
-    const std::size_t last = pending.rfind('\n');
+    const std::size_t last = pending.View().rfind('\n');
     if (last != std::string::npos) {
-      take(std::string_view(pending).substr(0, last + 1));
-      pending.erase(0, last + 1);
+      take(pending.View().substr(0, last + 1));
+      pending.Drop(last + 1);
       if (r.beyond) break;
     }
-    if (!MayBeRecord(pending)) {
+    if (!MayBeRecord(pending.View())) {
       ++r.damage.bad_lines;
-      pending.clear();
+      pending.Clear();
       skipping = true;
       continue;
     }
@@ -383,13 +428,15 @@ FileStorage::Reading FileStorage::ReadBounded(const fs::path& p, bool journal) {
   if (r.failed) return r;
   if (!header_seen) {
     if (!pending.empty() && !r.damage.other_format) r.damage.other_format = true;
-    r.records.clear();
+    r.entries.clear();
+    r.times.clear();
     return r;
   }
   if (r.damage.other_format) return r;
   if (!journal) {
-    const std::size_t last = pending.rfind('\n');
-    r.text = std::string(header) + pending.substr(0, last == std::string::npos ? 0 : last + 1);
+    const std::size_t last = pending.View().rfind('\n');
+    r.text = std::string(header);
+    r.text += pending.View().substr(0, last == std::string::npos ? 0 : last + 1);
     if (last + 1 != pending.size() || (last == std::string::npos && !pending.empty()))
       r.damage.cut = !r.beyond;
     return r;
@@ -495,20 +542,17 @@ std::vector<StoredEntry> FileStorage::ReadJournal() {
   if (r.failed) {
     trouble = "could not be read (" + r.reason + ")";
   } else if (r.damage.any()) {
-    trouble = DamageText(r.damage, r.records.size());
+    trouble = DamageText(r.damage, r.entries.size());
   } else if (r.beyond) {
     trouble = "holds more than the log takes (" + Entries(kReadEntries) + " or " +
               std::to_string(kReadTextBytes >> 20) + " MiB of text)";
   }
-  // The file is mended from the records, so they are moved out only after.
   std::string whole;
   if (!trouble.empty()) {
     whole = kJournalHeader;
-    for (const JournalRecord& record : r.records) whole += JournalLine(record);
+    for (std::size_t i = 0; i < r.entries.size(); ++i) AppendJournalLine(whole, r.times[i], r.entries[i]);
   }
-  std::vector<StoredEntry> entries;
-  entries.reserve(r.records.size());
-  for (JournalRecord& record : r.records) entries.push_back(std::move(record.entry));
+  std::vector<StoredEntry> entries = std::move(r.entries);
   if (!trouble.empty()) {
     std::string why;
     const auto aside = Mend(path, whole, plain, why);

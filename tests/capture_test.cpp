@@ -84,7 +84,8 @@ TEST(SenderTest, AFullLogTakesNoMore) {
 }
 
 // Where a name first stands, through growth of the index, after a reserve,
-// with names that differ only late or in length, and after clearing.
+// with names that differ only late or in length, and after clearing; each
+// name asked for as soon as it is added, and before.
 TEST(SenderTest, FirstPositionsHoldAsTheLogGrows) {
   for (const std::size_t reserve : {std::size_t{0}, std::size_t{5}, std::size_t{5000}}) {
     MessageLog log;
@@ -93,7 +94,14 @@ TEST(SenderTest, FirstPositionsHoldAsTheLogGrows) {
     const auto name = [](std::size_t i) {
       return "member " + std::string(i % 3000 % 7, 'x') + std::to_string(i % 3000 / 7);
     };
-    for (std::size_t i = 0; i < 9000; ++i) ASSERT_TRUE(log.Add(name(i), "m", kChatroomSource));
+    for (std::size_t i = 0; i < 9000; ++i) {
+      ASSERT_TRUE(log.Add(name(i), "m", kChatroomSource));
+      // Just added (first or again), and one not added yet.
+      ASSERT_EQ(log.FirstPositionOf(name(i)), i % 3000) << name(i);
+      if (i + 1 < 3000) {
+        ASSERT_EQ(log.FirstPositionOf(name(i + 1)), log.Count()) << name(i + 1);
+      }
+    }
     for (std::size_t i = 0; i < 9000; ++i) ASSERT_EQ(log.FirstPositionOf(name(i)), i % 3000) << name(i);
     EXPECT_EQ(log.FirstPositionOf("member"), log.Count());
     EXPECT_EQ(log.FirstPositionOf(""), log.Count());

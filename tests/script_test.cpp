@@ -234,6 +234,42 @@ TEST(TraceStrings, AnEscapeOrTheEndIsFoundAnywhereInALongRun) {
   }
 }
 
+// What a quoted string reads as from where it stands, or what is wrong with
+// it; what was read before is gone either way.
+TEST(TraceStrings, AQuotedStringReadsToItsClosingQuoteOrSaysWhatIsWrong) {
+  struct Case {
+    std::string line;
+    std::string wrong;
+    std::string text;  // when sound
+    std::string rest;  // what follows it
+  };
+  const Case cases[] = {
+      {"\"\" x", "", "", " x"},
+      {"\"plain\"", "", "plain", ""},
+      {"\"a\\tb\\x41\\\"\\\\\" x", "", "a\tbA\"\\", " x"},
+      {"\"\\x00\\xfF\\r\\n\"", "", std::string("\0\xff\r\n", 4), ""},
+      {"\"a long run before the escape\\n and after it\"\"", "",
+       "a long run before the escape\n and after it", "\""},
+      {"\"not closed", "a string is not closed", "", ""},
+      {"\"not closed after an escape \\t", "a string is not closed", "", ""},
+      {"\"ends in \\", "a string ends in a lone backslash", "", ""},
+      {"\"\\x4\"", "a \\x escape needs two hex digits", "", ""},
+      {"\"\\x", "a \\x escape needs two hex digits", "", ""},
+      {"\"\\xg0\"", "a \\x escape needs two hex digits", "", ""},
+      {"\"\\q\"", "an unknown escape \"\\\\q\"", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    const std::string line = "say " + c.line;
+    std::size_t i = 4;
+    std::string out = "what was read before, longer than a short string";
+    EXPECT_EQ(Unquote(line, i, out), c.wrong);
+    if (!c.wrong.empty()) continue;
+    EXPECT_EQ(out, c.text);
+    EXPECT_EQ(line.substr(i), c.rest);
+  }
+}
+
 // A bad line's message quotes what it names so that it reads as written on
 // one line: no raw control, C1 control, direction override or stray byte.
 TEST(ScriptErrors, NamesInMessagesAreShownEscaped) {

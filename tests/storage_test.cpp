@@ -188,12 +188,46 @@ TEST(StorageFormat, WhatIsNoRecordIsLeftOutAndCounted) {
       EXPECT_EQ(lines.damage.bad_lines, r.damage.bad_lines);
       EXPECT_EQ(lines.damage.cut, r.damage.cut);
       EXPECT_FALSE(lines.damage.other_format);
+      // And the same again read into entries with their times beside them,
+      // after what an earlier piece gave.
+      std::vector<StoredEntry> entries = {{"chatroom", "Earlier", "kept"}};
+      std::vector<JournalStamp> times = {"2025-12-20T06:00:00.000Z"};
+      const Damage apart = ReadJournalLines(std::string_view(c.text).substr(h.size()), entries, times);
+      ASSERT_EQ(entries.size(), r.records.size() + 1);
+      ASSERT_EQ(times.size(), entries.size());
+      EXPECT_EQ(entries[0].name, "Earlier");
+      for (std::size_t i = 0; i < r.records.size(); ++i) {
+        EXPECT_EQ(entries[i + 1], r.records[i].entry);
+        EXPECT_EQ(times[i + 1], r.records[i].time);
+      }
+      EXPECT_EQ(apart.bad_lines, r.damage.bad_lines);
+      EXPECT_EQ(apart.cut, r.damage.cut);
     }
   }
   const SettingsReading s =
       ReadSettingsText(std::string(kSettingsHeader) + "IdleReason \"x\"\nno quotes\n= \"y\"\n");
   EXPECT_EQ(s.settings, (std::vector<StoredSetting>{{"IdleReason", "x"}}));
   EXPECT_EQ(s.damage.bad_lines, 2u);
+}
+
+// A record's time is read only in its shape: any byte of it changed to any
+// other value that does not fit the shape leaves the line out.
+TEST(StorageFormat, ATimeReadsOnlyInItsShape) {
+  const std::string shape = "0000-00-00T00:00:00.000Z";
+  const std::string time = "2025-12-20T06:01:02.345Z";
+  for (std::size_t at = 0; at < time.size(); ++at) {
+    for (int b = 0; b < 256; ++b) {
+      std::string changed = time;
+      changed[at] = static_cast<char>(b);
+      const bool fits = shape[at] == '0' ? b >= '0' && b <= '9' : b == shape[at];
+      const std::string text = std::string(kJournalHeader) + changed + " \"chatroom\" \"Ann\" \"hi\"\n";
+      const JournalReading reading = ReadJournalText(text);
+      ASSERT_EQ(reading.records.size(), fits ? 1u : 0u) << "byte " << at << " as " << b;
+      if (fits) {
+        EXPECT_EQ(reading.records[0].time, changed);
+      }
+    }
+  }
 }
 
 TEST(FileStorage, KeepsEntriesAndSettingsForTheNextStart) {

@@ -1,16 +1,18 @@
 #include "program/messages/log_window.h"
 
+#include <utility>
+
 namespace rovanta {
 
 static_assert(Storage::kReadEntries == MessageLog::kCapacity &&
               Storage::kReadTextBytes == MessageLog::kTextBudget);
 
-void LogWindow::Restore(const std::vector<StoredEntry>& entries) {
+void LogWindow::Restore(std::vector<StoredEntry> entries) {
   // Each as if it were added now: what the log does not take is left out.
   log_.Reserve(entries.size());
-  for (const StoredEntry& e : entries) {
+  for (StoredEntry& e : entries) {
     if (log_.Full()) break;
-    log_.Add(e.name, e.message, e.source);
+    log_.Add(std::move(e.name), std::move(e.message), std::move(e.source));
   }
 }
 

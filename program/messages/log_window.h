@@ -32,8 +32,9 @@ class LogWindow {
   const MessageLog& log() const { return log_; }
 
   // What an earlier run left, at start: into the log as it stands, within its
-  // bounds, without loading the window (it shows them when it loads).
-  void Restore(const std::vector<StoredEntry>& entries);
+  // bounds, without loading the window (it shows them when it loads). The
+  // texts are moved in, not copied.
+  void Restore(std::vector<StoredEntry> entries);
 
   // Gives false, adding nothing, when the log does not take the entry.
   // `window` is the IM window an answer was given to, kept with the entry.

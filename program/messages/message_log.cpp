@@ -43,24 +43,43 @@ void MessageLog::Rehash(std::size_t names) {
 }
 
 std::size_t MessageLog::FirstPositionOf(const std::string& name) const {
-  if (first_.empty()) return Count();
-  const std::uint64_t slot = first_[SlotOf(name, HashOf(name))];
-  return slot == 0 ? Count() : static_cast<std::uint32_t>(slot) - 1;
+  if (!first_.empty()) {
+    const std::uint64_t slot = first_[SlotOf(name, HashOf(name))];
+    if (slot != 0) return static_cast<std::uint32_t>(slot) - 1;
+  }
+  for (std::size_t i = indexed_; i < Count(); ++i) {
+    if (names_[i] == name) return i;
+  }
+  return Count();
+}
+
+void MessageLog::IndexPending() {
+  const std::size_t n = Count() - indexed_;
+  if (first_.empty() || 2 * (distinct_ + n) > first_.size()) Rehash(distinct_ + n);
+  const std::size_t mask = first_.size() - 1;
+  std::uint32_t hashes[kBatch];
+  for (std::size_t k = 0; k < n; ++k) {
+    hashes[k] = HashOf(names_[indexed_ + k]);
+    __builtin_prefetch(&first_[hashes[k] & mask]);
+  }
+  for (std::size_t k = 0; k < n; ++k) {
+    const std::size_t at = indexed_ + k;
+    std::uint64_t& slot = first_[SlotOf(names_[at], hashes[k])];
+    if (slot == 0) {
+      slot = std::uint64_t{hashes[k]} << 32 | (at + 1);
+      ++distinct_;
+    }
+  }
+  indexed_ = Count();
 }
 
 bool MessageLog::Add(std::string name, std::string message, std::string source) {
   if (!Takes(name, message, source)) return false;
   text_bytes_ += EntryBytes(name, message, source);
-  const std::uint32_t hash = HashOf(name);
-  if (first_.empty() || 2 * (distinct_ + 1) > first_.size()) Rehash(distinct_ + 1);
-  std::uint64_t& slot = first_[SlotOf(name, hash)];
-  if (slot == 0) {
-    slot = std::uint64_t{hash} << 32 | (names_.size() + 1);
-    ++distinct_;
-  }
   names_.push_back(std::move(name));
   messages_.push_back(std::move(message));
   sources_.push_back(std::move(source));
+  if (Count() - indexed_ >= kBatch) IndexPending();
   return true;
 }
 
@@ -77,6 +96,7 @@ void MessageLog::Clear() {
   messages_.clear();
   sources_.clear();
   std::fill(first_.begin(), first_.end(), 0);
+  indexed_ = 0;
   distinct_ = 0;
   text_bytes_ = 0;
 }

@@ -55,11 +55,17 @@ class MessageLog {
   // names_ (the names themselves are not copied), each slot the name's hash
   // in its upper half and position + 1 in its lower (0: free). A start takes
   // in every kept entry, so a node and a copy per name would cost the most.
+  // The names from indexed_ on are not in it yet: they go in kBatch at a
+  // time, their slots fetched together, since each is a cache miss of its
+  // own; until then they are looked through one by one.
+  static constexpr std::size_t kBatch = 32;
   std::vector<std::uint64_t> first_;
+  std::size_t indexed_ = 0;
   std::size_t distinct_ = 0;
   std::size_t text_bytes_ = 0;
   std::size_t SlotOf(std::string_view name, std::uint32_t hash) const;
   void Rehash(std::size_t slots);
+  void IndexPending();
 };
 
 }  // namespace rovanta

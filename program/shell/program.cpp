@@ -222,9 +222,9 @@ Program::Impl::Impl(ProgramPorts p, Storage* s)
   for (const ColourCommand& colour : kColours) {
     if (colour.tag == kBlackTag) keeper.SetDefaultColour(std::string(colour.item));
   }
-  const std::vector<StoredEntry> kept = storage.ReadJournal();
-  log.Restore(kept);
+  std::vector<StoredEntry> kept = storage.ReadJournal();
   machine.RememberAnswered(kept);
+  log.Restore(std::move(kept));
   ports.scan.SetChatLineHandler(
       [this](const std::string& name, const std::string& text) { capture.OnChatLine(name, text); });
 }
