@@ -30,6 +30,7 @@ bool FileLines::Fill() {
   }
   // What was used is dropped, so that the text held stays about one line.
   ahead_.erase(0, at_);
+  dropped_ += at_;
   at_ = 0;
   ahead_.append(buffer, got);
   return true;
@@ -116,6 +117,97 @@ bool ScriptReader::Skip() {
     return true;
   }
   return ReadLine(nullptr, skipped_) == Kind::kTimed;
+}
+
+bool KeptActions::Keep(const ScriptAction& action) {
+  if (full_) return false;
+  const std::size_t strings =
+      action.name.size() + action.text.size() + action.event.name.size() + action.event.text.size();
+  if (Bytes() + sizeof(Head) + strings > bound_) {
+    full_ = true;
+    return false;
+  }
+  heads_.push_back({action.line,
+                    action.time,
+                    action.event.duration,
+                    {static_cast<std::uint32_t>(action.name.size()),
+                     static_cast<std::uint32_t>(action.text.size()),
+                     static_cast<std::uint32_t>(action.event.name.size()),
+                     static_cast<std::uint32_t>(action.event.text.size())},
+                    action.verb,
+                    action.form,
+                    action.query,
+                    action.event.kind});
+  text_.append(action.name).append(action.text).append(action.event.name).append(action.event.text);
+  return true;
+}
+
+std::optional<ScriptAction> KeptActions::Next() {
+  ScriptAction action;
+  if (NextInto(action)) return action;
+  return std::nullopt;
+}
+
+bool KeptActions::NextInto(ScriptAction& action) {
+  if (next_ == heads_.size()) {
+    std::vector<Head>().swap(heads_);
+    std::string().swap(text_);
+    next_ = 0;
+    text_at_ = 0;
+    full_ = true;  // nothing more is kept once given out
+    return false;
+  }
+  const Head& head = heads_[next_++];
+  action.line = head.line;
+  action.time = head.time;
+  action.verb = head.verb;
+  action.form = head.form;
+  action.query = head.query;
+  action.event.kind = head.kind;
+  action.event.duration = head.duration;
+  std::string* const strings[4] = {&action.name, &action.text, &action.event.name,
+                                   &action.event.text};
+  for (int i = 0; i < 4; ++i) {
+    strings[i]->assign(text_, text_at_, head.sizes[i]);
+    text_at_ += head.sizes[i];
+  }
+  return true;
+}
+
+std::optional<ScriptError> CheckScript(FileLines& lines, CheckedScript& checked) {
+  ScriptReader reader(lines);
+  if (reader.ReadSetup(checked.setup)) {
+    // The set-up read the first timed line ahead: lines are taken to its end.
+    ScriptAction action;
+    while (reader.NextInto(action)) {
+      if (checked.kept.Keep(action)) checked.resume_at = lines.Taken();
+    }
+  }
+  if (reader.Failed()) return reader.Error();
+  return std::nullopt;
+}
+
+CheckedFeed::CheckedFeed(KeptActions& kept, LineSource& rest) : kept_(kept), rest_(rest) {
+  if (kept_.Empty()) {
+    ScriptSetup again;  // the check's is the same
+    rest_.ReadSetup(again);
+  } else {
+    rest_.ResumeAfter(kept_.LastTime());
+  }
+}
+
+std::optional<ScriptAction> CheckedFeed::Next() {
+  ScriptAction action;
+  if (NextInto(action)) return action;
+  return std::nullopt;
+}
+
+bool CheckedFeed::NextInto(ScriptAction& action) {
+  if (!kept_done_) {
+    if (kept_.NextInto(action)) return true;
+    kept_done_ = true;
+  }
+  return rest_.NextInto(action);
 }
 
 std::optional<Script> ParseScript(std::istream& in, ScriptError& error) {
