@@ -167,10 +167,17 @@ bool KeptActions::NextInto(ScriptAction& action) {
   action.event.duration = head.duration;
   std::string* const strings[4] = {&action.name, &action.text, &action.event.name,
                                    &action.event.text};
+  const char* at = text_.data() + text_at_;
   for (int i = 0; i < 4; ++i) {
-    strings[i]->assign(text_, text_at_, head.sizes[i]);
-    text_at_ += head.sizes[i];
+    // Most actions leave some of the four empty.
+    if (head.sizes[i] == 0) {
+      strings[i]->clear();
+    } else {
+      strings[i]->assign(at, head.sizes[i]);
+      at += head.sizes[i];
+    }
   }
+  text_at_ = static_cast<std::size_t>(at - text_.data());
   return true;
 }
 
