@@ -1,5 +1,6 @@
 #include "sim/script_reader.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -121,24 +122,35 @@ bool ScriptReader::Skip() {
 
 bool KeptActions::Keep(const ScriptAction& action) {
   if (full_) return false;
-  const std::size_t strings =
-      action.name.size() + action.text.size() + action.event.name.size() + action.event.text.size();
-  if (Bytes() + sizeof(Head) + strings > bound_) {
+  const std::string_view strings[4] = {action.name, action.text, action.event.name,
+                                       action.event.text};
+  std::size_t size = sizeof(Head);
+  for (const std::string_view text : strings) size += text.size();
+  if (bytes_ + size > bound_) {
     full_ = true;
     return false;
   }
-  heads_.push_back({action.line,
-                    action.time,
-                    action.event.duration,
-                    {static_cast<std::uint32_t>(action.name.size()),
-                     static_cast<std::uint32_t>(action.text.size()),
-                     static_cast<std::uint32_t>(action.event.name.size()),
-                     static_cast<std::uint32_t>(action.event.text.size())},
-                    action.verb,
-                    action.form,
-                    action.query,
-                    action.event.kind});
-  text_.append(action.name).append(action.text).append(action.event.name).append(action.event.text);
+  const Head head{action.line,
+                  action.time,
+                  action.event.duration,
+                  {static_cast<std::uint32_t>(strings[0].size()),
+                   static_cast<std::uint32_t>(strings[1].size()),
+                   static_cast<std::uint32_t>(strings[2].size()),
+                   static_cast<std::uint32_t>(strings[3].size())},
+                  action.verb,
+                  action.form,
+                  action.query,
+                  action.event.kind};
+  if (blocks_.empty() || blocks_.back().capacity() - blocks_.back().size() < size) {
+    blocks_.emplace_back().reserve(std::max(kBlock, size));
+  }
+  std::string& block = blocks_.back();
+  block.append(reinterpret_cast<const char*>(&head), sizeof head);
+  for (const std::string_view text : strings) block.append(text);
+  ++count_;
+  bytes_ += size;
+  last_line_ = action.line;
+  last_time_ = action.time;
   return true;
 }
 
@@ -149,15 +161,21 @@ std::optional<ScriptAction> KeptActions::Next() {
 }
 
 bool KeptActions::NextInto(ScriptAction& action) {
-  if (next_ == heads_.size()) {
-    std::vector<Head>().swap(heads_);
-    std::string().swap(text_);
-    next_ = 0;
-    text_at_ = 0;
+  if (given_ == count_) {
+    std::vector<std::string>().swap(blocks_);
     full_ = true;  // nothing more is kept once given out
     return false;
   }
-  const Head& head = heads_[next_++];
+  if (at_ == blocks_[block_].size()) {
+    std::string().swap(blocks_[block_]);  // read: its room goes back
+    ++block_;
+    at_ = 0;
+  }
+  const char* at = blocks_[block_].data() + at_;
+  Head head;
+  std::memcpy(&head, at, sizeof head);
+  at += sizeof head;
+  ++given_;
   action.line = head.line;
   action.time = head.time;
   action.verb = head.verb;
@@ -167,7 +185,6 @@ bool KeptActions::NextInto(ScriptAction& action) {
   action.event.duration = head.duration;
   std::string* const strings[4] = {&action.name, &action.text, &action.event.name,
                                    &action.event.text};
-  const char* at = text_.data() + text_at_;
   for (int i = 0; i < 4; ++i) {
     // Most actions leave some of the four empty.
     if (head.sizes[i] == 0) {
@@ -177,7 +194,7 @@ bool KeptActions::NextInto(ScriptAction& action) {
       at += head.sizes[i];
     }
   }
-  text_at_ = static_cast<std::size_t>(at - text_.data());
+  at_ = static_cast<std::size_t>(at - blocks_[block_].data());
   return true;
 }
 

@@ -108,25 +108,27 @@ class ScriptReader : public ActionFeed {
   ScriptError error_;
 };
 
-// The first actions a check of a script read, kept in a compact form (their
-// strings one after another in one buffer) up to a bound of memory, so that
-// its run copies them instead of parsing their lines again.
+// The first actions a check of a script read, kept in a compact form (each
+// a fixed head and its strings, one after another in blocks of fixed room)
+// up to a bound of memory, so that its run copies them instead of parsing
+// their lines again.
 class KeptActions : public ActionFeed {
  public:
   explicit KeptActions(std::size_t bound) : bound_(bound) {}
   // Keeps `action`, unless it would take the kept ones past the bound or an
   // action was refused before (what is kept is always the first ones).
   bool Keep(const ScriptAction& action);
-  bool Empty() const { return heads_.empty(); }
-  std::size_t Size() const { return heads_.size(); }
+  bool Empty() const { return count_ == 0; }
+  std::size_t Size() const { return count_; }
   // The line and time of the last action kept (none kept: 0).
-  std::uint64_t LastLine() const { return heads_.empty() ? 0 : heads_.back().line; }
-  Millis LastTime() const { return heads_.empty() ? 0 : heads_.back().time; }
-  // What the kept ones take, as the bound counts it.
-  std::size_t Bytes() const { return text_.size() + heads_.size() * sizeof(Head); }
+  std::uint64_t LastLine() const { return last_line_; }
+  Millis LastTime() const { return last_time_; }
+  // What the kept ones take, as the bound counts it (the blocks' room is at
+  // most one block more).
+  std::size_t Bytes() const { return bytes_; }
 
-  // The kept actions in order, each copied over the strings of `action`; the
-  // room is given back after the last.
+  // The kept actions in order, each copied over the strings of `action`; a
+  // block's room is given back once it is read.
   std::optional<ScriptAction> Next() override;
   bool NextInto(ScriptAction& action) override;
 
@@ -141,13 +143,19 @@ class KeptActions : public ActionFeed {
     Query query;
     WorldEventKind kind;
   };
+  // Room made once for each block, so that keeping never moves what is kept.
+  static constexpr std::size_t kBlock = 256 << 10;
 
   std::size_t bound_;
   bool full_ = false;
-  std::vector<Head> heads_;
-  std::string text_;
-  std::size_t next_ = 0;
-  std::size_t text_at_ = 0;
+  std::vector<std::string> blocks_;
+  std::size_t count_ = 0;
+  std::size_t bytes_ = 0;
+  std::uint64_t last_line_ = 0;
+  Millis last_time_ = 0;
+  std::size_t given_ = 0;  // actions given out
+  std::size_t block_ = 0;  // the block being read, and where
+  std::size_t at_ = 0;
 };
 
 // A script checked whole (or as far as it could be read ahead): its set-up,

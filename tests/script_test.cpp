@@ -490,6 +490,41 @@ TEST(CheckedScript, TheKeptActionsAndTheLinesAfterThemAreTheScript) {
   }
 }
 
+// Kept actions come back as they were across the blocks they are kept in,
+// texts of every length among them, one longer than a block alone in its own.
+TEST(CheckedScript, KeptActionsComeBackAsTheyWereKept) {
+  std::vector<ScriptAction> all;
+  for (std::uint64_t i = 0; i < 6000; ++i) {
+    ScriptAction action;
+    action.line = i + 1;
+    action.time = static_cast<Millis>(i * 7);
+    action.verb = i % 3 == 0 ? Verb::kWorldEvent : Verb::kType;
+    action.form = i % 2 == 0 ? FormId::Form8 : FormId::Form10;
+    action.query = i % 5 == 0 ? Query::kLog : Query::kClock;
+    action.name = std::string(i % 17, 'n');
+    action.text = std::string(i == 2500 ? 300000 : i % 301, static_cast<char>('a' + i % 26));
+    action.event.kind = i % 4 == 0 ? WorldEventKind::kIm : WorldEventKind::kSay;
+    action.event.name = std::to_string(i);
+    action.event.text = i % 7 == 0 ? std::string("\0x", 2) : std::string();
+    action.event.duration = static_cast<Millis>(i % 11);
+    all.push_back(std::move(action));
+  }
+  KeptActions kept(std::size_t{8} << 20);
+  for (const ScriptAction& action : all) ASSERT_TRUE(kept.Keep(action));
+  EXPECT_EQ(kept.Size(), all.size());
+  EXPECT_EQ(kept.LastLine(), all.back().line);
+  EXPECT_EQ(kept.LastTime(), all.back().time);
+  ScriptAction slot;
+  slot.name = "left over";
+  for (const ScriptAction& want : all) {
+    ASSERT_TRUE(kept.NextInto(slot));
+    ExpectSameAction(slot, want);
+  }
+  EXPECT_FALSE(kept.NextInto(slot));
+  EXPECT_FALSE(kept.NextInto(slot));
+  EXPECT_FALSE(kept.Keep(all.front()));  // given out: nothing more is kept
+}
+
 // A bad line is found by the check as by a reader alone.
 TEST(CheckedScript, TheCheckRefusesWhatAReaderRefuses) {
   for (const std::string text : {"1 show clock\n2 flip\n", "room \"A\"\n1 end\nroom \"B\"\n",
