@@ -1,6 +1,7 @@
 // rovanta-sim: runs Rovanta in virtual time against the stand-in client and
 // prints what it did, one event a line.
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -50,25 +51,12 @@ int Refuse(const rovanta::ScriptError& error, std::string_view name) {
   return 2;
 }
 
-// Reads the script through once, checking every line, and gives what is
-// wrong, if anything.
-std::optional<rovanta::ScriptError> Check(rovanta::LineSource& lines) {
-  rovanta::ScriptReader reader(lines);
-  rovanta::ScriptSetup setup;
-  if (reader.ReadSetup(setup)) {
-    while (reader.Skip()) {
-    }
-  }
-  if (reader.Failed()) return reader.Error();
-  return std::nullopt;
-}
-
-int Run(rovanta::LineSource& lines, std::string_view name) {
-  rovanta::ScriptReader reader(lines);
-  rovanta::ScriptSetup setup;
-  if (!reader.ReadSetup(setup)) return Refuse(reader.Error(), name);
+// Runs the actions of `feed` after `setup`; `reader` tells of a bad line met
+// while running.
+int RunFeed(const rovanta::ScriptSetup& setup, rovanta::ActionFeed& feed,
+            const rovanta::ScriptReader& reader, std::string_view name) {
   try {
-    rovanta::RunSimulation(setup, reader, std::cout);
+    rovanta::RunSimulation(setup, feed, std::cout);
   } catch (const rovanta::StateDirInUse& in_use) {
     std::cerr << "rovanta-sim: the state-dir " << rovanta::QuoteForMessage(in_use.folder)
               << " is in use by another run of Rovanta\n";
@@ -77,6 +65,20 @@ int Run(rovanta::LineSource& lines, std::string_view name) {
   std::cout.flush();
   if (reader.Failed()) return Refuse(reader.Error(), name);
   return 0;
+}
+
+int Run(rovanta::LineSource& lines, std::string_view name) {
+  rovanta::ScriptReader reader(lines);
+  rovanta::ScriptSetup setup;
+  if (!reader.ReadSetup(setup)) return Refuse(reader.Error(), name);
+  return RunFeed(setup, reader, reader, name);
+}
+
+// Runs what a check kept, then the lines of `rest`, which start after it
+// (with nothing kept, at the script's start).
+int RunChecked(rovanta::CheckedScript& checked, rovanta::LineSource& rest, std::string_view name) {
+  rovanta::CheckedFeed feed(checked.kept, rest);
+  return RunFeed(checked.setup, feed, feed.Rest(), name);
 }
 
 }  // namespace
@@ -112,14 +114,21 @@ int main(int argc, char** argv) {
 #endif
   }
 
-  // A script that can be read again is checked whole first, then run.
+  // A script that can be read again is checked whole first, then run: its
+  // first actions as the check kept them, the rest read again from the file.
   const long start = std::ftell(file);
   if (start >= 0 && std::fseek(file, start, SEEK_SET) == 0) {
+    rovanta::CheckedScript checked(rovanta::kKeptScriptBytes);
     {
       rovanta::FileLines lines({}, file);
-      if (auto error = Check(lines)) return Refuse(*error, name);
+      if (auto error = rovanta::CheckScript(lines, checked)) return Refuse(*error, name);
     }
     std::clearerr(file);
+    if (checked.resume_at <= static_cast<std::uint64_t>(LONG_MAX - start) &&
+        std::fseek(file, start + static_cast<long>(checked.resume_at), SEEK_SET) == 0) {
+      rovanta::FileLines rest({}, file, checked.kept.LastLine());
+      return RunChecked(checked, rest, name);
+    }
     if (std::fseek(file, start, SEEK_SET) != 0) return Refuse({0, std::strerror(errno)}, name);
     rovanta::FileLines lines({}, file);
     return Run(lines, name);
@@ -148,12 +157,14 @@ int main(int argc, char** argv) {
     more = got > 0;
     if (!more && std::ferror(file)) return Refuse({0, std::strerror(errno)}, name);
   }
+  rovanta::CheckedScript checked(rovanta::kKeptScriptBytes);
   {
     // Whole lines only, unless that is all there is.
     const std::size_t whole = more ? ahead.rfind('\n') + 1 : ahead.size();
     rovanta::FileLines lines(ahead.substr(0, whole), nullptr);
-    if (auto error = Check(lines)) return Refuse(*error, name);
+    if (auto error = rovanta::CheckScript(lines, checked)) return Refuse(*error, name);
   }
-  rovanta::FileLines lines(std::move(ahead), more ? file : nullptr);
-  return Run(lines, name);
+  rovanta::FileLines rest(std::move(ahead), more ? file : nullptr, checked.kept.LastLine(),
+                          checked.resume_at);
+  return RunChecked(checked, rest, name);
 }

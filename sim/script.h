@@ -141,6 +141,8 @@ class ScriptGrammar {
   // `error` says what is wrong with it.
   std::optional<Kind> Parse(std::string_view line, ScriptSetup* setup, ScriptAction& action,
                             std::string& error);
+  // Goes on after timed lines read elsewhere, the last of them at `time`.
+  void ResumeAfter(Millis time) { last_time_ = time; }
 
  private:
   bool rooms_given_ = false;

@@ -1,5 +1,6 @@
 #include "sim/script_reader.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -30,6 +31,7 @@ bool FileLines::Fill() {
   }
   // What was used is dropped, so that the text held stays about one line.
   ahead_.erase(0, at_);
+  dropped_ += at_;
   at_ = 0;
   ahead_.append(buffer, got);
   return true;
@@ -116,6 +118,120 @@ bool ScriptReader::Skip() {
     return true;
   }
   return ReadLine(nullptr, skipped_) == Kind::kTimed;
+}
+
+bool KeptActions::Keep(const ScriptAction& action) {
+  if (full_) return false;
+  const std::string_view strings[4] = {action.name, action.text, action.event.name,
+                                       action.event.text};
+  std::size_t size = sizeof(Head);
+  for (const std::string_view text : strings) size += text.size();
+  if (bytes_ + size > bound_) {
+    full_ = true;
+    return false;
+  }
+  const Head head{action.line,
+                  action.time,
+                  action.event.duration,
+                  {static_cast<std::uint32_t>(strings[0].size()),
+                   static_cast<std::uint32_t>(strings[1].size()),
+                   static_cast<std::uint32_t>(strings[2].size()),
+                   static_cast<std::uint32_t>(strings[3].size())},
+                  action.verb,
+                  action.form,
+                  action.query,
+                  action.event.kind};
+  if (blocks_.empty() || blocks_.back().capacity() - blocks_.back().size() < size) {
+    blocks_.emplace_back().reserve(std::max(kBlock, size));
+  }
+  std::string& block = blocks_.back();
+  block.append(reinterpret_cast<const char*>(&head), sizeof head);
+  for (const std::string_view text : strings) block.append(text);
+  ++count_;
+  bytes_ += size;
+  last_line_ = action.line;
+  last_time_ = action.time;
+  return true;
+}
+
+std::optional<ScriptAction> KeptActions::Next() {
+  ScriptAction action;
+  if (NextInto(action)) return action;
+  return std::nullopt;
+}
+
+bool KeptActions::NextInto(ScriptAction& action) {
+  if (given_ == count_) {
+    std::vector<std::string>().swap(blocks_);
+    full_ = true;  // nothing more is kept once given out
+    return false;
+  }
+  if (at_ == blocks_[block_].size()) {
+    std::string().swap(blocks_[block_]);  // read: its room goes back
+    ++block_;
+    at_ = 0;
+  }
+  const char* at = blocks_[block_].data() + at_;
+  Head head;
+  std::memcpy(&head, at, sizeof head);
+  at += sizeof head;
+  ++given_;
+  action.line = head.line;
+  action.time = head.time;
+  action.verb = head.verb;
+  action.form = head.form;
+  action.query = head.query;
+  action.event.kind = head.kind;
+  action.event.duration = head.duration;
+  std::string* const strings[4] = {&action.name, &action.text, &action.event.name,
+                                   &action.event.text};
+  for (int i = 0; i < 4; ++i) {
+    // Most actions leave some of the four empty.
+    if (head.sizes[i] == 0) {
+      strings[i]->clear();
+    } else {
+      strings[i]->assign(at, head.sizes[i]);
+      at += head.sizes[i];
+    }
+  }
+  at_ = static_cast<std::size_t>(at - blocks_[block_].data());
+  return true;
+}
+
+std::optional<ScriptError> CheckScript(FileLines& lines, CheckedScript& checked) {
+  ScriptReader reader(lines);
+  if (reader.ReadSetup(checked.setup)) {
+    // The set-up read the first timed line ahead: lines are taken to its end.
+    ScriptAction action;
+    while (reader.NextInto(action)) {
+      if (checked.kept.Keep(action)) checked.resume_at = lines.Taken();
+    }
+  }
+  if (reader.Failed()) return reader.Error();
+  return std::nullopt;
+}
+
+CheckedFeed::CheckedFeed(KeptActions& kept, LineSource& rest) : kept_(kept), rest_(rest) {
+  if (kept_.Empty()) {
+    ScriptSetup again;  // the check's is the same
+    rest_.ReadSetup(again);
+  } else {
+    rest_.ResumeAfter(kept_.LastTime());
+  }
+}
+
+std::optional<ScriptAction> CheckedFeed::Next() {
+  ScriptAction action;
+  if (NextInto(action)) return action;
+  return std::nullopt;
+}
+
+bool CheckedFeed::NextInto(ScriptAction& action) {
+  if (!kept_done_) {
+    if (kept_.NextInto(action)) return true;
+    kept_done_ = true;
+  }
+  return rest_.NextInto(action);
 }
 
 std::optional<Script> ParseScript(std::istream& in, ScriptError& error) {

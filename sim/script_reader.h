@@ -49,9 +49,15 @@ class StreamLines : public LineSource {
 // Unlike a stream, it tells a failed read from the end of the file.
 class FileLines : public LineSource {
  public:
-  FileLines(std::string ahead, std::FILE* file) : ahead_(std::move(ahead)), file_(file) {}
+  // `at` of `ahead` is where reading starts, `number` the number of the line
+  // before it (for lines taken up again after a check read them).
+  FileLines(std::string ahead, std::FILE* file, std::uint64_t number = 0, std::size_t at = 0)
+      : ahead_(std::move(ahead)), at_(at), file_(file), number_(number) {}
   bool Next(std::string& line) override;
   std::uint64_t Number() const override { return number_; }
+  // How many bytes of `ahead` and the file the lines given so far took, their
+  // line feeds included: where the next line starts.
+  std::uint64_t Taken() const { return dropped_ + at_; }
   std::string Failure() const override { return failure_; }
   std::uint64_t FailureLine() const override { return failure_line_; }
 
@@ -60,6 +66,7 @@ class FileLines : public LineSource {
 
   std::string ahead_;
   std::size_t at_ = 0;
+  std::uint64_t dropped_ = 0;  // bytes dropped from the front of ahead_
   std::FILE* file_;
   std::uint64_t number_ = 0;
   std::string failure_;
@@ -80,6 +87,9 @@ class ScriptReader : public ActionFeed {
   // a check of the whole script); false at the end or at a bad line.
   bool Skip();
   bool Stopped() const override { return failed_; }
+  // Reads on past actions read already, the last of them at `time`: no set-up
+  // line and no earlier time is taken (ReadSetup is not called then).
+  void ResumeAfter(Millis time) { grammar_.ResumeAfter(time); }
   bool Failed() const { return failed_; }
   const ScriptError& Error() const { return error_; }
 
@@ -96,6 +106,89 @@ class ScriptReader : public ActionFeed {
   ScriptAction skipped_;   // Skip's, kept for its room
   bool failed_ = false;
   ScriptError error_;
+};
+
+// The first actions a check of a script read, kept in a compact form (each
+// a fixed head and its strings, one after another in blocks of fixed room)
+// up to a bound of memory, so that its run copies them instead of parsing
+// their lines again.
+class KeptActions : public ActionFeed {
+ public:
+  explicit KeptActions(std::size_t bound) : bound_(bound) {}
+  // Keeps `action`, unless it would take the kept ones past the bound or an
+  // action was refused before (what is kept is always the first ones).
+  bool Keep(const ScriptAction& action);
+  bool Empty() const { return count_ == 0; }
+  std::size_t Size() const { return count_; }
+  // The line and time of the last action kept (none kept: 0).
+  std::uint64_t LastLine() const { return last_line_; }
+  Millis LastTime() const { return last_time_; }
+  // What the kept ones take, as the bound counts it (the blocks' room is at
+  // most one block more).
+  std::size_t Bytes() const { return bytes_; }
+
+  // The kept actions in order, each copied over the strings of `action`; a
+  // block's room is given back once it is read.
+  std::optional<ScriptAction> Next() override;
+  bool NextInto(ScriptAction& action) override;
+
+ private:
+  struct Head {
+    std::uint64_t line;
+    Millis time;
+    Millis duration;
+    std::uint32_t sizes[4];  // name, text, event name, event text
+    Verb verb;
+    FormId form;
+    Query query;
+    WorldEventKind kind;
+  };
+  // Room made once for each block, so that keeping never moves what is kept.
+  static constexpr std::size_t kBlock = 256 << 10;
+
+  std::size_t bound_;
+  bool full_ = false;
+  std::vector<std::string> blocks_;
+  std::size_t count_ = 0;
+  std::size_t bytes_ = 0;
+  std::uint64_t last_line_ = 0;
+  Millis last_time_ = 0;
+  std::size_t given_ = 0;  // actions given out
+  std::size_t block_ = 0;  // the block being read, and where
+  std::size_t at_ = 0;
+};
+
+// A script checked whole (or as far as it could be read ahead): its set-up,
+// its first actions kept, and where its lines go on after the last of them.
+struct CheckedScript {
+  explicit CheckedScript(std::size_t bound) : kept(bound) {}
+  ScriptSetup setup;
+  KeptActions kept;
+  std::uint64_t resume_at = 0;  // bytes of the lines up to the end of the last kept
+};
+
+// How much memory the actions kept from a check may take.
+inline constexpr std::size_t kKeptScriptBytes = std::size_t{8} << 20;
+
+// Reads the lines through once, checking every line, keeping in `checked`
+// what its run can take from there; gives what is wrong, if anything.
+std::optional<ScriptError> CheckScript(FileLines& lines, CheckedScript& checked);
+
+// A checked script's actions: the kept ones, then those of `rest` (lines that
+// start after the last kept one, or the whole script when none was kept: its
+// set-up is read past again), read as they come.
+class CheckedFeed : public ActionFeed {
+ public:
+  CheckedFeed(KeptActions& kept, LineSource& rest);
+  std::optional<ScriptAction> Next() override;
+  bool NextInto(ScriptAction& action) override;
+  bool Stopped() const override { return rest_.Stopped(); }
+  const ScriptReader& Rest() const { return rest_; }
+
+ private:
+  KeptActions& kept_;
+  bool kept_done_ = false;
+  ScriptReader rest_;
 };
 
 // The whole script at once, for scripts of modest size.

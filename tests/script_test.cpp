@@ -409,6 +409,145 @@ TEST(ScriptReader, FileLinesSplitAsAStreamDoes) {
   }
 }
 
+void ExpectSameAction(const ScriptAction& a, const ScriptAction& b) {
+  EXPECT_EQ(a.line, b.line);
+  EXPECT_EQ(a.time, b.time);
+  EXPECT_EQ(a.verb, b.verb);
+  EXPECT_EQ(a.form, b.form);
+  EXPECT_EQ(a.name, b.name);
+  EXPECT_EQ(a.text, b.text);
+  EXPECT_EQ(a.query, b.query);
+  EXPECT_EQ(a.event.kind, b.event.kind);
+  EXPECT_EQ(a.event.name, b.event.name);
+  EXPECT_EQ(a.event.text, b.event.text);
+  EXPECT_EQ(a.event.duration, b.event.duration);
+}
+
+// A run after a check takes the actions the check kept, then reads on from
+// the line after the last of them: the same actions, line numbers, times and
+// stop at a bad line as one reading alone, whatever the bound let it keep
+// (nothing, some, all) and however much of the script the check saw.
+TEST(CheckedScript, TheKeptActionsAndTheLinesAfterThemAreTheScript) {
+  const std::string long_text(400, 'x');
+  const std::string good =
+      "screen-name \"Ann\"\nroom \"A\"\n# a comment\n1 say \"Bo\" \"hi\"\n\n"
+      "1 show setting MessageTrigger\n2 client-hang 1.5\n2 im \"Cy\" \"" + long_text + "\"\n"
+      "# between\n3 type Form8 \"a b\"\n4 show log\n5 say \"\" \"\"\n6 end";
+  struct Case {
+    std::string text;
+    std::size_t checked;  // bytes the check sees (whole lines), npos: all
+  };
+  const std::string bad_after = good + "\n6.5 show clock\n# late\n7 flip\n";
+  const std::string back_after = good + "\n2 show clock\n";
+  const Case cases[] = {
+      {good, std::string::npos},
+      {good + "\n", std::string::npos},
+      {"\xEF\xBB\xBF" + good, std::string::npos},
+      {bad_after, bad_after.find("6.5 show")},
+      {bad_after, bad_after.find("7 flip")},
+      {back_after, back_after.rfind("2 show clock")},
+  };
+  for (const Case& c : cases) {
+    std::istringstream in(c.text);
+    StreamLines stream(in);
+    ScriptReader alone(stream);
+    ScriptSetup setup;
+    ASSERT_TRUE(alone.ReadSetup(setup));
+    std::vector<ScriptAction> want;
+    while (auto action = alone.Next()) want.push_back(*action);
+
+    const std::string seen = c.text.substr(0, c.checked);
+    for (const std::size_t bound : {std::size_t{0}, std::size_t{70}, std::size_t{200},
+                                    std::size_t{700}, std::size_t{1} << 20}) {
+      SCOPED_TRACE(testing::Message() << "bound " << bound << ", checked " << seen.size()
+                                      << " of " << c.text.size());
+      CheckedScript checked(bound);
+      FileLines check_lines(seen, nullptr);
+      const auto error = CheckScript(check_lines, checked);
+      ASSERT_FALSE(error) << error->line << ": " << error->what;
+      EXPECT_EQ(checked.setup.client_setup.screen_name, "Ann");
+      EXPECT_EQ(checked.setup.client_setup.rooms, std::vector<std::string>{"A"});
+      EXPECT_LE(checked.kept.Bytes(), bound);
+      if (bound == 0) {
+        EXPECT_TRUE(checked.kept.Empty());
+      }
+      // What lies past the long IM is not kept when the IM is not.
+      if (bound == 200) {
+        EXPECT_LE(checked.kept.Size(), 3u);
+      }
+
+      FileLines rest(c.text, nullptr, checked.kept.LastLine(), checked.resume_at);
+      CheckedFeed feed(checked.kept, rest);
+      std::vector<ScriptAction> got;
+      ScriptAction slot;
+      while (feed.NextInto(slot)) got.push_back(slot);
+      ASSERT_EQ(got.size(), want.size());
+      for (std::size_t i = 0; i < got.size(); ++i) ExpectSameAction(got[i], want[i]);
+      EXPECT_EQ(feed.Stopped(), alone.Failed());
+      EXPECT_EQ(feed.Rest().Error().line, alone.Error().line);
+      EXPECT_EQ(feed.Rest().Error().what, alone.Error().what);
+    }
+  }
+}
+
+// Kept actions come back as they were across the blocks they are kept in,
+// texts of every length among them, one longer than a block alone in its own.
+TEST(CheckedScript, KeptActionsComeBackAsTheyWereKept) {
+  std::vector<ScriptAction> all;
+  for (std::uint64_t i = 0; i < 6000; ++i) {
+    ScriptAction action;
+    action.line = i + 1;
+    action.time = static_cast<Millis>(i * 7);
+    action.verb = i % 3 == 0 ? Verb::kWorldEvent : Verb::kType;
+    action.form = i % 2 == 0 ? FormId::Form8 : FormId::Form10;
+    action.query = i % 5 == 0 ? Query::kLog : Query::kClock;
+    action.name = std::string(i % 17, 'n');
+    action.text = std::string(i == 2500 ? 300000 : i % 301, static_cast<char>('a' + i % 26));
+    action.event.kind = i % 4 == 0 ? WorldEventKind::kIm : WorldEventKind::kSay;
+    action.event.name = std::to_string(i);
+    action.event.text = i % 7 == 0 ? std::string("\0x", 2) : std::string();
+    action.event.duration = static_cast<Millis>(i % 11);
+    all.push_back(std::move(action));
+  }
+  KeptActions kept(std::size_t{8} << 20);
+  for (const ScriptAction& action : all) ASSERT_TRUE(kept.Keep(action));
+  EXPECT_EQ(kept.Size(), all.size());
+  EXPECT_EQ(kept.LastLine(), all.back().line);
+  EXPECT_EQ(kept.LastTime(), all.back().time);
+  ScriptAction slot;
+  slot.name = "left over";
+  for (const ScriptAction& want : all) {
+    ASSERT_TRUE(kept.NextInto(slot));
+    ExpectSameAction(slot, want);
+  }
+  EXPECT_FALSE(kept.NextInto(slot));
+  EXPECT_FALSE(kept.NextInto(slot));
+  EXPECT_FALSE(kept.Keep(all.front()));  // given out: nothing more is kept
+}
+
+// A bad line is found by the check as by a reader alone.
+TEST(CheckedScript, TheCheckRefusesWhatAReaderRefuses) {
+  for (const std::string text : {"1 show clock\n2 flip\n", "room \"A\"\n1 end\nroom \"B\"\n",
+                                 "2 show clock\n1 show clock\n", "bogus\n"}) {
+    SCOPED_TRACE(text);
+    std::istringstream in(text);
+    StreamLines stream(in);
+    ScriptReader alone(stream);
+    ScriptSetup setup;
+    if (alone.ReadSetup(setup)) {
+      while (alone.Next()) {
+      }
+    }
+    ASSERT_TRUE(alone.Failed());
+    CheckedScript checked(std::size_t{1} << 20);
+    FileLines lines(text, nullptr);
+    const auto error = CheckScript(lines, checked);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->line, alone.Error().line);
+    EXPECT_EQ(error->what, alone.Error().what);
+  }
+}
+
 // One table serves every use: each verb has a usage that starts with its
 // name, and the set-up verbs are refused as actions and the actions as
 // set-up lines. The world's events are in it once each, as the world's rows.

@@ -83,6 +83,22 @@ grep -q "line 60001: longer than 64 MiB" "$work/err" || fail "a line of 70 MB fa
 refused "a line of 70 MB in a file"
 rm -f "$work/wide.scn"
 
+# A script past what a check keeps for its run (some megabytes of actions):
+# the run takes up the lines after the kept ones where they start, from a
+# file and from a pipe (each keeps a different number), with the same trace.
+awk 'BEGIN { print "screen-name \"Ann\""; print "1 menu messageidleon"
+             for (i = 1; i <= 40000; i++) {
+               printf "%d.%03d say \"Bo\" \"%d %0200d\"\n", 2 + i / 100, (i % 100) * 10, i, i
+               if (i % 997 == 0) { print "# a comment"; printf "%d.%03d show clock\n", 2 + i / 100, (i % 100) * 10 }
+             }
+             print "500 show log"; print "501 end" }' > "$work/big.scn"
+"$sim" "$work/big.scn" > "$work/big.trace" 2> "$work/err" || fail "a long script from a file: $(cat "$work/err")"
+cat "$work/big.scn" | "$sim" > "$work/out" 2> "$work/err" || fail "a long script piped: $(cat "$work/err")"
+cmp -s "$work/out" "$work/big.trace" || fail "a long script piped gives another trace than from a file"
+[ "$(grep -c ' clock ' "$work/big.trace")" -eq 40 ] || fail "a long script: not every clock shown"
+tail -n 1 "$work/big.trace" | grep -q " end$" || fail "a long script does not reach its end"
+rm -f "$work/big.scn" "$work/big.trace"
+
 "$sim" --help | grep -q "standard input" || fail "--help says nothing of standard input"
 "$sim" --help | grep -q "64 MiB" || fail "--help says nothing of the longest line"
 exit $failed
