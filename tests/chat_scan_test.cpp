@@ -332,3 +332,114 @@ TEST(ChatScanTest, ANoticeDuringItsOwnReadIsReadAfterIt) {
 
 }  // namespace
 }  // namespace rovanta
+
+namespace rovanta {
+namespace {
+
+// The desktop as seen through hooks on another process: its notices come,
+// late, except those lost; the reads of the pane are counted.
+class LateNotices : public WindowSystem {
+ public:
+  explicit LateNotices(SimDesktop& desktop)
+      : d_(desktop), forward_(d_.AddChangeListener([this](Hwnd w, WindowChange c) {
+          if (!losing) NotifyChange(w, c);
+        })) {}
+  ~LateNotices() override { d_.RemoveChangeListener(forward_); }
+
+  bool losing = false;
+  int lengths = 0, texts = 0;
+
+  Hwnd FindWindow(const char* c, const char* t) override { return d_.FindWindow(c, t); }
+  Hwnd FindWindowEx(Hwnd p, Hwnd a, const char* c, const char* t) override {
+    return d_.FindWindowEx(p, a, c, t);
+  }
+  Hwnd GetParent(Hwnd window) override { return d_.GetParent(window); }
+  LResult SendMessage(Hwnd w, std::uint32_t m, WParam wp, LParam lp) override {
+    return d_.SendMessage(w, m, wp, lp);
+  }
+  bool PostMessage(Hwnd w, std::uint32_t m, WParam wp, LParam lp) override {
+    return d_.PostMessage(w, m, wp, lp);
+  }
+  int GetWindowTextLength(Hwnd w) override { return d_.GetWindowTextLength(w); }
+  int GetWindowText(Hwnd w, char* b, int n) override { return d_.GetWindowText(w, b, n); }
+  std::optional<std::size_t> GetControlTextLength(Hwnd w, Millis bound) override {
+    ++lengths;
+    return d_.GetControlTextLength(w, bound);
+  }
+  std::optional<std::string> GetControlTextFrom(Hwnd w, std::size_t offset, Millis bound) override {
+    ++texts;
+    return d_.GetControlTextFrom(w, offset, bound);
+  }
+  ChangeNotices Notices() const override { return ChangeNotices::Late; }
+
+ private:
+  SimDesktop& d_;
+  ListenerId forward_;
+};
+
+// The back-up poll, which runs where notices come late, reads little while
+// nothing changes, yet a line whose notice was lost is reported, and a room
+// that came on top unannounced is followed.
+TEST(ChatScanTest, TheBackUpPollReadsTheTextOnlyWhereItMayHaveMoved) {
+  Room room;
+  SimDesktop& d = room.desktop;
+  d.SetText(room.pane, "Ann:\tone\r\nAnn:\ttwo\r\n");
+  LateNotices windows(d);
+  PaneChatScan scan(windows, room.loop);
+  std::vector<std::string> reported;
+  scan.SetChatLineHandler([&](const std::string& name, const std::string& text) {
+    reported.push_back(name + "|" + text);
+  });
+  scan.StartScan();
+  const auto polls = [&](int n) {
+    room.loop.WaitUntil(room.loop.Now() + n * PaneChatScan::kSlowPollInterval + 1);
+    room.loop.RunPending();
+  };
+
+  // Told of a line: it is read at once.
+  room.Apply(Add("Bob:\ttold\r\n"));
+  room.loop.RunPending();
+  EXPECT_EQ(reported, std::vector<std::string>{"Bob|told"});
+
+  // Quiet: the polls ask for the length alone, but for one in kPollsPerRead.
+  windows.texts = windows.lengths = 0;
+  polls(PaneChatScan::kPollsPerRead - 1);
+  EXPECT_EQ(windows.texts, 0);
+  EXPECT_EQ(windows.lengths, PaneChatScan::kPollsPerRead - 1);
+  polls(1);
+  EXPECT_EQ(windows.texts, 1);
+
+  windows.losing = true;
+  // A lost notice, the pane longer: read at the next poll.
+  room.Apply(Add("Cy:\tlost\r\n"));
+  polls(1);
+  EXPECT_EQ(reported, (std::vector<std::string>{"Bob|told", "Cy|lost"}));
+  // A lost notice in a full pane that keeps its length: read within
+  // kPollsPerRead polls.
+  const std::string before(d.Text(room.pane));
+  const std::string line = "Dee:\tsam\r\n";
+  ASSERT_EQ(before.find("Ann:\tone\r\n"), 0u);
+  ASSERT_EQ(line.size(), std::string("Ann:\tone\r\n").size());
+  room.Apply(Set(before.substr(line.size()) + line));
+  polls(PaneChatScan::kPollsPerRead);
+  EXPECT_EQ(reported, (std::vector<std::string>{"Bob|told", "Cy|lost", "Dee|sam"}));
+
+  // Another room on top, unannounced: followed at the next poll, from its end.
+  const Hwnd mdi = ClientOps(d, room.loop).FindMdiArea();
+  const Hwnd other = d.Create(mdi, cls::Child, "Other", nullptr);
+  Hwnd other_pane = 0;
+  for (const char* k : {cls::RichText, cls::RichText, cls::Listbox, cls::Icon, cls::Static}) {
+    const Hwnd part = d.Create(other, k, "", nullptr);
+    if (other_pane == 0) other_pane = part;
+  }
+  d.BringToTop(other);
+  d.AppendText(other_pane, "Eve:\tbefore\r\n");
+  polls(1);
+  d.AppendText(other_pane, "Eve:\tafter\r\n");
+  d.AppendText(room.pane, "Ann:\tnot on top\r\n");
+  polls(1);
+  EXPECT_EQ(reported, (std::vector<std::string>{"Bob|told", "Cy|lost", "Dee|sam", "Eve|after"}));
+}
+
+}  // namespace
+}  // namespace rovanta

@@ -205,7 +205,7 @@ struct User32WindowSystem::Read {
   void Run(HANDLE done) {
     constexpr UINT flags = SMTO_NORMAL | SMTO_ABORTIFHUNG;
     DWORD_PTR got = 0;
-    if (SendMessageTimeoutA(window, WM_GETTEXTLENGTH, 0, 0, flags, kSendTimeoutMs, &got)) {
+    if (SendLength(got)) {
       // The window answers for its own length: one past the bound reads as no text.
       const auto answer = static_cast<LRESULT>(got);
       length = answer <= 0 || static_cast<std::uint64_t>(answer) > kMaxWindowText
@@ -227,6 +227,24 @@ struct User32WindowSystem::Read {
     }
     finished = true;
     SetEvent(done);
+  }
+
+  // The length as the Unicode message asks for it: asked for in ANSI, Wine
+  // sends a window of another process the Unicode length and then, with no
+  // bound, its whole text, to count the ANSI bytes. Where the code page has a
+  // byte a character, a character is a byte: the lengths are the same (or the
+  // Unicode one larger, for a character the code page lacks, which only
+  // makes the buffer larger than what is copied).
+  bool SendLength(DWORD_PTR& got) const {
+    constexpr UINT flags = SMTO_NORMAL | SMTO_ABORTIFHUNG;
+    static const bool byte_a_character = [] {
+      CPINFO info{};
+      return GetCPInfo(CP_ACP, &info) && info.MaxCharSize == 1;
+    }();
+    return (byte_a_character
+                ? SendMessageTimeoutW(window, WM_GETTEXTLENGTH, 0, 0, flags, kSendTimeoutMs, &got)
+                : SendMessageTimeoutA(window, WM_GETTEXTLENGTH, 0, 0, flags, kSendTimeoutMs,
+                                      &got)) != 0;
   }
 };
 

@@ -22,7 +22,7 @@ struct Win32LoopBackend::Proc {
       auto* self = reinterpret_cast<Win32LoopBackend*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
       if (self) {
         if (msg == kWakeMessage) self->wake_posted_ = false;
-        if (msg == WM_TIMER) KillTimer(hwnd, kWakeTimer);
+        if (msg == WM_TIMER) self->StopWakeTimer();
         if (self->loop_) self->loop_->Wake();
         return 0;
       }
@@ -65,17 +65,27 @@ Millis Win32LoopBackend::Now() {
   return start_tod_ + ticks / frequency_ * 1000 + (ticks % frequency_) * 1000 / frequency_;
 }
 
+void Win32LoopBackend::StopWakeTimer() {
+  // Each call is a round trip to the system: none for a timer not standing.
+  if (!wake_timer_) return;
+  KillTimer(static_cast<HWND>(window_), kWakeTimer);
+  wake_timer_ = false;
+}
+
 void Win32LoopBackend::ArmWake(Millis when) {
   HWND hwnd = static_cast<HWND>(window_);
-  KillTimer(hwnd, kWakeTimer);
-  if (when == kNever) return;
-  const Millis wait = when - Now();
-  if (wait <= 0) {
-    if (!wake_posted_) wake_posted_ = PostMessageA(hwnd, kWakeMessage, 0, 0) != 0;
+  const Millis wait = when == kNever ? 0 : when - Now();
+  if (when == kNever || wait <= 0) {
+    StopWakeTimer();
+    if (when != kNever && !wake_posted_) wake_posted_ = PostMessageA(hwnd, kWakeMessage, 0, 0) != 0;
     return;
   }
-  SetTimer(hwnd, kWakeTimer,
-           static_cast<UINT>(std::clamp<Millis>(wait, USER_TIMER_MINIMUM, 0x7FFFFFFF)), nullptr);
+  // Set again under the same id, a standing timer is replaced: no kill first.
+  // Where that fails, one may still stand, and is killed when next asked.
+  wake_timer_ = SetTimer(hwnd, kWakeTimer,
+                         static_cast<UINT>(std::clamp<Millis>(wait, USER_TIMER_MINIMUM, 0x7FFFFFFF)),
+                         nullptr) != 0 ||
+                wake_timer_;
 }
 
 bool Win32LoopBackend::HandleOne() {

@@ -40,6 +40,7 @@ class Win32LoopBackend : public LoopBackend {
 
  private:
   bool HandleOne();  // false when the queue is empty
+  void StopWakeTimer();
 
   void* window_ = nullptr;  // HWND of the message-only window
   long long start_tod_ = 0;
@@ -47,6 +48,7 @@ class Win32LoopBackend : public LoopBackend {
   long long frequency_ = 1;
   bool interrupted_ = false;
   bool wake_posted_ = false;
+  bool wake_timer_ = false;  // the wake-up timer stands (set, not fired or killed yet)
 };
 
 class Win32EventLoop final : private Win32LoopBackend, public EventLoop {

@@ -102,6 +102,7 @@ INT_PTR CALLBACK Win32Ui::Impl::NoticeProc(HWND box, UINT msg, WPARAM wparam, LP
       RemovePropW(box, L"RovantaModal");
       if (Impl* ui = current) {
         std::erase(ui->notices, box);
+        ui->HookKeys();
       }
       return FALSE;
     }
@@ -125,6 +126,7 @@ void Win32Ui::Impl::ShowNotice(const std::string& caption, const std::string& te
                                         &NoticeProc, reinterpret_cast<LPARAM>(&notice));
   if (!box) return;
   notices.push_back(box);
+  HookKeys();
   ShowWindow(box, SW_SHOWNOACTIVATE);
 }
 
@@ -132,6 +134,7 @@ void Win32Ui::Impl::CloseNotices() {
   const std::vector<HWND> open = notices;
   for (HWND box : open) DestroyWindow(box);
   notices.clear();
+  HookKeys();
 }
 
 }  // namespace rovanta

@@ -21,7 +21,6 @@ Win32Ui::Win32Ui() : impl_(std::make_unique<Impl>()) {
   RegisterClassExA(&wc);
   impl_->background = static_cast<HBITMAP>(
       LoadImageA(Impl::Instance(), MAKEINTRESOURCEA(ROVANTA_BACKGROUND), IMAGE_BITMAP, 0, 0, 0));
-  impl_->key_hook = SetWindowsHookExA(WH_GETMESSAGE, &Impl::KeyHook, nullptr, GetCurrentThreadId());
 }
 
 Win32Ui::~Win32Ui() {
@@ -89,6 +88,8 @@ void Win32Ui::LoadForm(FormId form) {
 void Win32Ui::ShowForm(FormId form) {
   View* view = impl_->Live(form);
   if (!view) return;
+  view->open = true;
+  impl_->HookKeys();
   if (form == FormId::Form9) impl_->KeepOffMainControls(*view);
   ShowWindow(view->hwnd, view->minimised ? SW_RESTORE : SW_SHOW);
   view->minimised = false;
@@ -102,7 +103,11 @@ void Win32Ui::ShowForm(FormId form) {
 }
 
 void Win32Ui::HideForm(FormId form) {
-  if (View* view = impl_->Live(form)) ShowWindow(view->hwnd, SW_HIDE);
+  if (View* view = impl_->Live(form)) {
+    view->open = false;
+    ShowWindow(view->hwnd, SW_HIDE);
+    impl_->HookKeys();
+  }
 }
 
 void Win32Ui::MinimiseForm(FormId form) {
@@ -203,6 +208,7 @@ void Win32Ui::CloseAll() {
     view->lists.fill(nullptr);
     DestroyWindow(window);
   }
+  ui.HookKeys();
 }
 
 }  // namespace rovanta

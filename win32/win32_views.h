@@ -58,6 +58,7 @@ struct View {
   int dpi = kBaseDpi;
   std::string pressed;  // the control a left press began on
   bool minimised = false;
+  bool open = false;  // shown by ShowForm, not hidden by HideForm since
   ULONGLONG brought_back_at = 0;  // when the notification-area icon last brought it back
   bool setting_text = false;  // the box's change notice is the view's own doing
   std::map<std::string, std::string, std::less<>> shown;  // each label's caption as painted
@@ -75,6 +76,7 @@ struct Win32Ui::Impl {
   std::map<std::string, std::string, std::less<>> faces;  // designed face -> the one used
   std::map<std::pair<std::string, int>, HFONT> fonts;    // (face, pixel height)
   HHOOK key_hook = nullptr;
+  int in_key_hook = 0;  // calls of the key hook under way
   bool tray = false;
   bool closed = false;
 
@@ -119,6 +121,8 @@ struct Win32Ui::Impl {
 
   // win32_window_proc.cpp
   static LRESULT CALLBACK KeyHook(int code, WPARAM wparam, LPARAM lparam);
+  static void TakeKey(Impl& ui, MSG& msg);
+  void HookKeys();  // sets the key hook, or takes it away, as the open windows need it
   static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam);
 
   // win32_message_boxes.cpp

@@ -10,23 +10,42 @@ using namespace win32_views;
 // Enter and Tab in a panel, as in a dialog: on its way out of the queue, a
 // key for a panel goes through IsDialogMessage, whoever pumps the queue.
 LRESULT CALLBACK Win32Ui::Impl::KeyHook(int code, WPARAM wparam, LPARAM lparam) {
-  if (code >= 0 && wparam == PM_REMOVE && current) {
-    MSG* msg = reinterpret_cast<MSG*>(lparam);
-    if (msg->message >= WM_KEYFIRST && msg->message <= WM_KEYLAST) {
-      for (HWND notice : current->notices) {
-        if (msg->hwnd != notice && !IsChild(notice, msg->hwnd)) continue;
-        if (IsDialogMessageW(notice, msg)) msg->message = WM_NULL;
-        return CallNextHookEx(nullptr, code, wparam, lparam);
-      }
-      for (const auto& view : current->views) {
-        if (!view || !view->text || !view->hwnd) continue;
-        if (msg->hwnd != view->hwnd && !IsChild(view->hwnd, msg->hwnd)) continue;
-        if (IsDialogMessageA(view->hwnd, msg)) msg->message = WM_NULL;
-        break;
-      }
-    }
+  Impl* const ui = current;
+  if (ui) ++ui->in_key_hook;
+  if (code >= 0 && wparam == PM_REMOVE && ui) TakeKey(*ui, *reinterpret_cast<MSG*>(lparam));
+  const LRESULT result = CallNextHookEx(nullptr, code, wparam, lparam);
+  // A key may have closed the last window the hook serves: it goes only now.
+  if (ui && --ui->in_key_hook == 0 && current == ui) ui->HookKeys();
+  return result;
+}
+
+void Win32Ui::Impl::TakeKey(Impl& ui, MSG& msg) {
+  if (msg.message < WM_KEYFIRST || msg.message > WM_KEYLAST) return;
+  for (HWND notice : ui.notices) {
+    if (msg.hwnd != notice && !IsChild(notice, msg.hwnd)) continue;
+    if (IsDialogMessageW(notice, &msg)) msg.message = WM_NULL;
+    return;
   }
-  return CallNextHookEx(nullptr, code, wparam, lparam);
+  for (const auto& view : ui.views) {
+    if (!view || !view->text || !view->hwnd) continue;
+    if (msg.hwnd != view->hwnd && !IsChild(view->hwnd, msg.hwnd)) continue;
+    if (IsDialogMessageA(view->hwnd, &msg)) msg.message = WM_NULL;
+    break;
+  }
+}
+
+void Win32Ui::Impl::HookKeys() {
+  // With the hook set, every message taken from the queue costs a few round
+  // trips to the system (the hook chain is the system's): it stands only while
+  // a window it serves is open, a notice or a panel shown.
+  bool wanted = !notices.empty();
+  for (const auto& view : views) wanted = wanted || (view && view->hwnd && view->text && view->open);
+  if (wanted && !key_hook) {
+    key_hook = SetWindowsHookExA(WH_GETMESSAGE, &KeyHook, nullptr, GetCurrentThreadId());
+  } else if (!wanted && key_hook && in_key_hook == 0) {
+    UnhookWindowsHookEx(key_hook);
+    key_hook = nullptr;
+  }
 }
 
 LRESULT CALLBACK Win32Ui::Impl::Proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {

@@ -32,12 +32,7 @@ void PaneChatScan::StartScan() {
   const ChangeNotices notices = ws.Notices();
   if (poll_timer_ < 0 && notices != ChangeNotices::Complete) {
     const Millis every = notices == ChangeNotices::Late ? kSlowPollInterval : kPollInterval;
-    poll_timer_ = loop_.AddTimer(every, [this] {
-      // A client started again is another process: follow it.
-      WindowSystem& windows = client_.windows();
-      windows.WatchOwnerOf(windows.FindWindow(client_class::Frame, nullptr));
-      Scan(true);
-    });
+    poll_timer_ = loop_.AddTimer(every, [this] { BackUp(); });
   }
   if (!scanning_) {
     scanning_ = true;
@@ -92,12 +87,23 @@ bool PaneChatScan::MayBeTopRoom(Hwnd window) {
   return candidate == room_ || client_.IsChatRoom(candidate);
 }
 
-void PaneChatScan::Scan(bool follow) {
+void PaneChatScan::Scan(bool follow) { Run(follow, 0); }
+
+void PaneChatScan::BackUp() {
+  // A client started again is another process: follow it.
+  WindowSystem& windows = client_.windows();
+  const Hwnd frame = windows.FindWindow(client_class::Frame, nullptr);
+  windows.WatchOwnerOf(frame);
+  Run(true, frame);
+}
+
+void PaneChatScan::Run(bool follow, Hwnd frame) {
   if (reading_) {
     // A send of this very read let the client call back: read again once
     // it is done rather than read the pane from inside a read.
     again_ = true;
     follow_ |= follow;
+    full_ = true;
     return;
   }
   reading_ = true;
@@ -106,15 +112,54 @@ void PaneChatScan::Scan(bool follow) {
     ~Done() { flag = false; }
   } done{reading_};
   follow_ = follow;
+  full_ = frame == 0;
   do {
     again_ = false;
     if (!scanning_) return;
     if (follow_) {
       follow_ = false;
-      Follow();
+      if (full_ || !StillOnTop(frame)) {
+        Follow();
+        full_ = true;
+      }
+    }
+    if (!full_) {
+      full_ = true;
+      const std::optional<bool> moved = MayHaveMoved();
+      if (!moved) return;  // the client did not answer: the next poll tries again
+      if (!*moved) continue;
     }
     if (!ReadNew()) return;  // the client did not answer: the next poll tries again
+    polls_unread_ = 0;
   } while (again_);
+}
+
+bool PaneChatScan::StillOnTop(Hwnd frame) {
+  // The top room is the first room among the MDI area's children: where the
+  // room followed is the first child of all, and still a room with the same
+  // first pane, it is still the one to follow. A handle names one window
+  // while it lives.
+  if (room_ == 0 || pane_ == 0 || frame == 0) return false;
+  WindowSystem& ws = client_.windows();
+  const Hwnd mdi = ws.FindWindowEx(frame, 0, client_class::MdiClient, nullptr);
+  if (mdi == 0 || ws.FindWindowEx(mdi, 0, client_class::Child, nullptr) != room_ ||
+      ws.FindWindowEx(room_, 0, client_class::RichText, nullptr) != pane_) {
+    return false;
+  }
+  // The rest of what makes a room (ClientOps::IsChatRoom), its pane found.
+  for (const char* part : {client_class::Listbox, client_class::Icon, client_class::Static}) {
+    if (ws.FindWindowEx(room_, 0, part, nullptr) == 0) return false;
+  }
+  return true;
+}
+
+std::optional<bool> PaneChatScan::MayHaveMoved() {
+  // Without notices the poll is all there is: it always reads.
+  if (!taken_up_ || client_.windows().Notices() != ChangeNotices::Late) return true;
+  if (++polls_unread_ >= kPollsPerRead) return true;
+  const std::optional<std::size_t> length = ReadLength();
+  if (!length) return std::nullopt;
+  return *length != consumed_;
 }
 
 void PaneChatScan::Follow() {

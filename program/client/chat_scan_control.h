@@ -36,6 +36,12 @@ class PaneChatScan : public ChatScan {
   // process, whose changes nobody hooked yet). Each poll of another process's
   // windows costs a few dozen system round trips, so it runs seldom.
   static constexpr Millis kSlowPollInterval = 5000;
+  // There, a back-up poll that finds the followed room still on top asks
+  // only for the pane's length and reads the text where it moved. A pane
+  // that keeps only its end can keep its length while its text moves, so
+  // every kPollsPerRead-th poll in a row reads the text all the same: a line
+  // whose notice was lost there is late by at most that many polls, not lost.
+  static constexpr int kPollsPerRead = 6;
   // How long a read waits for the client. Nobody waits on the scan, so it
   // does not hold the program up for a client that is slow or hangs: it
   // reads again at the next change or poll.
@@ -60,7 +66,17 @@ class PaneChatScan : public ChatScan {
   // Follows the top room (where `follow`) and reads its pane; a call from
   // inside a read is left to that read to make.
   void Scan(bool follow);
+  // The back-up poll: the same as Scan(true), but cheaper while the room
+  // followed is still on top and (where notices come) the pane kept its length.
+  void BackUp();
+  void Run(bool follow, Hwnd frame);  // Scan and BackUp (a frame: from BackUp)
   void Follow();    // follows the top room's pane
+  // Whether the room followed is still the first of the client's windows
+  // under `frame`, a room with the same first pane.
+  bool StillOnTop(Hwnd frame);
+  // Whether the pane may hold something not read yet; nothing where it did
+  // not answer.
+  std::optional<bool> MayHaveMoved();
   bool ReadNew();   // reports the new complete lines; false where the pane did not answer
   // Where the kept tail ends in the pane's whole text, or nothing where it is
   // not there.
@@ -100,6 +116,8 @@ class PaneChatScan : public ChatScan {
   bool reading_ = false;      // a read is under way (its sends may run callbacks)
   bool again_ = false;        // and was asked for again meanwhile
   bool follow_ = false;       // with the top room looked up again
+  bool full_ = false;         // with the pane read, however cheap the poll
+  int polls_unread_ = 0;      // back-up polls in a row that did not read the text
   // The lines reported, each handed over by an event of its own posted with
   // it, so that the event holds nothing but the scan.
   struct Heard {

@@ -224,8 +224,10 @@ bool ClientOps::HasImCaption(Hwnd window) {
   return false;
 }
 
-Hwnd ClientOps::FindInstantMessage() {
-  const Hwnd mdi = FindMdiArea();
+Hwnd ClientOps::FindInstantMessage() { return FindInstantMessage(ws_.FindWindow(cls::Frame, nullptr)); }
+
+Hwnd ClientOps::FindInstantMessage(Hwnd frame) {
+  const Hwnd mdi = frame == 0 ? 0 : ws_.FindWindowEx(frame, 0, cls::MdiClient, nullptr);
   if (mdi == 0) return 0;
   for (Hwnd child = ws_.FindWindowEx(mdi, 0, cls::Child, nullptr); child != 0;
        child = ws_.FindWindowEx(mdi, child, cls::Child, nullptr)) {

@@ -71,6 +71,7 @@ class ClientOps {
   // Whether the window's caption names an IM window ("Instant Message" in it).
   bool HasImCaption(Hwnd window);
   Hwnd FindInstantMessage();
+  Hwnd FindInstantMessage(Hwnd frame);  // the same under the client's frame, found already
   void ReplyInstantMessage(const std::string& text);
   // The reply typed into the given IM window; nothing when it has gone (a
   // window that no longer exists has no reply box).

@@ -78,7 +78,7 @@ class AnsweringMachine {
   Announcements& announce_;
   EventLoop::TimerId timer_;
   // Nothing to answer until the client's windows change, or until `backup`.
-  void Quiet(Millis backup = kNever);
+  void Quiet(Hwnd frame, Millis backup = kNever);  // `frame`: the client's, as this poll found it
   // The conversation pane's text; nothing where the client did not answer.
   std::optional<std::string> ReadConversation(Hwnd im, Hwnd pane);
 
