@@ -4,7 +4,7 @@
 # every 9 ms, in the same run: the share of one core that rovanta.exe and
 # wineserver take, and how often rovanta.exe wakes.
 #
-#   bench/wine_idle.sh [--x11] [SECONDS] [OTHER]   (needs build/windows, as tools/test-windows.sh makes it)
+#   bench/wine_idle.sh [--x11] [--pairs N] [SECONDS] [OTHER]   (needs build/windows, as tools/test-windows.sh makes it)
 #
 # By default on Wine's null graphics driver, with no display. With --x11 on
 # Wine's X11 driver, as users run it: a display of its own (Xvfb with the
@@ -16,14 +16,30 @@
 # measured next in the same run, against the same stand-in and server, and
 # the two are given side by side.
 #
+# With --pairs N, wineserver's share due to rovanta.exe is measured in N
+# pairs of windows of SECONDS each (20 by default there): one with rovanta.exe
+# waiting, one with its process held by SIGSTOP (its requests stop, the
+# stand-in, Wine's own processes and the machine go on), in the order AB, BA,
+# AB, ... so that a steady drift cancels too. Each pair gives the difference;
+# the median and the spread over the pairs are printed. The load's drift over
+# minutes, which swamps the difference of two whole minutes, falls out pair by
+# pair. Run times from schedstat (ns), not the 10 ms ticks of stat. What a
+# held process still costs the server (its timers falling due, one wake of a
+# waiting thread) counts in both windows: the figure leaves that out.
+#
 # In a prefix whose server is kept (ROVANTA_WINEPREFIX, ROVANTA_WINE_KEEP=1, as
 # in the test command's brief run) the server stays up and the script ends the
 # programs it started.
 set -eu
 cd "$(dirname "$0")/.."
-x11=0
+x11=0 pairs=0
 if [ "${1:-}" = --x11 ]; then x11=1; shift; fi
-seconds=${1:-60}
+if [ "${1:-}" = --pairs ]; then
+  pairs=${2:-}
+  case "$pairs" in ''|*[!0-9]*|0) echo "--pairs needs a number of pairs" >&2; exit 1 ;; esac
+  shift 2
+fi
+if [ "$pairs" -gt 0 ]; then seconds=${1:-20}; else seconds=${1:-60}; fi
 dir=$PWD/build/windows
 other=${2:-}
 for exe in rovanta.exe rovanta-standin.exe rovanta-menu.exe; do
@@ -50,6 +66,7 @@ if [ "$x11" = 1 ]; then
 fi
 cleanup() {
   kill $bare 2>/dev/null || true
+  for pid in $program; do kill -CONT "$pid" 2>/dev/null || true; done  # a held process ends only once let go
   if [ "$keep" = 1 ]; then
     for pid in $program $standin; do kill "$pid" 2>/dev/null || true; done
   else
@@ -122,6 +139,62 @@ alone() {  # prints the server's share of a core over the seconds, in %
   q1=$(date +%s.%N); r1=$(ns $server)
   awk -v q="$(echo "$q1 - $q0" | bc)" -v r="$((r1 - r0))" 'BEGIN { printf "%.6f\n", 100 * r / 1e9 / q }'
 }
+
+# A window of SECONDS: the server's share of a core in it, in %, and (with a
+# process given) that process's share.
+window() {
+  local q0 q1 r0 r1 c0=0 c1=0
+  q0=$(date +%s.%N); r0=$(ns $server); [ -z "${1:-}" ] || c0=$(ns "$1")
+  sleep "$seconds"
+  q1=$(date +%s.%N); r1=$(ns $server); [ -z "${1:-}" ] || c1=$(ns "$1")
+  awk -v q="$(echo "$q1 - $q0" | bc)" -v r="$((r1 - r0))" -v c="$((c1 - c0))" \
+      'BEGIN { printf "%.6f %.6f\n", 100 * r / 1e9 / q, 100 * c / 1e9 / q }'
+}
+held() { [ "$(awk '{ print $3 }' /proc/"$1"/stat 2>/dev/null)" = T ]; }
+# N pairs for one build: rovanta.exe waiting against rovanta.exe held.
+in_pairs() {
+  local at=$1 i a b line
+  (cd "$at" && wine "$at/rovanta.exe" </dev/null >/dev/null 2>&1 &)
+  (cd "$at" && wine "$at/rovanta-menu.exe" messageidleon imansweron </dev/null)
+  sleep 8  # the first idle block's pauses
+  program=$(pgrep -f "$at/rovanta\\.exe" | head -1)
+  [ -n "$program" ] || { echo "$at/rovanta.exe is not running" >&2; exit 1; }
+  : >"$tmp/pairs"
+  for i in $(seq "$pairs"); do
+    for run in $([ $((i % 2)) = 1 ] && echo "on off" || echo "off on"); do
+      if [ "$run" = off ]; then
+        kill -STOP "$program"
+        for _ in $(seq 100); do held "$program" && break; sleep 0.05; done
+        held "$program" || { echo "rovanta.exe ($program) would not stop" >&2; exit 1; }
+        b=$(window)
+        kill -CONT "$program"
+        sleep 1  # what it owes from the held window, answered outside both
+      else
+        a=$(window "$program")
+      fi
+    done
+    echo "$a $b" >>"$tmp/pairs"
+    awk -v i="$i" '{ printf "pair %d: wineserver %.4f %% with rovanta.exe waiting, %.4f %% with it held: %+.4f %%; rovanta.exe %.4f %%\n", i, $1, $3, $1 - $3, $2 }' <<<"$a $b"
+  done
+  kill -0 "$program" 2>/dev/null || { echo "rovanta.exe ended during the pairs" >&2; exit 1; }
+  kill "$program" 2>/dev/null || true
+  while kill -0 "$program" 2>/dev/null; do sleep 0.2; done
+  program=
+  sort -g -k1,1 <(awk '{ print $1 - $3, $1, $3, $2 }' "$tmp/pairs") | awk -v at="$at" -v s="$seconds" '
+    function q(p,  x, k) { x = 1 + (n - 1) * p; k = int(x); return k >= n ? d[n] : d[k] + (x - k) * (d[k + 1] - d[k]) }
+    { n++; d[n] = $1; sum += $1; sq += $1 * $1; on += $2; off += $3; prog += $4; if ($1 > 0.05) over++ }
+    END {
+      sd = n > 1 ? sqrt((sq - sum * sum / n) / (n - 1)) : 0
+      printf "%s, %d pairs of %d s: wineserver due to rovanta.exe, median %.4f %% of a core (quartiles %.4f to %.4f, least %.4f, most %.4f; mean %.4f, standard error %.4f); over 0.05 %% in %d of %d pairs; wineserver %.4f %% waiting, %.4f %% held (means); rovanta.exe %.4f %%\n",
+             at, n, s, q(0.5), q(0.25), q(0.75), d[1], d[n], sum / n, sd / sqrt(n), over, n, on / n, off / n, prog / n
+    }'
+}
+if [ "$pairs" -gt 0 ]; then
+  in_pairs "$dir"
+  [ -z "$other" ] || in_pairs "$other"
+  exit 0
+fi
+
 before=$(alone)
 "$tmp/bare" &
 bare=$!
