@@ -295,13 +295,13 @@ C
   awk '/ = 64$/ { n++; if (!a) a = $1; b = $1 } END { printf "%d %.3f\n", n, b - a }' "$tmp/wait.strace" >"$tmp/wait.count"
   read -r waiting span <"$tmp/wait.count"
   awk '{ print ($4 - $5 * ($2 - $1) / ($3 - $2)), $2 - $1 }' "$tmp/burst.out" | sort -g | awk \
-      -v at="$at" -v n="$n" -v count="$count" -v waiting="$waiting" -v s="$seconds" '
+      -v at="$at" -v n="$n" -v rounds="$burst" -v count="$count" -v waiting="$waiting" -v s="$seconds" '
     { k++; d[k] = $1; dur += $2 }
     END {
       m = k % 2 ? d[(k + 1) / 2] : (d[k / 2] + d[k / 2 + 1]) / 2
       per = m / count; rate = waiting / s
-      printf "%s: a burst of %d rounds of the poll'"'"'s window requests, %d requests (%.1f an iteration) in %.3f s a burst: wineserver %.2f us a request (median; least %.2f, most %.2f); waiting, %d requests in %d s (%.2f a second): about %.4f %% of a core\n",
-             at, n, count, count / n, dur / k, per / 1e3, d[1] / count / 1e3, d[k] / count / 1e3, waiting, s, rate, 100 * per * rate / 1e9
+      printf "%s: %d bursts of %d iterations of the poll'"'"'s window requests, %d requests a burst (%.1f an iteration) in %.3f s: wineserver %.2f us a request (median; least %.2f, most %.2f); waiting, %d requests in %d s (%.2f a second): about %.4f %% of a core\n",
+             at, rounds, n, count, count / n, dur / k, per / 1e3, d[1] / count / 1e3, d[k] / count / 1e3, waiting, s, rate, 100 * per * rate / 1e9
     }'
 }
 if [ "$burst" -gt 0 ]; then
