@@ -32,6 +32,13 @@ bool Ascii8(const char* p) {
   return (word & 0x8080808080808080ULL) == 0;
 }
 
+// Where the run of plain ASCII that starts at `i` ends, eight bytes at a time.
+std::size_t PlainRunEnd(const char* in, std::size_t i, std::size_t n) {
+  while (i + 8 <= n && Ascii8(in + i)) i += 8;
+  while (i < n && static_cast<unsigned char>(in[i]) < 0x80) ++i;
+  return i;
+}
+
 }  // namespace
 
 char32_t NextCodePoint(std::string_view s, std::size_t& i) {
@@ -98,9 +105,7 @@ void AppendUtf8ToAnsi(std::string& out, std::string_view utf8) {
   const std::size_t n = utf8.size();
   out.reserve(out.size() + n);  // never longer than the UTF-8
   for (std::size_t i = 0; i < n;) {
-    std::size_t run = i;
-    while (run + 8 <= n && Ascii8(in + run)) run += 8;
-    while (run < n && static_cast<unsigned char>(in[run]) < 0x80) ++run;
+    const std::size_t run = PlainRunEnd(in, i, n);
     out.append(in + i, run - i);
     if (run == n) break;
     i = run;
@@ -169,9 +174,7 @@ void AppendAnsiToUtf8(std::string& out, std::string_view ansi) {
   const std::size_t n = ansi.size();
   out.reserve(out.size() + n);  // at least as long as the code page's text
   for (std::size_t i = 0; i < n;) {
-    std::size_t run = i;
-    while (run + 8 <= n && Ascii8(in + run)) run += 8;
-    while (run < n && static_cast<unsigned char>(in[run]) < 0x80) ++run;
+    const std::size_t run = PlainRunEnd(in, i, n);
     out.append(in + i, run - i);
     if (run == n) break;
     const Utf8Of& e = kUtf8Of[static_cast<unsigned char>(in[run])];

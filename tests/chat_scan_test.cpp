@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "forwarding_windows.h"
 #include "program/client/chat_scan_control.h"
 #include "program/client/client_ops.h"
 #include "world/sim_desktop.h"
@@ -338,10 +339,12 @@ namespace {
 
 // The desktop as seen through hooks on another process: its notices come,
 // late, except those lost; the reads of the pane are counted.
-class LateNotices : public WindowSystem {
+class LateNotices : public ForwardingWindows {
  public:
   explicit LateNotices(SimDesktop& desktop)
-      : d_(desktop), forward_(d_.AddChangeListener([this](Hwnd w, WindowChange c) {
+      : ForwardingWindows(desktop),
+        d_(desktop),
+        forward_(d_.AddChangeListener([this](Hwnd w, WindowChange c) {
           if (!losing) NotifyChange(w, c);
         })) {}
   ~LateNotices() override { d_.RemoveChangeListener(forward_); }
@@ -349,19 +352,6 @@ class LateNotices : public WindowSystem {
   bool losing = false;
   int lengths = 0, texts = 0;
 
-  Hwnd FindWindow(const char* c, const char* t) override { return d_.FindWindow(c, t); }
-  Hwnd FindWindowEx(Hwnd p, Hwnd a, const char* c, const char* t) override {
-    return d_.FindWindowEx(p, a, c, t);
-  }
-  Hwnd GetParent(Hwnd window) override { return d_.GetParent(window); }
-  LResult SendMessage(Hwnd w, std::uint32_t m, WParam wp, LParam lp) override {
-    return d_.SendMessage(w, m, wp, lp);
-  }
-  bool PostMessage(Hwnd w, std::uint32_t m, WParam wp, LParam lp) override {
-    return d_.PostMessage(w, m, wp, lp);
-  }
-  int GetWindowTextLength(Hwnd w) override { return d_.GetWindowTextLength(w); }
-  int GetWindowText(Hwnd w, char* b, int n) override { return d_.GetWindowText(w, b, n); }
   std::optional<std::size_t> GetControlTextLength(Hwnd w, Millis bound) override {
     ++lengths;
     return d_.GetControlTextLength(w, bound);
