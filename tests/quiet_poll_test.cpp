@@ -28,6 +28,7 @@ class TellingDesktop : public WindowSystem {
     });
   }
   std::size_t Polls() const { return poll_times_.size(); }
+  const std::set<Millis>& PollTimes() const { return poll_times_; }
   void CountFromHere() { poll_times_.clear(); }
 
   Hwnd FindWindow(const char* cls, const char* caption) override {
@@ -101,8 +102,8 @@ TEST(QuietPollTest, AQuietHourPollsAsOftenAsTheNoticesAllow) {
   };
   const Case cases[] = {
       {ChangeNotices::Complete, 1, 1},  // the first poll, then none
-      // A back-up poll every kBackupPoll, on the 9 ms grid (up to 8 ms later).
-      {ChangeNotices::Late, kHour / (AnsweringMachine::kBackupPoll + 9) - 10,
+      // A back-up poll at each back-up time.
+      {ChangeNotices::Late, kHour / AnsweringMachine::kBackupPoll,
        kHour / AnsweringMachine::kBackupPoll + 1},
       {ChangeNotices::None, kHour / 9 - 400, kHour / 9},  // every tick
   };
@@ -113,6 +114,24 @@ TEST(QuietPollTest, AQuietHourPollsAsOftenAsTheNoticesAllow) {
     EXPECT_GE(world.windows.Polls(), c.fewest) << static_cast<int>(c.kind);
     EXPECT_LE(world.windows.Polls(), c.most) << static_cast<int>(c.kind);
   }
+}
+
+TEST(QuietPollTest, WhereNoticesComeLateTheChatScanAndTheMachineBackUpTogether) {
+  // Both back-up polls, the chat scan's and the answering machine's, an hour
+  // long and begun at an odd time: each back-up time is one look-up of the
+  // frame for the two, and no other time is, but for the idle blocks' sends.
+  World world(ChangeNotices::Late);
+  world.RunUntil(world.loop.Now() + 1234);
+  world.Do([&] { world.program().ChooseMenuItem("messageidleon"); });
+  world.windows.CountFromHere();
+  const Millis start = world.loop.Now();
+  world.RunUntil(start + kHour);
+  std::size_t on_grid = 0, off_grid = 0;
+  for (const Millis t : world.windows.PollTimes()) ++(t % kBackUpPoll == 0 ? on_grid : off_grid);
+  EXPECT_GE(on_grid, static_cast<std::size_t>(kHour / kBackUpPoll));
+  EXPECT_LE(on_grid, static_cast<std::size_t>(kHour / kBackUpPoll + 1));
+  // Two schedules of their own would look it up some 720 times more.
+  EXPECT_LT(off_grid, static_cast<std::size_t>(kHour / kBackUpPoll / 4));
 }
 
 TEST(QuietPollTest, ARoomsChatWakesNoPollAndAnImAfterItIsAnswered) {

@@ -30,9 +30,8 @@ void PaneChatScan::StartScan() {
         [this](Hwnd window, WindowChange change) { OnChange(window, change); });
   }
   const ChangeNotices notices = ws.Notices();
-  if (poll_timer_ < 0 && notices != ChangeNotices::Complete) {
-    const Millis every = notices == ChangeNotices::Late ? kSlowPollInterval : kPollInterval;
-    poll_timer_ = loop_.AddTimer(every, [this] { BackUp(); });
+  if (poll_timer_ < 0 && notices == ChangeNotices::None) {
+    poll_timer_ = loop_.AddTimer(kPollInterval, [this] { BackUp(); });
   }
   if (!scanning_) {
     scanning_ = true;
@@ -41,11 +40,26 @@ void PaneChatScan::StartScan() {
     Scan(true);
   }
   if (poll_timer_ >= 0) loop_.EnableTimer(poll_timer_, true);
+  if (notices == ChangeNotices::Late) ScheduleBackUp();
+}
+
+void PaneChatScan::ScheduleBackUp() {
+  if (backup_due_ || !scanning_) return;
+  backup_due_ = true;
+  loop_.ScheduleAt(NextBackUpPoll(loop_.Now()), [this, generation = generation_,
+                                                  alive = std::weak_ptr<const int>(alive_)] {
+    // Stopped since (a start schedules its own), or gone with the scan.
+    if (alive.expired() || generation != generation_) return;
+    backup_due_ = false;
+    ScheduleBackUp();
+    BackUp();
+  });
 }
 
 void PaneChatScan::StopScan() {
   scanning_ = false;
   ++generation_;
+  backup_due_ = false;
   if (poll_timer_ >= 0) loop_.EnableTimer(poll_timer_, false);
   client_.windows().RemoveChangeListener(listener_);
   listener_ = 0;

@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,7 +36,8 @@ class PaneChatScan : public ChatScan {
   // poll only backs up a notice lost and a client started again (another
   // process, whose changes nobody hooked yet). Each poll of another process's
   // windows costs a few dozen system round trips, so it runs seldom.
-  static constexpr Millis kSlowPollInterval = 5000;
+  // It runs at the back-up times the answering machine's poll shares.
+  static constexpr Millis kSlowPollInterval = kBackUpPoll;
   // There, a back-up poll that finds the followed room still on top asks
   // only for the pane's length and reads the text where it moved. A pane
   // that keeps only its end can keep its length while its text moves, so
@@ -69,6 +71,7 @@ class PaneChatScan : public ChatScan {
   // The back-up poll: the same as Scan(true), but cheaper while the room
   // followed is still on top and (where notices come) the pane kept its length.
   void BackUp();
+  void ScheduleBackUp();  // the next back-up poll, where none is on its way
   void Run(bool follow, Hwnd frame);  // Scan and BackUp (a frame: from BackUp)
   void Follow();    // follows the top room's pane
   // Whether the room followed is still the first of the client's windows
@@ -100,7 +103,9 @@ class PaneChatScan : public ChatScan {
   ChatLineHandler handler_;
   bool scanning_ = false;
   WindowSystem::ListenerId listener_ = 0;
-  EventLoop::TimerId poll_timer_ = -1;
+  EventLoop::TimerId poll_timer_ = -1;  // where there are no notices
+  bool backup_due_ = false;  // a back-up poll is on its way (where notices come late)
+  std::shared_ptr<const int> alive_ = std::make_shared<const int>(0);  // gone with the scan
   std::uint64_t generation_ = 0;  // a new one at each stop: lines on their way are dropped
   Hwnd room_ = 0;  // the room followed, whose first pane is pane_
   Hwnd pane_ = 0;

@@ -40,6 +40,15 @@ inline constexpr const char* kWelcomePrefix = "Welcome, ";
 // How long each of SendInstantMessage's two waits may last.
 inline constexpr Millis kImWaitLimit = 10000;
 
+// Where the client's change notices may come late, the chat scan and the
+// answering machine each back them up with a poll of the client's windows.
+// Both poll at the same times, the multiples of kBackUpPoll on the loop's
+// clock, so that a program that waits wakes once for the two, not twice: on
+// a system whose every call to another process's windows is a round trip,
+// waking is what a quiet poll costs most.
+inline constexpr Millis kBackUpPoll = 5000;
+inline constexpr Millis NextBackUpPoll(Millis now) { return (now / kBackUpPoll + 1) * kBackUpPoll; }
+
 class ClientOps {
  public:
   ClientOps(WindowSystem& windows, EventLoop& loop) : ws_(windows), loop_(loop) {}

@@ -22,10 +22,12 @@
 // answer holds Timer5 (enabled, on its 9 ms grid, its ticks skipped) until the
 // next change, which releases it for the next grid point: every answer comes
 // at the tick it would have come at anyway. Where the notices may come late,
-// a back-up poll runs at least every kBackupPoll; where there are none, every
-// tick polls.
+// a back-up poll runs at the next of the back-up times it shares with the
+// chat scan (NextBackUpPoll), at most kBackupPoll later; where there are
+// none, every tick polls.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -66,8 +68,8 @@ class AnsweringMachine {
   // How long a read of an IM window waits for the client: the poll runs on
   // the program's thread, and a window not read is read at a later poll.
   static constexpr Millis kReadBound = 100;
-  // As seldom as the chat scan's back-up poll, for the same reasons.
-  static constexpr Millis kBackupPoll = 5000;
+  // As seldom as the chat scan's back-up poll, and with it.
+  static constexpr Millis kBackupPoll = kBackUpPoll;
   // How many of the last answers a start looks for.
   static constexpr std::size_t kRemembered = 8;
 
@@ -77,14 +79,20 @@ class AnsweringMachine {
   SettingsStore& settings_;
   Announcements& announce_;
   EventLoop::TimerId timer_;
-  // Nothing to answer until the client's windows change, or until `backup`.
-  void Quiet(Hwnd frame, Millis backup = kNever);  // `frame`: the client's, as this poll found it
+  // Nothing to answer until the client's windows change, or (where notices
+  // may come late) until the next back-up time. `frame`: the client's, as
+  // this poll found it.
+  void Quiet(Hwnd frame);
   // The conversation pane's text; nothing where the client did not answer.
   std::optional<std::string> ReadConversation(Hwnd im, Hwnd pane);
 
   bool answering_ = false;
   WindowSystem::ListenerId listener_ = 0;
   std::vector<Hwnd> closing_;  // answered and closed, and not gone yet
+  Millis backup_at_ = kNever;  // the back-up poll on its way, if one is
+  bool quiet_ = false;         // the last poll found nothing to answer
+  // Gone with the machine: the back-up poll on its way then does nothing.
+  std::shared_ptr<const int> alive_ = std::make_shared<const int>(0);
   Hwnd unfinished_ = 0;          // the IM window last polled and not answered
   Millis answered_for_ = 0;      // how long the client has answered for it since
   std::optional<Millis> last_answered_;  // the last poll that read it, since a poll that did not
