@@ -35,7 +35,7 @@ C
 cc -O2 -o "$tmp/bare" "$tmp/bare.c"
 
 # Time on a CPU in nanoseconds, and context switches, of all a process's threads.
-ticks() { cat /proc/"$1"/task/*/schedstat | awk '{ s += $1 } END { printf "%d\n", s }'; }
+ticks() { cat /proc/"$1"/task/*/schedstat | awk '{ s += $1 } END { printf "%.0f\n", s }'; }
 switches() { cat /proc/"$1"/task/*/status | awk '/ctxt_switches/ { s += $2 } END { print s }'; }
 main_switches() { awk '/ctxt_switches/ { s += $2 } END { print s }' /proc/"$1"/status; }
 

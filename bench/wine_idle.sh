@@ -122,7 +122,9 @@ int main(void) { for (;;) poll(0, 0, 9); }
 C
 cc -O2 -o "$tmp/bare" "$tmp/bare.c"
 
-ns() { cat /proc/"$1"/task/*/schedstat | awk '{ s += $1 } END { printf "%d\n", s }'; }
+# "%.0f", not "%d": mawk's "%d" stops at 2^31 - 1, which a server's run time
+# passes after 2.1 s, and every window after it would read nothing.
+ns() { cat /proc/"$1"/task/*/schedstat | awk '{ s += $1 } END { printf "%.0f\n", s }'; }
 switches() { cat /proc/"$1"/task/*/status | awk '/ctxt_switches/ { s += $2 } END { print s }'; }
 # The wineserver of this prefix works in a folder named after the prefix's
 # device and inode.
