@@ -4,8 +4,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
-#include <mutex>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -252,8 +250,11 @@ struct User32WindowSystem::Read {
 // It may be in a send to a client that sleeps when the program ends, so it
 // shares what it needs and is left to end by itself.
 struct User32WindowSystem::Reader {
-  std::mutex mutex;
-  std::condition_variable wake;
+  // The system's own lock and condition rather than the C++ library's: on
+  // Wine those of the library are semaphores, each hand-over two round trips
+  // to the server, where these wait and wake in the process.
+  SRWLOCK lock = SRWLOCK_INIT;
+  CONDITION_VARIABLE wake = CONDITION_VARIABLE_INIT;
   std::shared_ptr<Read> next;  // handed over, not started yet
   bool stop = false;
   // Set as each read finishes (auto-reset): one event for the reader's life
@@ -268,12 +269,12 @@ struct User32WindowSystem::Reader {
   static void Serve(std::shared_ptr<Reader> self) {
     for (;;) {
       std::shared_ptr<Read> read;
-      {
-        std::unique_lock lock(self->mutex);
-        self->wake.wait(lock, [&] { return self->stop || self->next; });
-        if (self->stop) return;
-        read = std::move(self->next);
-      }
+      AcquireSRWLockExclusive(&self->lock);
+      while (!self->stop && !self->next) SleepConditionVariableSRW(&self->wake, &self->lock, INFINITE, 0);
+      const bool stop = self->stop;
+      if (!stop) read = std::move(self->next);
+      ReleaseSRWLockExclusive(&self->lock);
+      if (stop) return;
       read->Run(self->done);
     }
   }
@@ -281,11 +282,10 @@ struct User32WindowSystem::Reader {
 
 void User32WindowSystem::StopReader() {
   if (!reader_) return;
-  {
-    std::lock_guard lock(reader_->mutex);
-    reader_->stop = true;
-  }
-  reader_->wake.notify_one();
+  AcquireSRWLockExclusive(&reader_->lock);
+  reader_->stop = true;
+  ReleaseSRWLockExclusive(&reader_->lock);
+  WakeConditionVariable(&reader_->wake);
   reader_.reset();
 }
 
@@ -308,11 +308,10 @@ std::shared_ptr<User32WindowSystem::Read> User32WindowSystem::Background(Hwnd wi
     reader_ = std::move(reader);
   }
   reading_ = read;
-  {
-    std::lock_guard lock(reader_->mutex);
-    reader_->next = read;
-  }
-  reader_->wake.notify_one();
+  AcquireSRWLockExclusive(&reader_->lock);
+  reader_->next = read;
+  ReleaseSRWLockExclusive(&reader_->lock);
+  WakeConditionVariable(&reader_->wake);
   // Meanwhile messages sent to this thread are handled, as during a send.
   const ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(std::max<Millis>(bound, 0));
   for (;;) {

@@ -22,7 +22,10 @@ struct Win32LoopBackend::Proc {
       auto* self = reinterpret_cast<Win32LoopBackend*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
       if (self) {
         if (msg == kWakeMessage) self->wake_posted_ = false;
-        if (msg == WM_TIMER) self->StopWakeTimer();
+        // A fired timer stands until it is set again, which replaces it:
+        // the loop sets the next wake-up as it runs what is due, so the
+        // timer is killed only where nothing set it by the next sleep.
+        if (msg == WM_TIMER) self->wake_timer_spent_ = true;
         if (self->loop_) self->loop_->Wake();
         return 0;
       }
@@ -67,6 +70,7 @@ Millis Win32LoopBackend::Now() {
 
 void Win32LoopBackend::StopWakeTimer() {
   // Each call is a round trip to the system: none for a timer not standing.
+  wake_timer_spent_ = false;
   if (!wake_timer_) return;
   KillTimer(static_cast<HWND>(window_), kWakeTimer);
   wake_timer_ = false;
@@ -82,10 +86,12 @@ void Win32LoopBackend::ArmWake(Millis when) {
   }
   // Set again under the same id, a standing timer is replaced: no kill first.
   // Where that fails, one may still stand, and is killed when next asked.
-  wake_timer_ = SetTimer(hwnd, kWakeTimer,
-                         static_cast<UINT>(std::clamp<Millis>(wait, USER_TIMER_MINIMUM, 0x7FFFFFFF)),
-                         nullptr) != 0 ||
-                wake_timer_;
+  const bool set =
+      SetTimer(hwnd, kWakeTimer,
+               static_cast<UINT>(std::clamp<Millis>(wait, USER_TIMER_MINIMUM, 0x7FFFFFFF)),
+               nullptr) != 0;
+  wake_timer_ = set || wake_timer_;
+  if (set) wake_timer_spent_ = false;
 }
 
 bool Win32LoopBackend::HandleOne() {
@@ -121,6 +127,7 @@ void Win32LoopBackend::Sleep(Millis until) {
     if (interrupted_ || loop_->Ended()) break;
     const Millis now = Now();
     if (now >= until) break;
+    if (wake_timer_spent_) StopWakeTimer();  // nothing set it again: it must not fire again
     const DWORD wait = until == kNever
                            ? INFINITE
                            : static_cast<DWORD>(std::min<Millis>(until - now, 0x7FFFFFFE));

@@ -48,7 +48,9 @@ class Win32LoopBackend : public LoopBackend {
   long long frequency_ = 1;
   bool interrupted_ = false;
   bool wake_posted_ = false;
-  bool wake_timer_ = false;  // the wake-up timer stands (set, not fired or killed yet)
+  bool wake_timer_ = false;  // the wake-up timer stands (set, and not killed yet)
+  // It fired and was not set again since: it stands, and would fire again.
+  bool wake_timer_spent_ = false;
 };
 
 class Win32EventLoop final : private Win32LoopBackend, public EventLoop {
