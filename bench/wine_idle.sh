@@ -21,7 +21,8 @@
 # waiting, one with its process held by SIGSTOP (its requests stop, the
 # stand-in, Wine's own processes and the machine go on), in the order AB, BA,
 # AB, ... so that a steady drift cancels too. Each pair gives the difference;
-# the median and the spread over the pairs are printed. The load's drift over
+# the median and the spread over the pairs are printed, and what it comes
+# to over the run's real time (below, at the end of in_pairs). The load's drift over
 # minutes, which swamps the difference of two whole minutes, falls out pair by
 # pair. Run times from schedstat (ns), not the 10 ms ticks of stat. What a
 # held process still costs the server (its timers falling due, one wake of a
@@ -207,6 +208,23 @@ in_pairs() {
       printf "%s, %d pairs of %d s (%d void): wineserver due to rovanta.exe, median %.4f %% of a core (quartiles %.4f to %.4f, least %.4f, most %.4f; mean %.4f, standard error %.4f); over 0.05 %% in %d of %d pairs; wineserver %.4f %% waiting, %.4f %% held (means); rovanta.exe %.4f %%\n",
              at, n, s, void, q(0.5), q(0.25), q(0.75), d[1], d[n], sum / n, sd / sqrt(n), over, n, on / n, off / n, prog / n
     }'
+  # Every idle block falls into a window with rovanta.exe running (one due
+  # while it is held comes once it is let go), so the pairs carry the blocks
+  # of the whole run in half its time. Over the run's real time, rovanta.exe
+  # costs the server what it costs between blocks plus the blocks spread over
+  # all of it: (quiet + mean) / 2, the windows being as long held as running.
+  # Between blocks: the pairs whose running window saw no block (the stand-in
+  # under 0.05 % of a core there).
+  awk -v at="$at" '
+    { all += $1 - $4; n++ }
+    $3 < 0.05 { q[++k] = $1 - $4 }
+    END {
+      if (k == 0) { printf "%s: no pair without an idle block: no estimate over time\n", at; exit }
+      for (i = 1; i <= k; i++) for (j = i + 1; j <= k; j++) if (q[j] < q[i]) { t = q[i]; q[i] = q[j]; q[j] = t }
+      quiet = k % 2 ? q[(k + 1) / 2] : (q[k / 2] + q[k / 2 + 1]) / 2
+      printf "%s: between idle blocks (%d pairs) wineserver due to rovanta.exe %.4f %% of a core (median); over the run'"'"'s time, its idle blocks spread over all of it, %.4f %%\n",
+             at, k, quiet, (quiet + all / n) / 2
+    }' "$tmp/pairs"
 }
 # The server's CPU per request, from R rounds of a burst of the window
 # requests a back-up poll makes (the stand-in's frame, MDI area, top room and
