@@ -24,9 +24,12 @@ struct Win32LoopBackend::Proc {
         if (msg == kWakeMessage) self->wake_posted_ = false;
         // A fired timer stands until it is set again, which replaces it:
         // the loop sets the next wake-up as it runs what is due, so the
-        // timer is killed only where nothing set it by the next sleep.
+        // timer is killed only where nothing set it: here, where the loop
+        // ran what was due (a toolkit's own loop runs), or else by the next
+        // sleep of ours.
         if (msg == WM_TIMER) self->wake_timer_spent_ = true;
         if (self->loop_) self->loop_->Wake();
+        if (self->wake_timer_spent_ && !self->interrupted_) self->StopWakeTimer();
         return 0;
       }
     }
