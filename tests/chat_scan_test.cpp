@@ -431,5 +431,58 @@ TEST(ChatScanTest, TheBackUpPollReadsTheTextOnlyWhereItMayHaveMoved) {
   EXPECT_EQ(reported, (std::vector<std::string>{"Bob|told", "Cy|lost", "Dee|sam", "Eve|after"}));
 }
 
+// As on a system whose notices come from hooks on the client's process: none
+// until a client is found and watched, late ones after. The client may start
+// after the scan; the look-ups of its frame are counted.
+class HookedOnceFound : public LateNotices {
+ public:
+  using LateNotices::LateNotices;
+  bool client_up = false;
+  int lookups = 0;
+
+  Hwnd FindWindow(const char* c, const char* t) override {
+    if (std::string(c) != cls::Frame) return LateNotices::FindWindow(c, t);
+    ++lookups;
+    return client_up ? LateNotices::FindWindow(c, t) : 0;
+  }
+  void WatchOwnerOf(Hwnd window) override { hooked_ = hooked_ || window != 0; }
+  ChangeNotices Notices() const override { return hooked_ ? ChangeNotices::Late : ChangeNotices::None; }
+
+ private:
+  bool hooked_ = false;
+};
+
+// Started before the client, the scan looks for it at the back-up times, not
+// at the pace of a scan that nothing tells; once it is found, its notices
+// come, and the scan keeps to the back-up times.
+TEST(ChatScanTest, AClientStartedAfterTheScanIsLookedForAndFollowedAtTheBackUpTimes) {
+  Room room;
+  HookedOnceFound windows(room.desktop);
+  PaneChatScan scan(windows, room.loop);
+  std::vector<std::string> reported;
+  scan.SetChatLineHandler([&](const std::string& name, const std::string& text) {
+    reported.push_back(name + "|" + text);
+  });
+  constexpr Millis kMinute = 60000;
+  constexpr int kBackUps = kMinute / PaneChatScan::kSlowPollInterval;
+  scan.StartScan();
+  room.loop.WaitUntil(room.loop.Now() + kMinute);
+  // Twice a poll, its own look-up and the top room's: 480 at the untold pace.
+  EXPECT_LE(windows.lookups, 2 * (kBackUps + 1));
+
+  windows.client_up = true;
+  room.loop.WaitUntil(room.loop.Now() + PaneChatScan::kSlowPollInterval + 1);
+  room.loop.RunPending();
+  ASSERT_EQ(windows.Notices(), ChangeNotices::Late);
+  room.Apply(Add("Bob:\tfound\r\n"));
+  room.loop.RunPending();
+  EXPECT_EQ(reported, std::vector<std::string>{"Bob|found"});
+
+  windows.lookups = 0;
+  room.loop.WaitUntil(room.loop.Now() + kMinute);
+  EXPECT_GE(windows.lookups, kBackUps - 1);
+  EXPECT_LE(windows.lookups, kBackUps + 1);
+}
+
 }  // namespace
 }  // namespace rovanta

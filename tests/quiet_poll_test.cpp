@@ -32,9 +32,13 @@ class TellingDesktop : public WindowSystem {
   void CountFromHere() { poll_times_.clear(); }
 
   Hwnd FindWindow(const char* cls, const char* caption) override {
-    if (cls != nullptr && std::string(cls) == client_class::Frame) poll_times_.insert(loop_.Now());
+    if (cls != nullptr && std::string(cls) == client_class::Frame) {
+      poll_times_.insert(loop_.Now());
+      if (!client_up) return 0;
+    }
     return d_.FindWindow(cls, caption);
   }
+  bool client_up = true;  // false: as if no client ran
   Hwnd FindWindowEx(Hwnd parent, Hwnd after, const char* cls, const char* caption) override {
     return d_.FindWindowEx(parent, after, cls, caption);
   }
@@ -132,6 +136,24 @@ TEST(QuietPollTest, WhereNoticesComeLateTheChatScanAndTheMachineBackUpTogether) 
   EXPECT_LE(on_grid, static_cast<std::size_t>(kHour / kBackUpPoll + 1));
   // Two schedules of their own would look it up some 720 times more.
   EXPECT_LT(off_grid, static_cast<std::size_t>(kHour / kBackUpPoll / 4));
+}
+
+TEST(QuietPollTest, WhileNoClientRunsThePollLooksForOneAtTheBackUpTimesAlone) {
+  // Where nothing tells of changes, every tick polls a running client; with
+  // none running, there is nothing to answer until one starts.
+  World world(ChangeNotices::None);
+  world.windows.client_up = false;
+  world.windows.CountFromHere();
+  const Millis start = world.loop.Now();
+  world.RunUntil(start + kHour);
+  EXPECT_LE(world.windows.Polls(), static_cast<std::size_t>(kHour / kBackUpPoll + 2));
+  // The client back: an IM is answered.
+  world.windows.client_up = true;
+  world.RunUntil(world.loop.Now() + kBackUpPoll);
+  world.client.Im("Cy", "there?");
+  world.RunUntil(world.loop.Now() + 10000);
+  ASSERT_FALSE(world.answers.seen.empty());
+  EXPECT_NE(world.answers.seen.back().find("closed Cy"), std::string::npos);
 }
 
 TEST(QuietPollTest, ARoomsChatWakesNoPollAndAnImAfterItIsAnswered) {

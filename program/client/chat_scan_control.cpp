@@ -22,16 +22,13 @@ PaneChatScan::~PaneChatScan() { client_.windows().RemoveChangeListener(listener_
 
 void PaneChatScan::StartScan() {
   WindowSystem& ws = client_.windows();
+  const Hwnd frame = ws.FindWindow(client_class::Frame, nullptr);
   if (listener_ == 0) {
     // The notices are about the client's windows only, and only while
     // scanning: what other programs do costs nothing.
-    ws.WatchOwnerOf(ws.FindWindow(client_class::Frame, nullptr));
+    ws.WatchOwnerOf(frame);
     listener_ = ws.AddChangeListener(
         [this](Hwnd window, WindowChange change) { OnChange(window, change); });
-  }
-  const ChangeNotices notices = ws.Notices();
-  if (poll_timer_ < 0 && notices == ChangeNotices::None) {
-    poll_timer_ = loop_.AddTimer(kPollInterval, [this] { BackUp(); });
   }
   if (!scanning_) {
     scanning_ = true;
@@ -39,8 +36,19 @@ void PaneChatScan::StartScan() {
     pane_ = 0;
     Scan(true);
   }
-  if (poll_timer_ >= 0) loop_.EnableTimer(poll_timer_, true);
-  if (notices == ChangeNotices::Late) ScheduleBackUp();
+  Pace(frame);
+}
+
+void PaneChatScan::Pace(Hwnd frame) {
+  // Where nothing tells of changes to a running client, the poll is all
+  // there is. Where they come late, or where no client runs (nothing to read
+  // until one starts, which takes seconds, and its notices come once it is
+  // found), the back-up times are often enough.
+  const ChangeNotices notices = client_.windows().Notices();
+  const bool fast = notices == ChangeNotices::None && frame != 0;
+  if (fast && poll_timer_ < 0) poll_timer_ = loop_.AddTimer(kPollInterval, [this] { BackUp(); });
+  if (poll_timer_ >= 0 && loop_.TimerEnabled(poll_timer_) != fast) loop_.EnableTimer(poll_timer_, fast);
+  if (!fast && notices != ChangeNotices::Complete) ScheduleBackUp();
 }
 
 void PaneChatScan::ScheduleBackUp() {
@@ -51,8 +59,7 @@ void PaneChatScan::ScheduleBackUp() {
     // Stopped since (a start schedules its own), or gone with the scan.
     if (alive.expired() || generation != generation_) return;
     backup_due_ = false;
-    ScheduleBackUp();
-    BackUp();
+    BackUp();  // which schedules the next, where one is wanted
   });
 }
 
@@ -108,6 +115,7 @@ void PaneChatScan::BackUp() {
   WindowSystem& windows = client_.windows();
   const Hwnd frame = windows.FindWindow(client_class::Frame, nullptr);
   windows.WatchOwnerOf(frame);
+  Pace(frame);
   Run(true, frame);
 }
 

@@ -71,6 +71,8 @@ class PaneChatScan : public ChatScan {
   // The back-up poll: the same as Scan(true), but cheaper while the room
   // followed is still on top and (where notices come) the pane kept its length.
   void BackUp();
+  // Polls as often as the notices and the client (`frame`, or none) need.
+  void Pace(Hwnd frame);
   void ScheduleBackUp();  // the next back-up poll, where none is on its way
   void Run(bool follow, Hwnd frame);  // Scan and BackUp (a frame: from BackUp)
   void Follow();    // follows the top room's pane
@@ -103,7 +105,7 @@ class PaneChatScan : public ChatScan {
   ChatLineHandler handler_;
   bool scanning_ = false;
   WindowSystem::ListenerId listener_ = 0;
-  EventLoop::TimerId poll_timer_ = -1;  // where there are no notices
+  EventLoop::TimerId poll_timer_ = -1;  // where a running client's changes go untold
   bool backup_due_ = false;  // a back-up poll is on its way (where notices come late)
   std::shared_ptr<const int> alive_ = std::make_shared<const int>(0);  // gone with the scan
   std::uint64_t generation_ = 0;  // a new one at each stop: lines on their way are dropped

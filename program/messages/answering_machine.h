@@ -24,7 +24,7 @@
 // at the tick it would have come at anyway. Where the notices may come late,
 // a back-up poll runs at the next of the back-up times it shares with the
 // chat scan (NextBackUpPoll), at most kBackupPoll later; where there are
-// none, every tick polls.
+// none, every tick polls, but for the back-up times alone while no client runs.
 #pragma once
 
 #include <memory>
@@ -90,7 +90,7 @@ class AnsweringMachine {
   WindowSystem::ListenerId listener_ = 0;
   std::vector<Hwnd> closing_;  // answered and closed, and not gone yet
   Millis backup_at_ = kNever;  // the back-up poll on its way, if one is
-  bool quiet_ = false;         // the last poll found nothing to answer
+  bool quiet_ = false;         // the last poll found nothing to answer, and held the timer
   // Gone with the machine: the back-up poll on its way then does nothing.
   std::shared_ptr<const int> alive_ = std::make_shared<const int>(0);
   Hwnd unfinished_ = 0;          // the IM window last polled and not answered
