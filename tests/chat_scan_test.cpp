@@ -382,7 +382,7 @@ TEST(ChatScanTest, TheBackUpPollReadsTheTextOnlyWhereItMayHaveMoved) {
   });
   scan.StartScan();
   const auto polls = [&](int n) {
-    room.loop.WaitUntil(room.loop.Now() + n * PaneChatScan::kSlowPollInterval + 1);
+    room.loop.WaitUntil(room.loop.Now() + n * kBackUpPoll + 1);
     room.loop.RunPending();
   };
 
@@ -464,14 +464,14 @@ TEST(ChatScanTest, AClientStartedAfterTheScanIsLookedForAndFollowedAtTheBackUpTi
     reported.push_back(name + "|" + text);
   });
   constexpr Millis kMinute = 60000;
-  constexpr int kBackUps = kMinute / PaneChatScan::kSlowPollInterval;
+  constexpr int kBackUps = kMinute / kBackUpPoll;
   scan.StartScan();
   room.loop.WaitUntil(room.loop.Now() + kMinute);
   // Twice a poll, its own look-up and the top room's: 480 at the untold pace.
   EXPECT_LE(windows.lookups, 2 * (kBackUps + 1));
 
   windows.client_up = true;
-  room.loop.WaitUntil(room.loop.Now() + PaneChatScan::kSlowPollInterval + 1);
+  room.loop.WaitUntil(room.loop.Now() + kBackUpPoll + 1);
   room.loop.RunPending();
   ASSERT_EQ(windows.Notices(), ChangeNotices::Late);
   room.Apply(Add("Bob:\tfound\r\n"));

@@ -107,8 +107,8 @@ TEST(QuietPollTest, AQuietHourPollsAsOftenAsTheNoticesAllow) {
   const Case cases[] = {
       {ChangeNotices::Complete, 1, 1},  // the first poll, then none
       // A back-up poll at each back-up time.
-      {ChangeNotices::Late, kHour / AnsweringMachine::kBackupPoll,
-       kHour / AnsweringMachine::kBackupPoll + 1},
+      {ChangeNotices::Late, kHour / kBackUpPoll,
+       kHour / kBackUpPoll + 1},
       {ChangeNotices::None, kHour / 9 - 400, kHour / 9},  // every tick
   };
   for (const Case& c : cases) {

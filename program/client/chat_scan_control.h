@@ -35,9 +35,8 @@ class PaneChatScan : public ChatScan {
   // Where notices come late (hooks out of context), they still come: the
   // poll only backs up a notice lost and a client started again (another
   // process, whose changes nobody hooked yet). Each poll of another process's
-  // windows costs a few dozen system round trips, so it runs seldom.
-  // It runs at the back-up times the answering machine's poll shares.
-  static constexpr Millis kSlowPollInterval = kBackUpPoll;
+  // windows costs a few dozen system round trips, so it runs seldom: at the
+  // back-up times (kBackUpPoll), which the answering machine's poll shares.
   // There, a back-up poll that finds the followed room still on top asks
   // only for the pane's length and reads the text where it moved. A pane
   // that keeps only its end can keep its length while its text moves, so

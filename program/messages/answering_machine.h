@@ -23,7 +23,7 @@
 // next change, which releases it for the next grid point: every answer comes
 // at the tick it would have come at anyway. Where the notices may come late,
 // a back-up poll runs at the next of the back-up times it shares with the
-// chat scan (NextBackUpPoll), at most kBackupPoll later; where there are
+// chat scan (NextBackUpPoll), at most kBackUpPoll later; where there are
 // none, every tick polls, but for the back-up times alone while no client runs.
 #pragma once
 
@@ -68,8 +68,6 @@ class AnsweringMachine {
   // How long a read of an IM window waits for the client: the poll runs on
   // the program's thread, and a window not read is read at a later poll.
   static constexpr Millis kReadBound = 100;
-  // As seldom as the chat scan's back-up poll, and with it.
-  static constexpr Millis kBackupPoll = kBackUpPoll;
   // How many of the last answers a start looks for.
   static constexpr std::size_t kRemembered = 8;
 
