@@ -46,11 +46,11 @@ constexpr std::uint32_t kBackspace = 8;
 constexpr std::uint32_t kTab = 9;
 constexpr std::uint32_t kCarriageReturn = 13;
 
-// Texts cross user32's A calls as C strings: a NUL ends them.
-std::string UpToNul(std::string text) {
+// Texts cross user32's A calls as C strings: a NUL ends them. Cut in place
+// (GCC 12 at -O3 warned of a moved-from temporary read uninitialized).
+void CutAtNul(std::string& text) {
   const std::size_t nul = text.find('\0');
   if (nul != std::string::npos) text.resize(nul);
-  return text;
 }
 
 std::string_view UpToNul(std::string_view text) {
@@ -109,7 +109,8 @@ Hwnd SimDesktop::Create(Hwnd parent, std::string_view cls, std::string text,
   w.handle = static_cast<Hwnd>(slot) | (uses << 16);
   w.parent = parent;
   w.cls = std::string(cls);
-  w.text = UpToNul(std::move(text));
+  w.text = std::move(text);
+  CutAtNul(w.text);
   w.dropped = 0;
   w.control = control;
   w.caption = control == Control::Plain ? std::string() : w.text;
@@ -170,7 +171,8 @@ std::string_view SimDesktop::Text(Hwnd window) const {
 void SimDesktop::SetText(Hwnd window, std::string text) {
   Window* w = Get(window);
   if (w == nullptr) return;
-  w->text = UpToNul(std::move(text));
+  w->text = std::move(text);
+  CutAtNul(w->text);
   w->dropped = 0;
   w->caret = 0;
   NotifyChange(window, WindowChange::TextChanged);
