@@ -3,6 +3,9 @@
 
 resources/background.bmp: 158 x 58, 24-bit, dark so the green labels stand out.
 resources/icon.png: 32 x 32, a green "R" on black.
+resources/icons/: the same icon at the sizes desktops and software centres
+ask for (rovanta-SIZE.png, 16 to 256; icon.png is the 32 x 32 one) and
+drawn to scale (rovanta.svg).
 Standard library only; run from the repository's top folder.
 """
 import math
@@ -56,13 +59,20 @@ GLYPH_R = [
 ]
 
 
-def icon(size=32, scale=4):
+ICON_SIZES = (16, 24, 32, 48, 64, 128, 256)  # packaging/CMakeLists.txt installs each
+
+
+def icon(size=32):
+    # The glyph and the frame grow with the icon: at 32 x 32, cells of 4
+    # pixels and a frame of 1.
+    scale = size // 8
+    frame = max(1, size // 32)
     pixels = []
     ox = (size - 5 * scale) // 2
     oy = (size - 7 * scale) // 2
     for y in range(size):
         for x in range(size):
-            edge = x in (0, size - 1) or y in (0, size - 1)
+            edge = min(x, y, size - 1 - x, size - 1 - y) < frame
             gx, gy = (x - ox) // scale, (y - oy) // scale
             lit = 0 <= gx < 5 and 0 <= gy < 7 and GLYPH_R[gy][gx] == "1"
             if lit:
@@ -92,6 +102,21 @@ def write_png(path, width, height, pixels):
         f.write(png)
 
 
+def write_svg(path):
+    # On a 32 x 32 grid, as the 32 x 32 picture is drawn.
+    cells = "".join('<rect x="%d" y="%d" width="4" height="4"/>' % (6 + 4 * gx, 2 + 4 * gy)
+                    for gy, row in enumerate(GLYPH_R) for gx, c in enumerate(row) if c == "1")
+    with open(path, "w") as f:
+        f.write('<svg xmlns="http://www.w3.org/2000/svg" width="32" height="32" viewBox="0 0 32 32">\n'
+                '<rect width="32" height="32" fill="#007800"/>\n'
+                '<rect x="1" y="1" width="30" height="30" fill="#000000"/>\n'
+                '<g fill="#00ff00">%s</g>\n</svg>\n' % cells)
+
+
 if __name__ == "__main__":
     write_bmp("resources/background.bmp", 158, 58, background())
     write_png("resources/icon.png", 32, 32, icon())
+    for size in ICON_SIZES:
+        if size != 32:
+            write_png("resources/icons/rovanta-%d.png" % size, size, size, icon(size))
+    write_svg("resources/icons/rovanta.svg")
