@@ -25,7 +25,8 @@ class Rovanta:
 
     def __init__(self, x, home=None):
         self.x = x
-        self.home = home or tempfile.mkdtemp(prefix="rovanta-home-")
+        # Inside the display's own folder, which goes with the display.
+        self.home = home or tempfile.mkdtemp(prefix="rovanta-home-", dir=x.dir)
         runtime = os.path.join(self.home, "runtime")
         os.makedirs(runtime, 0o700, exist_ok=True)
         self.log = os.path.join(self.home, "client.log")
