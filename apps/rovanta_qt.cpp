@@ -8,13 +8,10 @@
 // quits the client only; Rovanta goes on as with no client, and the
 // application ends once both are gone.
 //
-// Options for development (the program itself takes none; apps/dev_modes.h):
-//   --measure-idle-cpu SECONDS   run offscreen with message idle and the answering
-//                                machine on, and print the CPU share while waiting
-//   --screenshot FILE            save a picture of the screen once the greeting is
-//                                over, then quit (tools/screenshot.sh uses it)
-//   --client-log FILE            also write each line of the stand-in's "What the
-//                                client did" to FILE (the X display tests read it)
+// Its options are said once, in cmake/usage.cmake, for --help and the manual
+// page alike. Those for development (apps/dev_modes.h): --measure-idle-cpu,
+// --screenshot (tools/screenshot.sh uses it), --client-log (the X display
+// tests read it).
 #include <QApplication>
 #include <QIcon>
 #include <QMessageBox>
@@ -31,6 +28,7 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -38,6 +36,7 @@
 #include "apps/dev_modes.h"
 #include "program/client/chat_scan_control.h"
 #include "files/file_storage.h"
+#include "files/login_start.h"
 #include "qt/qt_loop.h"
 #include "world/sim_desktop.h"
 #include "program/shell/layout.h"
@@ -47,16 +46,12 @@
 #include "sim/simulator.h"
 #include "qt/standin/standin_window.h"
 #include "rovanta_config.h"
+#include "rovanta_usage.h"
 #include "world/standin_client.h"
 
 namespace {
 
 using rovanta::Millis;
-
-constexpr const char* kUsage =
-    "usage: rovanta [--measure-idle-cpu SECONDS | --screenshot FILE] [--client-log FILE]\n"
-    "       rovanta --version\n"
-    "Starts Rovanta on a simulated desktop beside a stand-in chat client.\n";
 
 bool HasDisplay() {
   for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
@@ -130,13 +125,13 @@ int main(int argc, char** argv) {
     } else if (arg == "--client-log" && i + 1 < argc) {
       client_log = argv[++i];
     } else if (arg == "--help" || arg == "-h") {
-      std::cout << kUsage;
+      std::cout << rovanta::kUsage;
       return 0;
     } else if (arg == "--version") {
       std::cout << "rovanta " << rovanta::kVersion << "\n";
       return 0;
     } else {
-      std::cerr << kUsage;
+      std::cerr << rovanta::kUsage;
       return 2;
     }
   }
@@ -159,7 +154,8 @@ int main(int argc, char** argv) {
   // there is no home folder to find them), by one program at a time. The
   // development runs start as a first start does, and keep nothing.
   std::unique_ptr<rovanta::FileStorage> storage;
-  if (measure_seconds <= 0 && screenshot.isEmpty()) {
+  const bool dev_mode = measure_seconds > 0 || !screenshot.isEmpty();
+  if (!dev_mode) {
     if (auto folders = rovanta::UserStorageFolders()) {
       storage = std::make_unique<rovanta::FileStorage>(*folders, rovanta::FileStorage::SystemClock,
                                                        &std::cerr);
@@ -201,6 +197,14 @@ int main(int argc, char** argv) {
   rovanta::QtUi ui(loop);
   rovanta::Program program({desktop, loop, ui, scan}, storage.get());
   ui.Attach(program);
+  // Starting at login is the user's, as the log is: never in the development runs.
+  std::optional<rovanta::LoginStart> login_start;
+  if (!dev_mode) login_start = rovanta::LoginStart::ForThisProgram();
+  if (login_start)
+    ui.OfferLoginStart({[&login_start] { return login_start->On(); },
+                        [&login_start](bool on, std::string& reason) {
+                          return login_start->Set(on, reason);
+                        }});
   // Ended from outside (a logout, a kill that may be caught, a closed
   // terminal): what waits is written first, and nothing is said in the room.
   QObject::connect(&app, &QGuiApplication::commitDataRequest, &app,
@@ -238,7 +242,6 @@ int main(int argc, char** argv) {
     // program of the new state.
     if (rovanta::MainView* main = ui.Main()) main->BringBack();
   });
-  const bool dev_mode = measure_seconds > 0 || !screenshot.isEmpty();
   loop.SetEndedHandler([&] {
     standin_window.ProgramEnded();
     if (standin_closed || dev_mode)

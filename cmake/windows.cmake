@@ -70,6 +70,10 @@ if(ROVANTA_TESTS)
   target_link_libraries(rovanta-send-bench PRIVATE rovanta_win32 rovanta_sim)
   add_dependencies(rovanta-send-bench rovanta-standin)
 
+  # Starting at login: the current user's Run key.
+  add_executable(login_start_test tests/login_start_test.cpp)
+  target_link_libraries(login_start_test PRIVATE rovanta_files GTest::gtest GTest::gtest_main)
+
   # Reads a program's version resource back (the package test uses it too).
   add_executable(version_resource_check tests/win32/version_resource_check.cpp)
   target_include_directories(version_resource_check PRIVATE ${CMAKE_SOURCE_DIR})
@@ -100,6 +104,7 @@ if(ROVANTA_TESTS)
   add_test(NAME windows.client_world
            COMMAND ${ROVANTA_WINE_RUN} $<TARGET_FILE:client_world_test>)
   add_test(NAME windows.ports COMMAND ${ROVANTA_WINE_RUN} $<TARGET_FILE:win32_ports_test>)
+  add_test(NAME windows.login_start COMMAND ${ROVANTA_WINE_RUN} $<TARGET_FILE:login_start_test>)
   add_test(NAME windows.end_to_end COMMAND ${ROVANTA_WINE_RUN} $<TARGET_FILE:end_to_end_test>
            --gtest_filter=-CodePageTest.*)
   # The same program under a system whose ANSI code page is not 1252.
@@ -132,7 +137,7 @@ if(ROVANTA_TESTS)
                        windows.version_resource.rovanta-standin PROPERTIES
                        RESOURCE_LOCK wine-desktop TIMEOUT 120)
 
-  set_tests_properties(windows.client_world windows.ports windows.end_to_end windows.code_page
+  set_tests_properties(windows.client_world windows.ports windows.login_start windows.end_to_end windows.code_page
                        windows.calling_client windows.probe_user32 windows.probe_simulated PROPERTIES
                        RESOURCE_LOCK wine-desktop TIMEOUT 300)
 

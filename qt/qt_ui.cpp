@@ -8,6 +8,7 @@
 
 #include "program/messages/message_log.h"
 #include "program/shell/controls.h"
+#include "program/shell/layout.h"
 #include "program/shell/program.h"
 #include "program/shell/look.h"
 #include "qt/no_taskbar_entry.h"
@@ -88,6 +89,24 @@ void QtUi::AddTrayIcon() {
   QObject::connect(show, &QAction::triggered, tray_menu_.get(), [this] {
     if (MainView* main = Main()) main->BringBack();
   });
+  if (login_start_.on && login_start_.set) {
+    // A tick shows whether it is on, as the desktop has it when the menu opens.
+    QAction* login = tray_menu_->addAction(QStringLiteral("Start at &login"));
+    login->setObjectName(QStringLiteral("loginstart"));
+    login->setCheckable(true);
+    login->setChecked(login_start_.on());
+    QObject::connect(tray_menu_.get(), &QMenu::aboutToShow, login,
+                     [this, login] { login->setChecked(login_start_.on()); });
+    QObject::connect(login, &QAction::triggered, login, [this, login](bool on) {
+      std::string reason;
+      if (!login_start_.set(on, reason))
+        Notice(std::string(layout::kMessageBoxCaption),
+               std::string(on ? "Rovanta could not turn on starting at login: "
+                              : "Rovanta could not turn off starting at login: ") +
+                   reason);
+      login->setChecked(login_start_.on());
+    });
+  }
   if (program_) {
     tray_menu_->addSeparator();
     BuildMenu(tray_menu_.get(), program_->Menu());

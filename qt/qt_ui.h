@@ -9,6 +9,7 @@
 
 #include <QPointer>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -35,6 +36,14 @@ class QtUi final : public UserInterface, private FormEvents {
 
   // The program whose events the views raise; before its Load.
   void Attach(Program& program) { program_ = &program; }
+  // Starting at login (files/login_start.h): whether it is on, and turning
+  // it on or off (false and the reason when that failed). The tray menu then
+  // offers it; given before the program's Load, never in development runs.
+  struct LoginStartCalls {
+    std::function<bool()> on;
+    std::function<bool(bool on, std::string& reason)> set;
+  };
+  void OfferLoginStart(LoginStartCalls calls) { login_start_ = std::move(calls); }
 
   void LoadForm(FormId form) override;
   void ShowForm(FormId form) override;
@@ -83,6 +92,7 @@ class QtUi final : public UserInterface, private FormEvents {
 
   QtLoop& loop_;
   Program* program_ = nullptr;
+  LoginStartCalls login_start_;
   std::map<FormId, std::unique_ptr<FormView>> views_;
   std::unique_ptr<QMenu> menu_;
   std::unique_ptr<QMenu> tray_menu_;

@@ -142,7 +142,7 @@ def test_tray_icon_brings_the_minimised_window_back(x):
     wait_for(lambda: x.wm_state(r.main) == "Iconic", 5, "the main window to minimise")
     x.click(ix + iw // 2, iy + ih // 2)
     wait_for(lambda: x.wm_state(r.main) == "Normal", 5, "a click on the icon to restore it")
-    # The icon's menu: "Show", then the command menu.
+    # The icon's menu: "Show", "Start at login", then the command menu.
     x.click_in(r.main, *MINIMISE)
     wait_for(lambda: x.wm_state(r.main) == "Iconic", 5, "the main window to minimise again")
     x.click(ix + iw // 2, iy + ih // 2, button=3)
@@ -151,7 +151,29 @@ def test_tray_icon_brings_the_minimised_window_back(x):
     wait_for(lambda: x.wm_state(r.main) == "Normal", 5, "\"Show\" to restore it")
     x.click(ix + iw // 2, iy + ih // 2, button=3)
     time.sleep(0.5)
-    x.keys(*xdesk.menu_keys(ROWS, "countmessages", first_rows=1))
+    x.keys(*xdesk.menu_keys(ROWS, "countmessages", first_rows=2))
+    r.wait_log("there are [0] messages")
+
+
+def test_start_at_login_from_the_tray_menu(x):
+    r = Rovanta(x)
+    entry = os.path.join(r.home, ".config", "autostart", "example.rovanta.Rovanta.desktop")
+    check(not os.path.exists(entry), "starting at login was on before it was turned on")
+    ix, iy, iw, ih = wait_for(x.tray_icons, 5, "an icon in the notification area")[0]
+    for on in (True, False):
+        x.click(ix + iw // 2, iy + ih // 2, button=3)
+        time.sleep(0.5)
+        x.keys("l")  # the row's key
+        wait_for(lambda: os.path.exists(entry) == on, 5,
+                 "the autostart entry to be " + ("made" if on else "removed"))
+        if on:
+            with open(entry, encoding="utf-8") as f:
+                text = f.read()
+            program = os.path.realpath(PROGRAM)
+            check('\nExec="%s"\n' % program in text and "\nTryExec=%s\n" % program in text,
+                  "the entry does not start this program:\n" + text)
+    check(os.listdir(os.path.dirname(entry)) == [], "turning it off left something behind")
+    r.choose("countmessages")  # the program goes on
     r.wait_log("there are [0] messages")
 
 
@@ -228,6 +250,7 @@ if __name__ == "__main__":
         test_panel_typing_log_window_and_message_box,
         test_escape_closes_every_panel_and_posts_nothing,
         test_tray_icon_brings_the_minimised_window_back,
+        test_start_at_login_from_the_tray_menu,
         test_closing_the_standin_quits_the_client_only,
         test_the_standin_outlives_the_program,
         test_a_logout_mid_typing_keeps_what_was_typed,
