@@ -202,8 +202,8 @@ int main(int argc, char** argv) {
   if (!dev_mode) login_start = rovanta::LoginStart::ForThisProgram();
   if (login_start)
     ui.OfferLoginStart({[&login_start] { return login_start->On(); },
-                        [&login_start](bool on, std::string& reason) {
-                          return login_start->Set(on, reason);
+                        [&login_start](bool on, std::string& trouble) {
+                          return login_start->Set(on, trouble);
                         }});
   // Ended from outside (a logout, a kill that may be caught, a closed
   // terminal): what waits is written first, and nothing is said in the room.

@@ -1,5 +1,6 @@
 #include "files/login_start.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <fstream>
 #include <system_error>
@@ -44,7 +45,7 @@ bool LoginStart::On() const {
   return found == ERROR_SUCCESS && (type == REG_SZ || type == REG_EXPAND_SZ);
 }
 
-bool LoginStart::Set(bool on, std::string& reason) {
+bool LoginStart::SetEntry(bool on, std::string& reason) {
   HKEY key;
   LONG result;
   if (on) {
@@ -128,7 +129,7 @@ bool LoginStart::On() const {
   return true;
 }
 
-bool LoginStart::Set(bool on, std::string& reason) {
+bool LoginStart::SetEntry(bool on, std::string& reason) {
   const fs::path entry = place_ / kEntryName;
   std::error_code ec;
   if (!on) {
@@ -154,7 +155,7 @@ bool LoginStart::Set(bool on, std::string& reason) {
     out << EntryText(program_);
     out.close();
     if (!out) {
-      reason = "it could not be written";
+      reason = "the entry could not be written";
       fs::remove(part, ec);
       return false;
     }
@@ -169,5 +170,16 @@ bool LoginStart::Set(bool on, std::string& reason) {
 }
 
 #endif
+
+bool LoginStart::Set(bool on, std::string& trouble) {
+  std::string reason;
+  if (SetEntry(on, reason)) return true;
+  // The system's texts may end in a full stop and a line break.
+  while (!reason.empty() && (reason.back() == '.' || std::isspace(static_cast<unsigned char>(reason.back()))))
+    reason.pop_back();
+  trouble = std::string("Rovanta could not turn ") + (on ? "on" : "off") +
+            " starting at login: " + reason + ".";
+  return false;
+}
 
 }  // namespace rovanta

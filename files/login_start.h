@@ -31,8 +31,9 @@ class LoginStart {
 
   bool On() const;
   // Adds the entry (or mends it to name this program) or removes it; false,
-  // with the system's reason, when that could not be done.
-  bool Set(bool on, std::string& reason);
+  // with what to tell the user (the system's reason in it), when that could
+  // not be done.
+  bool Set(bool on, std::string& trouble);
 
   const std::filesystem::path& Place() const { return place_; }
 
@@ -40,6 +41,8 @@ class LoginStart {
   static std::string EntryText(const std::filesystem::path& program);
 
  private:
+  bool SetEntry(bool on, std::string& reason);
+
   std::filesystem::path place_;
   std::filesystem::path program_;
 };

@@ -98,12 +98,8 @@ void QtUi::AddTrayIcon() {
     QObject::connect(tray_menu_.get(), &QMenu::aboutToShow, login,
                      [this, login] { login->setChecked(login_start_.on()); });
     QObject::connect(login, &QAction::triggered, login, [this, login](bool on) {
-      std::string reason;
-      if (!login_start_.set(on, reason))
-        Notice(std::string(layout::kMessageBoxCaption),
-               std::string(on ? "Rovanta could not turn on starting at login: "
-                              : "Rovanta could not turn off starting at login: ") +
-                   reason);
+      std::string trouble;
+      if (!login_start_.set(on, trouble)) Notice(std::string(layout::kMessageBoxCaption), trouble);
       login->setChecked(login_start_.on());
     });
   }

@@ -37,11 +37,11 @@ class QtUi final : public UserInterface, private FormEvents {
   // The program whose events the views raise; before its Load.
   void Attach(Program& program) { program_ = &program; }
   // Starting at login (files/login_start.h): whether it is on, and turning
-  // it on or off (false and the reason when that failed). The tray menu then
+  // it on or off (false and what to tell the user when that failed). The tray menu then
   // offers it; given before the program's Load, never in development runs.
   struct LoginStartCalls {
     std::function<bool()> on;
-    std::function<bool(bool on, std::string& reason)> set;
+    std::function<bool(bool on, std::string& trouble)> set;
   };
   void OfferLoginStart(LoginStartCalls calls) { login_start_ = std::move(calls); }
 

@@ -207,7 +207,7 @@ TEST(LoginStartTest, WhatCannotBeWrittenIsSaid) {
   std::ofstream(place.path()) << "a file where the folder would be\n";
   LoginStart start(place.path(), kProgram);
   EXPECT_FALSE(start.Set(true, reason));
-  EXPECT_FALSE(reason.empty());
+  EXPECT_EQ(reason.rfind("Rovanta could not turn on starting at login: ", 0), 0u) << reason;
   EXPECT_FALSE(start.On());
 
   reason.clear();

@@ -16,8 +16,10 @@ wine_install() {
 
 wine_prefix() {
   export WINEPREFIX="$(mkdir -p "$1" && cd "$1" && pwd)"
-  # The locale gives the ANSI code page: C.UTF-8 gives 1252.
-  export LC_ALL="${ROVANTA_WINE_LOCALE:-C.UTF-8}" WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  # The locale gives the ANSI code page: C.UTF-8 gives 1252. No menu entries
+  # in the user's own desktop for what the tests install (winemenubuilder).
+  export LC_ALL="${ROVANTA_WINE_LOCALE:-C.UTF-8}" WINEARCH=win64 WINEDEBUG=-all \
+         WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
   unset DISPLAY WAYLAND_DISPLAY
   if [ ! -f "$WINEPREFIX/.rovanta-ready" ]; then
     wineboot -i </dev/null >/dev/null 2>&1 || return 1

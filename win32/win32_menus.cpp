@@ -53,7 +53,8 @@ void Win32Ui::Impl::OpenMenu(View& view) {
   Track(view.hwnd, root);
 }
 
-// The notification-area icon's menu: "Show", then the whole command menu,
+// The notification-area icon's menu: "Show", "Start at login" (ticked while
+// on) where it is offered, then the whole command menu,
 // with the platform's idiom (the menu's owner brought to the foreground before
 // it, a posted WM_NULL after it) and the icon's tooltip off while it is open,
 // so that it covers no row. The owner is a 1x1 uncaptioned tool popup of our
@@ -65,6 +66,9 @@ void Win32Ui::Impl::OpenMenu(View& view) {
 void Win32Ui::Impl::OpenTrayMenu(View& view) {
   HMENU root = CreatePopupMenu();
   AppendMenuA(root, MF_STRING, kShowCommand, "Show");
+  if (login_start.on && login_start.set)
+    AppendMenuA(root, MF_STRING | (login_start.on() ? MF_CHECKED : MF_UNCHECKED), kLoginStartCommand,
+                "Start at &login");
   if (program) {
     AppendMenuA(root, MF_SEPARATOR, 0, nullptr);
     BuildMenu(program->Menu(), root);
@@ -87,6 +91,13 @@ void Win32Ui::Impl::OpenTrayMenu(View& view) {
   if (keys) DestroyWindow(keys);
   Tip(view, true);
   if (chosen) PostMessageA(view.hwnd, WM_COMMAND, chosen, 0);
+}
+
+void Win32Ui::Impl::TurnLoginStart() {
+  if (!login_start.on || !login_start.set) return;
+  std::string trouble;
+  if (!login_start.set(!login_start.on(), trouble))
+    ShowNotice(std::string(layout::kMessageBoxCaption), trouble);
 }
 
 void Win32Ui::Impl::BringBack(View& view) {

@@ -33,6 +33,8 @@ Win32Ui::~Win32Ui() {
 
 void Win32Ui::Attach(Program& program) { impl_->program = &program; }
 
+void Win32Ui::OfferLoginStart(LoginStartCalls calls) { impl_->login_start = std::move(calls); }
+
 void Win32Ui::LoadForm(FormId form) {
   Impl& ui = *impl_;
   const layout::Form* design = layout::FindForm(form);

@@ -15,6 +15,7 @@
 // menu row.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -30,6 +31,8 @@ class Win32Ui : public UserInterface {
   static constexpr int kFirstMenuId = 0x1000;
   // The notification-area icon's menu item that brings the main window back.
   static constexpr int kShowCommand = 0x7F00;
+  // The one below it that turns starting at login on or off.
+  static constexpr int kLoginStartCommand = 0x7F01;
   // The message the notification-area icon sends to Form1 (lParam: the mouse message).
   static constexpr unsigned kTrayMessage = 0x8000 + 21;  // WM_APP + 21
 
@@ -39,6 +42,14 @@ class Win32Ui : public UserInterface {
   Win32Ui& operator=(const Win32Ui&) = delete;
 
   void Attach(Program& program);
+  // Starting at login (files/login_start.h): whether it is on, and turning
+  // it on or off (false and what to tell the user when that failed). The
+  // notification-area icon's menu then offers it.
+  struct LoginStartCalls {
+    std::function<bool()> on;
+    std::function<bool(bool on, std::string& trouble)> set;
+  };
+  void OfferLoginStart(LoginStartCalls calls);
 
   void LoadForm(FormId form) override;
   void ShowForm(FormId form) override;

@@ -71,6 +71,7 @@ struct Win32Ui::Impl {
   using View = win32_views::View;
 
   Program* program = nullptr;
+  LoginStartCalls login_start;  // none: the icon's menu offers no row for it
   std::array<std::unique_ptr<View>, std::size(kAllForms)> views;
   HBITMAP background = nullptr;  // loaded once
   std::map<std::string, std::string, std::less<>> faces;  // designed face -> the one used
@@ -115,6 +116,7 @@ struct Win32Ui::Impl {
   void OpenMenu(View& view);
   void OpenTrayMenu(View& view);
   void BringBack(View& view);
+  void TurnLoginStart();  // on if it is off, off if on
   void Tray(View& view, DWORD action);
   void Tip(View& view, bool on);
   std::string TipText() const;

@@ -96,6 +96,10 @@ LRESULT CALLBACK Win32Ui::Impl::Proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM 
           ui->BringBack(*view);
           return 0;
         }
+        if (LOWORD(wparam) == kLoginStartCommand) {
+          ui->TurnLoginStart();
+          return 0;
+        }
         const std::span<const MenuItem> rows =
             ui->program ? ui->program->Menu() : std::span<const MenuItem>();
         const std::size_t row = LOWORD(wparam) - static_cast<std::size_t>(kFirstMenuId);

@@ -673,6 +673,41 @@ TEST_F(ProgramTest, TheNotificationIconBringsTheMinimisedWindowBack) {
   EXPECT_TRUE(WaitGone([&] { return VisibleMenuOf(process); }, 5000));
 }
 
+// "Start at login" in the icon's menu: while it is on, the current user's Run
+// key names this rovanta.exe; turned off, the value is gone. (Wine keeps a
+// menu's rows in its own process: the tick is not read from here.)
+TEST_F(ProgramTest, StartAtLoginIsTheRunKeysValueWhileOn) {
+  constexpr const char* kRun = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+  const auto run_value = [&]() -> std::optional<std::string> {
+    char text[1024];
+    DWORD size = sizeof text;
+    if (RegGetValueA(HKEY_CURRENT_USER, kRun, "Rovanta", RRF_RT_REG_SZ, nullptr, text, &size) !=
+        ERROR_SUCCESS)
+      return std::nullopt;
+    return std::string(text);
+  };
+  const auto wait_until = [](auto done) {
+    for (int waited = 0; waited <= 5000 && !done(); waited += 50) Sleep(50);
+    return done();
+  };
+  HKEY key;
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, kRun, 0, KEY_SET_VALUE, &key) == ERROR_SUCCESS) {
+    RegDeleteValueA(key, "Rovanta");  // what an interrupted run may have left
+    RegCloseKey(key);
+  }
+
+  PostMessageA(main_, WM_COMMAND, MAKEWPARAM(Win32Ui::kLoginStartCommand, 0), 0);
+  ASSERT_TRUE(wait_until([&] { return run_value().has_value(); })) << "no Run value";
+  const auto upper = [](std::string text) {
+    CharUpperA(text.data());  // Windows paths ignore case
+    return text;
+  };
+  EXPECT_EQ(upper(*run_value()), upper("\"" + StandinProcess::OwnDirectory() + "rovanta.exe\""));
+
+  PostMessageA(main_, WM_COMMAND, MAKEWPARAM(Win32Ui::kLoginStartCommand, 0), 0);
+  EXPECT_TRUE(wait_until([&] { return !run_value().has_value(); })) << "the Run value stayed";
+}
+
 // Text of a list box in another process: Wine hands it over as UTF-16.
 std::string ListItem(HWND list, int index) {
   const LRESULT length = SendMessageA(list, LB_GETTEXTLEN, index, 0);

@@ -217,7 +217,7 @@ def test_wine_program_as_a_user_meets_it(x):
             print("note: the icon took %d clicks to restore the window" % clicks, flush=True)
         # The icon's menu takes the keyboard.
         open_tray_menu(x, icons[0])
-        x.keys(*xdesk.menu_keys(ROWS, "countmessages", first_rows=1))  # below "Show"
+        x.keys(*xdesk.menu_keys(ROWS, "countmessages", first_rows=2))  # below "Show", "Start at login"
         client.wait_event("there are [1] messages")
 
         choose(x, main, "exit")
