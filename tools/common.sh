@@ -9,8 +9,10 @@ JOBS=$(nproc 2>/dev/null || echo 2)
 X_PACKAGES=(xvfb xauth openbox tint2 xdotool x11-utils wmctrl x11-xserver-utils imagemagick
             python3 fonts-wine)
 # Making the release packages (tools/package.sh): the Debian package's tools
-# and checks, and the Windows cross-compiler for the zip.
-PACKAGE_PACKAGES=(dpkg-dev lintian desktop-file-utils appstream man-db zip
-                  g++-mingw-w64-x86-64)
+# and checks (AppStream's catalogue composer among them), the Windows
+# cross-compiler for the zip, and wixl for the Windows installer (msitools'
+# msiinfo reads it back in tests/msi_test.sh).
+PACKAGE_PACKAGES=(dpkg-dev lintian desktop-file-utils appstream appstream-compose man-db zip
+                  g++-mingw-w64-x86-64 wixl msitools)
 # Trying the Debian package in a fresh Debian 12 root (tools/test-package.sh).
 ROOT_TEST_PACKAGES=(debootstrap)

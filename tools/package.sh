@@ -3,19 +3,43 @@
 # missing; nothing else is downloaded):
 #   rovanta_VERSION_amd64.deb         the desktop program for Debian
 #   rovanta-VERSION-windows-x64.zip   rovanta.exe, rovanta-standin.exe, README.txt
-# and checks them: the desktop entry, the AppStream metainfo, lintian, the
-# size of rovanta.exe. tools/test-package.sh installs and runs them.
+#   rovanta-VERSION-windows-x64.msi   the same, as a Windows installer (wixl)
+# and checks them: the desktop entry, the AppStream metainfo and what
+# AppStream's catalogue composer makes of the package, the hardening of the
+# binary, lintian, the size of rovanta.exe. tools/test-package.sh installs
+# and runs them.
+#   bash tools/package.sh --msi-only VERSION FILE   the installer again, under
+#                                                   another version number
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/common.sh
-bash tools/deps.sh "${BUILD_PACKAGES[@]}" "${PACKAGE_PACKAGES[@]}"
 top=$PWD
+wdir=build/release-windows
+
+# The Windows installer of the programs staged in $wdir/msi, where wixl
+# wants them (it takes no absolute paths).
+make_msi() {  # version, output file
+  (cd "$top/$wdir/msi" && wixl -a x64 -D Version="$1" -D Publisher="$PUBLISHER" \
+     -D HomePage="$HOME_PAGE" -o "$2" rovanta.wxs)
+}
+if [ "${1:-}" = --msi-only ]; then
+  source build/release/packaging/package.env
+  make_msi "$2" "$(realpath -m "$3")"
+  exit 0
+fi
+
+bash tools/deps.sh "${BUILD_PACKAGES[@]}" "${PACKAGE_PACKAGES[@]}"
 mkdir -p dist
 
 echo "== Debian package (Release)"
 dir=build/release
+# Debian's build flags, all of its hardening: the stack protector, fortified
+# calls, read-only relocations bound at start (BIND_NOW), a position-
+# independent executable.
+flags() { DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get "$1"; }
 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DROVANTA_QT=ON -DROVANTA_TESTS=OFF \
-      -DROVANTA_BENCH=OFF -DROVANTA_FUZZ=OFF >/dev/null
+      -DROVANTA_BENCH=OFF -DROVANTA_FUZZ=OFF -DCMAKE_CXX_FLAGS="$(flags CPPFLAGS) $(flags CXXFLAGS)" \
+      -DCMAKE_EXE_LINKER_FLAGS="$(flags LDFLAGS)" >/dev/null
 cmake --build "$dir" -j "$JOBS"
 # VERSION, MAINTAINER, HOME_PAGE, DESCRIPTION, RELEASE_DATE, from the project.
 source "$dir/packaging/package.env"
@@ -64,6 +88,27 @@ dpkg-deb --root-owner-group -Zxz --build "$stage" "$deb" >/dev/null
 
 desktop-file-validate "$stage"/usr/share/applications/*.desktop
 appstreamcli validate --no-net "$stage"/usr/share/metainfo/*.metainfo.xml
+# What a software centre gets: the catalogue composer keeps the component
+# only with its icon (64x64 at least) found in the package.
+composed=$work/compose
+rm -rf "$composed"
+appstreamcli compose --no-net --no-color --origin=rovanta --result-root="$composed" "$stage" \
+  >"$work/compose.log" 2>&1 || { cat "$work/compose.log"; exit 1; }
+catalog=$(find "$composed" -name 'rovanta.xml.gz' | head -1)
+if [ -z "$catalog" ] || ! gzip -dc "$catalog" | grep -q '<id>example.rovanta.Rovanta</id>' ||
+   ! gzip -dc "$catalog" | grep -q '<icon type="cached"'; then
+  cat "$work/compose.log"
+  echo "package: appstreamcli compose dropped the component or its icon" >&2
+  exit 1
+fi
+# The hardening the flags asked for, in the binary itself.
+binary=$stage/usr/bin/rovanta
+readelf -d "$binary" | grep -q 'FLAGS.*\bNOW\b' || { echo "package: rovanta is not bound at start (BIND_NOW)" >&2; exit 1; }
+readelf -lW "$binary" | grep -q GNU_RELRO || { echo "package: rovanta has no read-only relocations" >&2; exit 1; }
+readelf -hW "$binary" | grep -q 'Type:.*DYN' || { echo "package: rovanta is no position-independent executable" >&2; exit 1; }
+symbols=$(readelf --dyn-syms -W "$binary")
+grep -q '__stack_chk_fail' <<<"$symbols" || { echo "package: rovanta has no stack protector" >&2; exit 1; }
+grep -q '__[a-z_]*_chk@' <<<"$symbols" || { echo "package: rovanta calls no fortified functions" >&2; exit 1; }
 # Errors fail the build; warnings and notes are shown.
 status=0
 report=$(lintian --fail-on error "$deb" 2>&1) || status=$?
@@ -72,7 +117,6 @@ printf '%s\n' "$report" | grep -v -e '^$' -e 'running with root privileges' || t
 echo "$deb"
 
 echo "== Windows zip (Release)"
-wdir=build/release-windows
 cmake -S . -B "$wdir" -G Ninja --no-warn-unused-cli -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
       -DCMAKE_BUILD_TYPE=Release -DROVANTA_QT=OFF -DROVANTA_TESTS=OFF -DROVANTA_BENCH=OFF \
       -DROVANTA_FUZZ=OFF >/dev/null
@@ -92,3 +136,11 @@ zip=dist/$name.zip
 rm -f "$zip"
 (cd "$wdir/zip" && zip -q -X -r -9 "$top/$zip" "$name")
 echo "$zip (rovanta.exe $size bytes)"
+
+echo "== Windows installer"
+rm -rf "$wdir/msi" && mkdir -p "$wdir/msi"
+cp "$wdir/zip/$name"/* packaging/windows/rovanta.wxs resources/win32/icon.ico "$wdir/msi/"
+msi=dist/$name.msi
+rm -f "$msi"
+make_msi "$VERSION" "$top/$msi"
+echo "$msi"

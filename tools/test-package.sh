@@ -1,92 +1,27 @@
 #!/usr/bin/env bash
 # The release packages as users get them: makes them (tools/package.sh), then
-#  - installs the Debian package in a fresh Debian 12 root (dpkg -i, then
-#    apt-get -f install for its dependencies), runs "rovanta --version" and
-#    rovanta without a display there, and starts the installed program on a
-#    virtual X display with a window manager until its main window shows;
+#  - installs the Debian package in a fresh Debian 12 root and runs it there,
+#    with and without a display (tools/test-deb-root.sh, the one part that
+#    runs as root: through sudo for a user);
 #  - runs the zipped rovanta.exe and rovanta-standin.exe --version under Wine
-#    and reads their version resources back (GetFileVersionInfo).
-# Needs root (debootstrap, chroot). The root is made once with debootstrap and
-# kept in ROVANTA_DEBIAN_ROOT (default /var/tmp/rovanta-debian-12); each run
-# installs into a fresh copy of it. The packages apt downloads are kept beside
-# it for the next run. ROVANTA_SKIP_WINE=1 skips the Wine part, as in
-# tools/test-windows.sh.
+#    and reads their version resources back (GetFileVersionInfo);
+#  - installs the Windows installer under Wine over an earlier version,
+#    and removes it (tests/msi_test.sh).
+# Everything else runs as the user who runs it, so that the project's folder
+# and the Wine prefixes in it stay the user's own. ROVANTA_SKIP_WINE=1 skips
+# the Wine parts, as in tools/test-windows.sh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/common.sh
-if [ "$(id -u)" -ne 0 ]; then
-  exec sudo --preserve-env=ROVANTA_SKIP_WINE,ROVANTA_DEBIAN_ROOT,CI bash "$0" "$@"
-fi
+as_root=()
+[ "$(id -u)" -eq 0 ] || as_root=(sudo --preserve-env=ROVANTA_DEBIAN_ROOT)
 bash tools/deps.sh "${ROOT_TEST_PACKAGES[@]}" "${X_PACKAGES[@]}"
 bash tools/package.sh
 source build/release/packaging/package.env
 deb=dist/rovanta_${VERSION}_amd64.deb
 zip=dist/rovanta-${VERSION}-windows-x64.zip
 
-echo "== the Debian package in a fresh Debian 12 root"
-base=${ROVANTA_DEBIAN_ROOT:-/var/tmp/rovanta-debian-12}
-if [ ! -x "$base/root/bin/bash" ]; then
-  rm -rf "$base/root.new" && mkdir -p "$base"
-  # The mirror this machine uses, as a user's would.
-  mirror=$(awk '/^URIs:/{print $2; exit}' /etc/apt/sources.list.d/debian.sources 2>/dev/null || true)
-  [ -n "$mirror" ] || mirror=$(awk '$1 == "deb" {for (i = 2; i <= NF; i++) if ($i ~ /^[a-z]+:/) {print $i; exit}}' \
-                                   /etc/apt/sources.list 2>/dev/null || true)
-  if [ -z "$mirror" ]; then
-    echo "test-package: no Debian mirror found in this machine's apt sources" >&2; exit 1
-  fi
-  echo "making $base/root (debootstrap, about a minute)"
-  debootstrap --variant=minbase bookworm "$base/root.new" "$mirror" \
-    >"$base/debootstrap.log" 2>&1 || { tail -20 "$base/debootstrap.log"; exit 1; }
-  if [ -f /etc/apt/sources.list.d/debian.sources ]; then
-    cp /etc/apt/sources.list.d/debian.sources "$base/root.new/etc/apt/sources.list.d/"
-    rm -f "$base/root.new/etc/apt/sources.list"
-  fi
-  mv "$base/root.new" "$base/root"
-fi
-mkdir -p "$base/apt-archives"
-root=$(mktemp -d /var/tmp/rovanta-root.XXXXXX)
-cleanup() {
-  umount "$root/proc" 2>/dev/null || umount -l "$root/proc" 2>/dev/null || true
-  # Never remove a root that still has something mounted in it.
-  if grep -q " $root/" /proc/mounts; then echo "left $root: still mounted" >&2
-  else rm -rf "$root"; fi
-}
-trap cleanup EXIT
-cp -a "$base/root/." "$root/"
-cp /etc/resolv.conf "$root/etc/resolv.conf" 2>/dev/null || true
-cp "$base"/apt-archives/*.deb "$root/var/cache/apt/archives/" 2>/dev/null || true
-cp "$deb" "$root/tmp/rovanta.deb"
-mkdir -m 0700 "$root/tmp/runtime-root"
-mount -t proc proc "$root/proc"
-in_root() {
-  chroot "$root" /usr/bin/env -i HOME=/root PATH=/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8 \
-    DEBIAN_FRONTEND=noninteractive "$@" </dev/null
-}
-start=$SECONDS
-in_root apt-get update -qq
-# dpkg alone refuses for the missing libraries; apt-get -f install brings them.
-# The root is thrown away afterwards: dpkg need not sync each file.
-in_root dpkg --force-unsafe-io -i /tmp/rovanta.deb >/dev/null 2>&1 || true
-in_root apt-get -f install -y -qq -o Dpkg::Use-Pty=0 -o Dpkg::Options::=--force-unsafe-io \
-  >"$root/tmp/install.log" 2>&1 || { tail -30 "$root/tmp/install.log"; exit 1; }
-cp "$root"/var/cache/apt/archives/*.deb "$base/apt-archives/" 2>/dev/null || true
-status=$(in_root dpkg-query -W -f='${Status}' rovanta)
-[ "$status" = "install ok installed" ] || { echo "FAILED: rovanta is \"$status\"" >&2; exit 1; }
-echo "installed in $((SECONDS - start)) s with its dependencies"
-for path in /usr/bin/rovanta /usr/share/applications/example.rovanta.Rovanta.desktop \
-            /usr/share/icons/hicolor/32x32/apps/rovanta.png \
-            /usr/share/metainfo/example.rovanta.Rovanta.metainfo.xml \
-            /usr/share/man/man1/rovanta.1.gz /usr/share/doc/rovanta/copyright; do
-  [ -f "$root$path" ] || { echo "FAILED: the package installed no $path" >&2; exit 1; }
-done
-version=$(in_root rovanta --version)
-[ "$version" = "rovanta $VERSION" ] || { echo "FAILED: rovanta --version said \"$version\"" >&2; exit 1; }
-echo "$version"
-# Without a display it runs the installed demonstration script.
-in_root rovanta >"$root/tmp/demo.txt" 2>&1 || { cat "$root/tmp/demo.txt"; exit 1; }
-grep -q "^0.000 shown Form1$" "$root/tmp/demo.txt" ||
-  { echo "FAILED: rovanta without a display:"; head "$root/tmp/demo.txt"; exit 1; }
-python3 tests/x11/installed_desktop_test.py "$root"
+"${as_root[@]}" bash tools/test-deb-root.sh "$deb" "$VERSION"
 
 if [ "${ROVANTA_SKIP_WINE:-0}" = 1 ] && { [ -z "${CI:-}" ] || [ "${CI}" = false ]; }; then
   echo "test-package: the Windows zip under Wine skipped (ROVANTA_SKIP_WINE=1)"
@@ -110,6 +45,10 @@ if x86_64-w64-mingw32-objdump -h "$here/rovanta.exe" | grep -q '\.debug'; then
   echo "FAILED: the zipped rovanta.exe has debugging information" >&2; exit 1
 fi
 grep -q $'\r$' "$here/README.txt" || { echo "FAILED: README.txt has no CR LF line ends" >&2; exit 1; }
+# Each file Rovanta keeps is named, with what it is.
+for kept in messages.txt settings.txt rovanta.lock; do
+  grep -q "^  $kept  " "$here/README.txt" || { echo "FAILED: README.txt does not say what $kept is" >&2; exit 1; }
+done
 cp build/windows/version_resource_check.exe "$here/../"
 export ROVANTA_WINEPREFIX="$PWD/build/windows/wine-prefix"
 sh tests/version_test.sh "rovanta $VERSION" "$PWD/$here/rovanta.exe" tools/wine-run.sh
@@ -119,4 +58,13 @@ tools/wine-run.sh "$PWD/$unzipped/version_resource_check.exe" \
   "rovanta-${VERSION}-windows-x64\\rovanta.exe" "$VERSION" Rovanta --manifest
 tools/wine-run.sh "$PWD/$unzipped/version_resource_check.exe" \
   "rovanta-${VERSION}-windows-x64\\rovanta-standin.exe" "$VERSION" Rovanta
+
+echo "== the Windows installer under Wine: over an earlier version, then removed"
+msi=dist/rovanta-${VERSION}-windows-x64.msi
+# The earlier version: the same programs under a lower version number.
+major=${VERSION%%.*}
+[ "$major" -ge 1 ] || { echo "test-package: no lower version than $VERSION to upgrade from" >&2; exit 1; }
+earlier=build/package-test/rovanta-$((major - 1)).9-windows-x64.msi
+bash tools/package.sh --msi-only "$((major - 1)).9" "$earlier"
+bash tests/msi_test.sh "$msi" "$earlier" "$VERSION" build/package-test/msi-prefix
 echo "the packages work"
