@@ -10,29 +10,12 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 #include <string>
 #include <vector>
 
+#include "core/stored_records.h"
+
 namespace rovanta {
-
-// One entry of the message log as kept.
-struct StoredEntry {
-  std::string source;
-  std::string name;
-  std::string message;
-  // The IM window an answer was given to (0 for any other entry), so that a
-  // start after a crash in mid-answer knows that window was answered.
-  std::uint64_t window = 0;
-  bool operator==(const StoredEntry&) const = default;
-};
-
-// One setting as kept: its name (IdleReason, ..., Colour) and its text.
-struct StoredSetting {
-  std::string name;
-  std::string text;
-  bool operator==(const StoredSetting&) const = default;
-};
 
 class Storage {
  public:
