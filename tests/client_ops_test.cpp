@@ -201,6 +201,17 @@ TEST_F(ClientOpsTest, AShortHangIsWaitedOut) {
   EXPECT_EQ(seen.events.back(), "chat late");
 }
 
+TEST(RoundToEvenSecondTest, HalvesGoToTheEvenSecond) {
+  EXPECT_EQ(RoundToEvenSecond(0), 0);
+  EXPECT_EQ(RoundToEvenSecond(499), 0);
+  EXPECT_EQ(RoundToEvenSecond(500), 0);
+  EXPECT_EQ(RoundToEvenSecond(501), 1000);
+  EXPECT_EQ(RoundToEvenSecond(1500), 2000);
+  EXPECT_EQ(RoundToEvenSecond(2500), 2000);
+  EXPECT_EQ(RoundToEvenSecond(-500), 0);
+  EXPECT_EQ(RoundToEvenSecond(-1500), -2000);
+}
+
 TEST(PauseTest, StartsAtTheNearestSecondAndEndsOnTheClock) {
   struct Case {
     Millis start;  // time of day

@@ -39,6 +39,7 @@
 #include "qt/qt_ui.h"
 #include "qt/standin/banded_scroll_bar.h"
 #include "qt/standin/standin_window.h"
+#include "world/memory_storage.h"
 #include "world/standin_client.h"
 
 namespace rovanta {
