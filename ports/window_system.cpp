@@ -8,11 +8,6 @@
 
 namespace rovanta {
 
-std::optional<LResult> WindowSystem::TrySendMessage(Hwnd window, std::uint32_t msg, WParam wparam,
-                                                    LParam lparam, Millis) {
-  return SendMessage(window, msg, wparam, lparam);
-}
-
 std::optional<std::size_t> WindowSystem::GetControlTextLength(Hwnd window, Millis bound) {
   const std::optional<LResult> length = TrySendMessage(window, wm::GetTextLength, 0, 0, bound);
   if (!length) return std::nullopt;
