@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "forwarding_windows.h"
-#include "program/client/chat_scan_control.h"
 #include "program/client/client_ops.h"
+#include "program/client/pane_chat_scan.h"
 #include "world/sim_desktop.h"
 #include "world/virtual_loop.h"
 

@@ -104,7 +104,7 @@ const LengthCase kLengthCases[] = {
     {"a copy that claims more than the buffer", {3, kHuge}, "hel"},
 };
 
-class WindowLengthTest : public ::testing::Test, public SimWorld {
+class WindowLengthTest : public ::testing::Test, public DesktopWorld {
  protected:
   WindowLengthTest() { client.Start({}); }
 

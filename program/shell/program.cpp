@@ -4,8 +4,8 @@
 #include <functional>
 #include <vector>
 
+#include "program/client/announcements.h"
 #include "program/client/client_ops.h"
-#include "program/idle/announcements.h"
 #include "program/idle/blocks.h"
 #include "program/idle/idle_clock.h"
 #include "program/idle/idle_modes.h"
@@ -15,7 +15,7 @@
 #include "program/shell/controls.h"
 #include "program/shell/layout.h"
 #include "program/shell/menu_table.h"
-#include "program/shell/settings.h"
+#include "program/shell/setting_panels.h"
 #include "program/state/forms.h"
 #include "program/state/settings_keeper.h"
 

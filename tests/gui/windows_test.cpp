@@ -29,8 +29,8 @@
 #include <string>
 #include <vector>
 
-#include "program/client/chat_scan_control.h"
 #include "program/client/client_ops.h"
+#include "program/client/pane_chat_scan.h"
 #include "qt/qt_loop.h"
 #include "world/sim_desktop.h"
 #include "program/shell/program.h"
