@@ -1,9 +1,7 @@
 // The storage port on files: the journal of the message log and the settings,
 // each a text file of core/storage_format.h in a folder of the user's.
 //
-// - One program per data folder: Claim takes the system's own lock on it
-//   (flock on Linux, LockFileEx on Windows), which ends with the process, so
-//   a killed program never locks out the next.
+// - One program per data folder: Claim takes its lock (files/folder_lock.h).
 // - An entry is appended (every write goes to the end) with one write and
 //   synced to the device before Append returns true. One that cannot be
 //   written waits in memory, in order, and is written as soon as a write
@@ -24,6 +22,11 @@
 // Every trouble is told once through TakeProblems and as a line on the error
 // stream: a folder that cannot be written once when it fails, and once when
 // all that waited is written.
+//
+// One file per job: file_storage.cpp (what is told, and the flush),
+// file_journal.cpp, file_settings.cpp, bounded_reader.cpp (reading either
+// file), set_aside.cpp (whole files written beside, and bad ones kept
+// aside); the system's calls behind file_calls.h.
 #pragma once
 
 #include <cstdint>
@@ -37,41 +40,11 @@
 #include <vector>
 
 #include "files/file_calls.h"
+#include "files/folder_lock.h"
+#include "files/user_folders.h"
 #include "ports/storage.h"
 
 namespace rovanta {
-
-struct StorageFolders {
-  std::filesystem::path data;    // the journal
-  std::filesystem::path config;  // the settings
-};
-
-// The user's folders: on Windows %APPDATA%\Rovanta for both; elsewhere
-// $XDG_DATA_HOME/rovanta (else ~/.local/share/rovanta) and $XDG_CONFIG_HOME/
-// rovanta (else ~/.config/rovanta). Nothing when no home folder is known.
-std::optional<StorageFolders> UserStorageFolders();
-
-// The lock on a data folder, held for as long as this lives.
-class FolderLock {
- public:
-  static constexpr const char* kLockFile = "rovanta.lock";
-  enum class Result { Held, InUse, Failed };
-
-  FolderLock() = default;
-  ~FolderLock();
-  FolderLock(const FolderLock&) = delete;
-  FolderLock& operator=(const FolderLock&) = delete;
-
-  // Takes the lock (making the folder if need be). InUse when another
-  // program holds it; Failed when it cannot be taken at all (a folder that
-  // cannot be written), where the store tells its own troubles.
-  Result Take(const std::filesystem::path& folder, std::string& reason);
-  // The process that holds the folder's lock, as it wrote itself there.
-  static std::optional<long long> Holder(const std::filesystem::path& folder);
-
- private:
-  std::intptr_t handle_ = -1;
-};
 
 class FileStorage : public Storage {
  public:
@@ -137,7 +110,7 @@ class FileStorage : public Storage {
   Clock clock_;
   std::ostream* errors_;
   FileCalls& calls_;
-  FolderLock lock_;
+  FolderLock lock_{calls_};
   FileCalls::Handle journal_ = FileCalls::kNone;
   // A bad file that could not be kept aside yet: whether it is a plain file,
   // and the text that takes its place (the journal's, what was read).

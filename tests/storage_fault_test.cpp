@@ -99,6 +99,10 @@ class FaultyCalls : public FileCalls {
     Dead();
     return real_.MakeFolder(folder, reason);
   }
+  Handle Lock(const fs::path& p, bool& in_use, std::string& reason) override {
+    Dead();
+    return real_.Lock(p, in_use, reason);
+  }
 
  private:
   void Dead() const {
