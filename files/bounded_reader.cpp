@@ -181,4 +181,14 @@ FileStorage::Reading FileStorage::ReadBounded(const fs::path& p, bool journal) {
   return r;
 }
 
+FileStorage::Reading FileStorage::ReadTrying(const fs::path& p, bool journal) {
+  // A read that fails may be a passing fault of the device: only a file shown
+  // to be damaged is set aside, so it is tried again first.
+  Reading r = ReadBounded(p, journal);
+  for (int attempt = 1; attempt < kReadTries && r.failed && r.kind == FileCalls::Kind::Regular;
+       ++attempt)
+    r = ReadBounded(p, journal);
+  return r;
+}
+
 }  // namespace rovanta

@@ -20,21 +20,39 @@ bool FileStorage::OpenJournal(std::string& reason) {
   const fs::path path = JournalPath();
   journal_ = calls_.OpenAppend(path, reason);
   if (journal_ == FileCalls::kNone) return false;
-  if (calls_.Size(journal_) != 0) return true;
+  const long long length = calls_.Size(journal_);
+  if (length != 0) {
+    // Past a failed write, the length to cut back to is the one kept.
+    if (!cut_waiting_) journal_length_ = length;
+    return true;
+  }
   // A journal that is new, or empty, starts with its header, whole: it is
   // written beside and renamed over, then opened again.
   CloseJournal();
+  cut_waiting_ = unread_journal_ = false;
+  journal_length_ = -1;
   if (!WriteWhole(path, kJournalHeader, reason)) return false;
   journal_ = calls_.OpenAppend(path, reason);
+  if (journal_ != FileCalls::kNone) journal_length_ = static_cast<long long>(kJournalHeader.size());
   return journal_ != FileCalls::kNone;
 }
 
 std::vector<StoredEntry> FileStorage::ReadJournal() {
   const fs::path path = JournalPath();
-  Reading r = ReadBounded(path, true);
+  Reading r = ReadTrying(path, true);
+  std::string reason;
+  if (r.failed && r.kind == FileCalls::Kind::Regular) {
+    // Not shown to be damaged: it is kept as it is and taken up where it
+    // ends, so the next start that can read it has every entry.
+    unread_journal_ = true;
+    Tell("The message log " + PathText(path) + " could not be read (" + r.reason +
+         "): the log starts without the entries kept there, and adds new ones to it, so that the "
+         "next start that can read it has them all.");
+    if (!OpenJournal(reason)) WriteFailed(folders_.data, path, reason);
+    return {};
+  }
   std::string trouble;
-  // What could not be read at all is renamed aside whole; what was read is
-  // mended.
+  // What is no plain file is renamed aside whole; what was read is mended.
   const bool plain = r.kind == FileCalls::Kind::Regular && !r.failed;
   if (r.failed) {
     trouble = "could not be read (" + r.reason + ")";
@@ -72,7 +90,6 @@ std::vector<StoredEntry> FileStorage::ReadJournal() {
       return entries;
     }
   }
-  std::string reason;
   if (!OpenJournal(reason)) WriteFailed(folders_.data, path, reason);
   return entries;
 }
@@ -109,6 +126,7 @@ bool FileStorage::FlushJournal() {
       return false;
     }
     clear_waiting_ = false;
+    cut_waiting_ = unread_journal_ = false;
     waiting_lines_.clear();
     // Opened again by the next entry if it cannot be now.
     OpenJournal(reason);
@@ -119,18 +137,34 @@ bool FileStorage::FlushJournal() {
     WriteFailed(folders_.data, path, reason);
     return false;
   }
-  const long long size = calls_.Size(journal_);
-  if (!calls_.Write(journal_, text, reason) || !calls_.Sync(journal_, reason)) {
-    // Cut back to its last whole record, so that the next start reads no
-    // torn one and what waits is written once. Where even that fails, what
-    // was written counts as written, since twice would be worse.
-    if (size < 0 || !calls_.CutTo(journal_, path, size)) {
-      waiting_lines_.clear();
-      CloseJournal();
+  // Where the last whole record ends, measured once: every write is this
+  // program's (the folder is locked), so its length is known from then on.
+  if (journal_length_ < 0) journal_length_ = calls_.Size(journal_);
+  if (journal_length_ < 0) {
+    WriteFailed(folders_.data, path, "its length could not be read");
+    return false;
+  }
+  // What a failed write left past the last whole record goes before anything
+  // more is written: the next start reads no torn record, and none twice.
+  if (cut_waiting_) {
+    if (!calls_.CutTo(journal_, path, journal_length_)) {
+      WriteFailed(folders_.data, path, "it could not be cut back to its last whole record");
+      return false;
     }
+    cut_waiting_ = false;
+  }
+  // A journal that could not be read may end in a torn line: a line end
+  // first, so that the first record is not taken into it.
+  if (unread_journal_) text.insert(0, "\n");
+  if (!calls_.Write(journal_, text, reason) || !calls_.Sync(journal_, reason)) {
+    // Cut back to its last whole record now if it can be, else before the
+    // next write: what waits stays waiting until it is on the disk whole.
+    cut_waiting_ = !calls_.CutTo(journal_, path, journal_length_);
     WriteFailed(folders_.data, path, reason);
     return false;
   }
+  journal_length_ += static_cast<long long>(text.size());
+  unread_journal_ = false;
   waiting_lines_.clear();
   WriteWorked(folders_.data);
   return true;

@@ -11,7 +11,14 @@ using namespace file_parts;
 
 std::vector<StoredSetting> FileStorage::ReadSettings() {
   const fs::path path = SettingsPath();
-  Reading r = ReadBounded(path, false);
+  Reading r = ReadTrying(path, false);
+  if (r.failed && r.kind == FileCalls::Kind::Regular) {
+    // Not shown to be damaged: left as it is until a setting changes.
+    Tell("The settings file " + PathText(path) + " could not be read (" + r.reason +
+         "): Rovanta starts with its default settings, and leaves the file as it is until a "
+         "setting is changed.");
+    return {};
+  }
   SettingsReading reading;
   if (!r.failed && !r.damage.other_format && r.kind == FileCalls::Kind::Regular) {
     reading = ReadSettingsText(r.text);

@@ -51,6 +51,8 @@ class FileStorage : public Storage {
   static constexpr const char* kJournalFile = "messages.txt";
   static constexpr const char* kSettingsFile = "settings.txt";
   static constexpr int kKeptAside = 3;
+  // Times a file that cannot be read is tried at the start.
+  static constexpr int kReadTries = 3;
   // More than a settings file ever holds.
   static constexpr std::size_t kSettingsBytes = std::size_t{16} << 20;
 
@@ -99,6 +101,8 @@ class FileStorage : public Storage {
                                                       std::string_view text, std::string& reason);
   bool WriteWhole(const std::filesystem::path& p, std::string_view text, std::string& reason);
   Reading ReadBounded(const std::filesystem::path& p, bool journal);
+  // ReadBounded, again while it fails on a plain file, up to kReadTries.
+  Reading ReadTrying(const std::filesystem::path& p, bool journal);
   // Puts `text` (what could be read) in place of the file that read badly,
   // keeping that one aside; gives where it went, or nothing with `why`.
   std::optional<std::filesystem::path> Mend(const std::filesystem::path& file, std::string_view text,
@@ -121,6 +125,12 @@ class FileStorage : public Storage {
   std::optional<Mending> mend_journal_;
   std::optional<bool> mend_settings_;
   bool clear_waiting_ = false;  // a clearing not written yet
+  // The journal's length up to its last whole record (-1 until measured),
+  // and whether a failed write left bytes past it that are not cut yet.
+  long long journal_length_ = -1;
+  bool cut_waiting_ = false;
+  // The journal could not be read at the start: it is appended to as it is.
+  bool unread_journal_ = false;
   std::vector<std::string> waiting_lines_;
   std::optional<std::vector<StoredSetting>> waiting_settings_;
   std::map<std::filesystem::path, bool> troubled_;  // folders told of a failed write

@@ -161,7 +161,9 @@ TEST(StorageFormat, WhatIsNoRecordIsLeftOutAndCounted) {
       {h + "2025-12-20T06:01:02.345Z \"chatroom\" \"Ann\"\n", 0, {false, 1, false}},
       {h + "2025-12-20T06:01:02.345Z \"chatroom\" \"Ann\" \"hi\" extra\n", 0, {false, 1, false}},
       {h + "2025-12-20T06:01:02.345Z \"chatroom\" \"Ann\" \"bad \\q\"\n" + a, 1, {false, 1, false}},
-      {h + a + "\n", 1, {false, 1, false}},
+      // A blank line holds nothing; a torn line before it is damage.
+      {h + a + "\n", 1, {}},
+      {h + a + b.substr(0, 10) + "\n\n" + b, 2, {false, 1, false}},
       // An answer's record ends with the window it answered.
       {h + "2025-12-20T06:01:02.345Z \"im answer\" \"x\" \"y\" window 1234\n", 1, {}},
       {h + "2025-12-20T06:01:02.345Z \"im answer\" \"x\" \"y\" window 0\n", 0, {false, 1, false}},
