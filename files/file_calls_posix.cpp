@@ -158,16 +158,25 @@ class PosixCalls : public FileCalls {
   Handle Lock(const fs::path& p, bool& in_use, std::string& reason) override {
     in_use = false;
     const std::string pid_text = std::to_string(::getpid()) + "\n";
-    const int fd = ::open(p.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const std::string name = p.filename().string();
+    // Through no link, and waiting on nothing: a pipe or a device is no lock.
+    const int fd = ::open(p.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
     if (fd < 0) {
-      reason = ErrnoText(errno);
+      const int e = errno;
+      reason = e == ELOOP ? name + " is a link" : e == EISDIR ? name + " is a folder" : ErrnoText(e);
+      return kNone;
+    }
+    struct stat st{};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+      ::close(fd);
+      reason = name + " is not a plain file";
       return kNone;
     }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
       const int e = errno;
       ::close(fd);
       in_use = e == EWOULDBLOCK;
-      if (!in_use) reason = ErrnoText(e);
+      if (!in_use) reason = "its file system refuses locks (" + ErrnoText(e) + ")";
       return kNone;
     }
     if (::ftruncate(fd, 0) == 0) {

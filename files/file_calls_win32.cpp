@@ -173,11 +173,24 @@ class WindowsCalls : public FileCalls {
   Handle Lock(const fs::path& p, bool& in_use, std::string& reason) override {
     in_use = false;
     const std::string pid_text = std::to_string(GetCurrentProcessId()) + "\n";
+    const std::string name = p.filename().string();
+    // Through no link: a reparse point is opened as itself, and is no lock.
     const HANDLE h = CreateFileW(p.c_str(), GENERIC_READ | GENERIC_WRITE,
                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                 OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+                                 OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT,
+                                 nullptr);
     if (h == INVALID_HANDLE_VALUE) {
-      reason = LastErrorText();
+      const DWORD attributes = GetFileAttributesW(p.c_str());
+      reason = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)
+                   ? name + " is a folder"
+                   : LastErrorText();
+      return kNone;
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (GetFileType(h) != FILE_TYPE_DISK || !GetFileInformationByHandle(h, &info) ||
+        (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))) {
+      CloseHandle(h);
+      reason = name + " is not a plain file";
       return kNone;
     }
     // A byte far past the end is the lock, so that the number stays readable.
@@ -187,7 +200,7 @@ class WindowsCalls : public FileCalls {
       const DWORD e = GetLastError();
       CloseHandle(h);
       in_use = e == ERROR_LOCK_VIOLATION || e == ERROR_IO_PENDING;
-      if (!in_use) reason = std::system_category().message(static_cast<int>(e));
+      if (!in_use) reason = "its file system refuses locks (" + std::system_category().message(static_cast<int>(e)) + ")";
       return kNone;
     }
     DWORD wrote = 0;

@@ -48,7 +48,7 @@ std::vector<StoredEntry> FileStorage::ReadJournal() {
     Tell("The message log " + PathText(path) + " could not be read (" + r.reason +
          "): the log starts without the entries kept there, and adds new ones to it, so that the "
          "next start that can read it has them all.");
-    if (!OpenJournal(reason)) WriteFailed(folders_.data, path, reason);
+    if (!unlocked_ && !OpenJournal(reason)) WriteFailed(folders_.data, path, reason);
     return {};
   }
   std::string trouble;
@@ -69,8 +69,8 @@ std::vector<StoredEntry> FileStorage::ReadJournal() {
   }
   std::vector<StoredEntry> entries = std::move(r.entries);
   if (!trouble.empty()) {
-    std::string why;
-    const auto aside = Mend(path, whole, plain, why);
+    std::string why = "its folder is not locked";
+    const auto aside = unlocked_ ? std::nullopt : Mend(path, whole, plain, why);
     std::error_code ec;
     if (aside) {
       Tell("The message log " + PathText(path) + " " + trouble + "; it is kept as " +
@@ -90,12 +90,13 @@ std::vector<StoredEntry> FileStorage::ReadJournal() {
       return entries;
     }
   }
-  if (!OpenJournal(reason)) WriteFailed(folders_.data, path, reason);
+  if (!unlocked_ && !OpenJournal(reason)) WriteFailed(folders_.data, path, reason);
   return entries;
 }
 
 bool FileStorage::FlushJournal() {
   if (!mend_journal_ && !clear_waiting_ && waiting_lines_.empty()) return true;
+  if (!Locked()) return false;
   std::string text, reason;
   if (mend_journal_ && !clear_waiting_) text = mend_journal_->text;
   else if (clear_waiting_) text = kJournalHeader;

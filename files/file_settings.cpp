@@ -34,11 +34,12 @@ std::vector<StoredSetting> FileStorage::ReadSettings() {
     trouble = "is longer than any settings file (" + std::to_string(kSettingsBytes >> 20) + " MiB)";
   }
   if (!trouble.empty()) {
-    std::string why;
+    std::string why = "its folder is not locked";
     std::error_code ec;
     // What was read is written back at once, so that the next start has it.
-    if (const auto aside = Mend(path, SettingsText(reading.settings),
-                                r.kind == FileCalls::Kind::Regular && !r.failed, why)) {
+    if (const auto aside = unlocked_ ? std::nullopt
+                                     : Mend(path, SettingsText(reading.settings),
+                                            r.kind == FileCalls::Kind::Regular && !r.failed, why)) {
       Tell("The settings file " + PathText(path) + " " + trouble + "; it is kept as " +
            PathText(*aside) + ", and the settings that could be read are used.");
     } else if (fs::symlink_status(path, ec).type() == fs::file_type::not_found) {
@@ -57,6 +58,7 @@ std::vector<StoredSetting> FileStorage::ReadSettings() {
 
 bool FileStorage::FlushSettings() {
   if (!waiting_settings_) return true;
+  if (!Locked()) return false;
   std::string reason;
   const fs::path path = SettingsPath();
   bool ok = calls_.MakeFolder(folders_.config, reason);

@@ -24,7 +24,32 @@ FileStorage::~FileStorage() { CloseJournal(); }
 
 FolderLock::Result FileStorage::Claim(std::string& reason) {
   const FolderLock::Result result = lock_.Take(folders_.data, reason);
-  if (result != FolderLock::Result::Held) return result;
+  if (result == FolderLock::Result::Failed) {
+    // Unlocked, another run's clearing or mend could take what this one
+    // writes: nothing is written until the lock is held.
+    unlocked_ = true;
+    troubled_[folders_.data] = troubled_[folders_.config] = true;
+    Tell("Rovanta could not lock its data folder " + PathText(folders_.data) + " (" + reason +
+         "): it keeps its message log and settings in memory only, and writes nothing there "
+         "until it can lock it.");
+  }
+  if (result == FolderLock::Result::Held) RemoveLeftovers();
+  return result;
+}
+
+bool FileStorage::Locked() {
+  if (!unlocked_) return true;
+  std::string reason;
+  if (lock_.Take(folders_.data, reason) != FolderLock::Result::Held) return false;
+  unlocked_ = false;
+  RemoveLeftovers();
+  // A folder nothing waits for is written again from now on.
+  for (const fs::path& folder : {folders_.config, folders_.data})
+    if (!FolderWaits(folder)) WriteWorked(folder);
+  return true;
+}
+
+void FileStorage::RemoveLeftovers() {
   for (const fs::path& file : {JournalPath(), SettingsPath()}) {
     const std::string prefix = PathText(file.filename()) + ".tmp-";
     std::error_code ec;
@@ -33,7 +58,6 @@ FolderLock::Result FileStorage::Claim(std::string& reason) {
       if (name.size() == prefix.size() + 12 && name.starts_with(prefix)) calls_.Remove(entry.path());
     }
   }
-  return result;
 }
 
 void FileStorage::Tell(std::string problem) {

@@ -65,7 +65,9 @@ class FileStorage : public Storage {
   ~FileStorage() override;
 
   // The data folder's lock, for one program per folder. Once it is held, the
-  // temporary files a killed program left are removed.
+  // temporary files a killed program left are removed. Where it cannot be
+  // taken (Failed), that is told, and nothing is written to either folder
+  // until a later write takes it.
   FolderLock::Result Claim(std::string& reason);
 
   std::vector<StoredEntry> ReadJournal() override;
@@ -86,6 +88,10 @@ class FileStorage : public Storage {
  private:
   struct Reading;
   void Tell(std::string problem);
+  // Whether writing may go on: true unless Claim failed and the lock still
+  // cannot be taken.
+  bool Locked();
+  void RemoveLeftovers();
   // A write failed: told unless its folder is told already.
   void WriteFailed(const std::filesystem::path& folder, const std::filesystem::path& file,
                    const std::string& reason);
@@ -125,6 +131,7 @@ class FileStorage : public Storage {
   std::optional<Mending> mend_journal_;
   std::optional<bool> mend_settings_;
   bool clear_waiting_ = false;  // a clearing not written yet
+  bool unlocked_ = false;       // Claim could not take the lock
   // The journal's length up to its last whole record (-1 until measured),
   // and whether a failed write left bytes past it that are not cut yet.
   long long journal_length_ = -1;

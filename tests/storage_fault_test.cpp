@@ -614,6 +614,78 @@ TEST(FileStorage, AReadThatFailsSetsNoHealthyFileAside) {
   }
 }
 
+// A lock refused for a while (a file system that refuses locks, a folder
+// not writable yet): nothing is written meanwhile; once a later write takes
+// the lock, all that waited is written, and each is told once.
+TEST(FileStorage, NothingIsWrittenUnlockedAndTheLockIsTakenLater) {
+  // Refuses the first `times` locks, each call else as it is.
+  class RefusedLocks : public FaultRun {
+   public:
+    RefusedLocks(int times, int error) : FaultRun(0, 0, 0), times_(times), error_(error) {}
+    Handle Lock(const fs::path& p, bool& in_use, std::string& reason) override {
+      if (times_-- <= 0) return FaultRun::Lock(p, in_use, reason);
+      in_use = false;
+      reason = std::generic_category().message(error_);
+      return kNone;
+    }
+
+   private:
+    int times_, error_;
+  };
+  for (const int length : {1, 2, 5}) {
+    for (const int error : {ENOLCK, EACCES}) {
+      SCOPED_TRACE(std::to_string(length) + " refusals, " + std::generic_category().message(error));
+      Folder folder;
+      const std::vector<StoredEntry> kept = Prepare(folder, Start::Torn);
+      const std::string before = [&] {
+        std::ifstream in(folder.path() / "messages.txt", std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+      }();
+      RefusedLocks calls(length, error);
+      FileStorage store(folder.both(), Clock, nullptr, calls);
+      std::string reason;
+      ASSERT_EQ(store.Claim(reason), FolderLock::Result::Failed);
+      EXPECT_EQ(store.ReadJournal(), kept);
+      std::vector<StoredEntry> all = kept;
+      Telling telling;
+      const auto told = store.TakeProblems();
+      ASSERT_EQ(told.size(), 2u);
+      EXPECT_NE(told[0].find("could not lock its data folder"), std::string::npos) << told[0];
+      EXPECT_NE(told[1].find("could not be kept aside (its folder is not locked)"), std::string::npos)
+          << told[1];
+      telling.behind = true;
+      int written = -1;
+      for (int n = 0; n < 4; ++n) {
+        all.push_back(Entry(n));
+        if (store.Append(all.back()) && written < 0) written = n;
+        telling.Take(store.TakeProblems(), store.Waiting());
+        // Untouched until the lock is held.
+        if (written < 0) {
+          std::ifstream in(folder.path() / "messages.txt", std::ios::binary);
+          std::ostringstream text;
+          text << in.rdbuf();
+          EXPECT_EQ(text.str(), before);
+        }
+      }
+      store.WriteSettings(kFirstSettings);
+      // The minute's flush.
+      EXPECT_TRUE(store.Flush());
+      telling.Take(store.TakeProblems(), store.Waiting());
+      EXPECT_EQ(written >= 0, length < 5);
+      EXPECT_EQ(telling.wrong, "");
+      EXPECT_FALSE(telling.behind);
+      EXPECT_EQ(telling.again, 1);
+      EXPECT_EQ(Aside(folder), 1u);
+      FileStorage next(folder.both(), Clock);
+      EXPECT_EQ(next.ReadJournal(), all);
+      EXPECT_EQ(next.ReadSettings(), kFirstSettings);
+      EXPECT_TRUE(next.TakeProblems().empty());
+    }
+  }
+}
+
 // A journal torn the same way again and again is kept aside once; torn in
 // ever new ways, no more than a few copies are kept.
 TEST(FileStorage, TornStartsKeepAFewCopiesAsideAndAnIdenticalOneOnce) {
