@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "program/client/client_ops.h"
+#include "program/messages/answering_machine.h"
 #include "program/messages/capture.h"
 #include "program/messages/message_log.h"
 #include "files/file_storage.h"
@@ -656,9 +657,26 @@ TEST(Restart, AJournalPastTheLogsBoundsFillsTheLogAndTakesNoMore) {
 // Killed between the answer and the close, a run leaves the IM window open;
 // the journal names that window, so the next start closes it without
 // answering or logging it again, and answers the next one as always.
-TEST(Restart, AnIMWindowAnsweredBeforeACrashIsNotAnsweredTwice) {
-  for (const bool named : {true, false}) {
-    SCOPED_TRACE(named ? "the entry names the window" : "an entry of an older run, naming none");
+// A run that ends between an IM's entry and its close: the next start gives
+// the window the replies its pane does not show yet, and closes it, so every
+// IM is answered once. An entry of an older run names no window: that one is
+// answered again.
+TEST(Restart, AnIMWindowAnsweredBeforeACrashIsAnsweredOnce) {
+  static const std::string kAway = "away";
+  struct Case {
+    bool named;
+    int replies_before;  // those that went before the run ended
+    std::vector<std::string> replies_after;
+  };
+  const Case cases[] = {
+      {true, 0, {"reply to Bob: away", "reply to Bob: ad", "reply to Cy: away", "reply to Cy: ad"}},
+      {true, 1, {"reply to Bob: ad", "reply to Cy: away", "reply to Cy: ad"}},
+      {true, 2, {"reply to Cy: away", "reply to Cy: ad"}},
+      {false, 2, {"reply to Bob: away", "reply to Bob: ad", "reply to Cy: away", "reply to Cy: ad"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.named ? "the entry names the window" : "an entry of an older run, naming none") +
+                 ", " + std::to_string(c.replies_before) + " replies before");
     Folder folder;
     FileStorage storage(folder.both(), FixedClock);
     Seen seen;
@@ -674,15 +692,21 @@ TEST(Restart, AnIMWindowAnsweredBeforeACrashIsNotAnsweredTwice) {
     ASSERT_NE(im, 0u);
     const std::string conversation = ops.GetControlText(ops.NthChild(im, client_class::RichText, 1));
     ASSERT_FALSE(conversation.empty());
-    // What the killed run kept: the answer's entry, synced before its reply.
+    // What the killed run kept: the answer's entry, synced before its reply,
+    // and the replies that went before it ended.
     Put(folder.path() / "messages.txt",
         std::string(kJournalHeader) +
-            JournalLine({JournalTime(FixedClock()), {"im answer", "\r\n", conversation, named ? im : 0u}}));
+            JournalLine({JournalTime(FixedClock()), {"im answer", "\r\n", conversation, c.named ? im : 0u}}));
+    if (c.replies_before > 0) ops.ReplyInstantMessage(im, kAway);
+    if (c.replies_before > 1) ops.ReplyInstantMessage(im, AnsweringMachine::Advertisement());
+    world.RunOut();
+    seen.events.clear();
 
     Program& program = world.Build({.storage = &storage});
     const auto at = [&](Millis t, std::function<void()> f) {
       loop.ScheduleAction(loop.Now() + t, [f = std::move(f)] { f(); });
     };
+    at(1000, [&] { program.Settings().Set(Setting::ImAnswerReason, kAway); });
     at(2000, [&] { program.ChooseMenuItem("imansweron"); });
     at(10000, [&] { client.Im("Cy", "three"); });
     at(30000, [] {});
@@ -690,16 +714,17 @@ TEST(Restart, AnIMWindowAnsweredBeforeACrashIsNotAnsweredTwice) {
     world.RunOut();
 
     std::vector<std::string> replies;
-    for (const std::string& e : seen.events)
-      if (e.rfind("reply to ", 0) == 0) replies.push_back(e.substr(0, e.find(':')));
-    const std::vector<std::string> want_named = {"reply to Cy", "reply to Cy"};
-    const std::vector<std::string> want_unnamed = {"reply to Bob", "reply to Bob", "reply to Cy",
-                                                   "reply to Cy"};
-    EXPECT_EQ(replies, named ? want_named : want_unnamed);
-    EXPECT_EQ(program.Log().Count(), named ? 2u : 3u);
+    for (std::string e : seen.events) {
+      if (e.rfind("reply to ", 0) != 0) continue;
+      if (const auto ad = e.find(AnsweringMachine::Advertisement()); ad != std::string::npos)
+        e.replace(ad, std::string::npos, "ad");
+      replies.push_back(e);
+    }
+    EXPECT_EQ(replies, c.replies_after);
+    EXPECT_EQ(program.Log().Count(), c.named ? 2u : 3u);
     EXPECT_EQ(ops.FindInstantMessage(), 0u) << "an IM window is left open";
     FileStorage again(folder.both(), FixedClock);
-    EXPECT_EQ(again.ReadJournal().size(), named ? 2u : 3u);
+    EXPECT_EQ(again.ReadJournal().size(), c.named ? 2u : 3u);
   }
 }
 
