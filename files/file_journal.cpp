@@ -172,8 +172,12 @@ bool FileStorage::FlushJournal() {
 }
 
 bool FileStorage::Append(const StoredEntry& entry) {
-  waiting_lines_.push_back(JournalLine({JournalTime(clock_()), entry}));
+  Keep(entry);
   return FlushJournal();
+}
+
+void FileStorage::Keep(const StoredEntry& entry) {
+  waiting_lines_.push_back(JournalLine({JournalTime(clock_()), entry}));
 }
 
 bool FileStorage::ClearJournal() {

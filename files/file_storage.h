@@ -73,6 +73,7 @@ class FileStorage : public Storage {
   std::vector<StoredEntry> ReadJournal() override;
   std::vector<StoredSetting> ReadSettings() override;
   bool Append(const StoredEntry& entry) override;
+  void Keep(const StoredEntry& entry) override;
   bool ClearJournal() override;
   bool WriteSettings(const std::vector<StoredSetting>& settings) override;
   bool Flush() override;

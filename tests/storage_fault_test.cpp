@@ -21,6 +21,7 @@
 #include "core/storage_format.h"
 #include "files/file_calls.h"
 #include "files/file_storage.h"
+#include "fault_run.h"
 
 namespace rovanta {
 namespace {
@@ -357,91 +358,6 @@ INSTANTIATE_TEST_SUITE_P(FileStorage, EveryCall,
                            }
                            return std::string();
                          });
-
-// Fails `length` calls in a row from the `at`th, every call counted (reads,
-// lengths, cuts and folder syncs too), each with the system's text for
-// `error`: a failing device or a network folder, where one failure comes
-// with others.
-class FaultRun : public FileCalls {
- public:
-  FaultRun(int at, int length, int error) : at_(at), length_(length), error_(error) {}
-  int counted() const { return count_; }
-  bool struck() const { return struck_; }
-
-  Handle OpenRead(const fs::path& p, Kind& kind, std::string& reason) override {
-    if (Fails(reason)) {
-      kind = Kind::Regular;
-      return kNone;
-    }
-    return real_.OpenRead(p, kind, reason);
-  }
-  long long Read(Handle h, char* buffer, std::size_t size, std::string& reason) override {
-    return Fails(reason) ? -1 : real_.Read(h, buffer, size, reason);
-  }
-  Handle OpenAppend(const fs::path& p, std::string& reason) override {
-    return Fails(reason) ? kNone : real_.OpenAppend(p, reason);
-  }
-  Handle CreateTemporary(const fs::path& near, fs::path& name, std::string& reason) override {
-    return Fails(reason) ? kNone : real_.CreateTemporary(near, name, reason);
-  }
-  bool Write(Handle h, std::string_view data, std::string& reason) override {
-    if (!Fails(reason)) return real_.Write(h, data, reason);
-    // Some of it reaches the file, as when a write is cut short.
-    std::string ignored;
-    real_.Write(h, data.substr(0, data.size() / 2), ignored);
-    return false;
-  }
-  bool Sync(Handle h, std::string& reason) override {
-    return !Fails(reason) && real_.Sync(h, reason);
-  }
-  long long Size(Handle h) override {
-    std::string ignored;
-    return Fails(ignored) ? -1 : real_.Size(h);
-  }
-  bool CutTo(Handle h, const fs::path& p, long long size) override {
-    std::string ignored;
-    return !Fails(ignored) && real_.CutTo(h, p, size);
-  }
-  void Close(Handle h) override { real_.Close(h); }
-  bool Replace(const fs::path& from, const fs::path& to, std::string& reason) override {
-    return !Fails(reason) && real_.Replace(from, to, reason);
-  }
-  bool ReplaceKeeping(const fs::path& mended, const fs::path& file, const fs::path& aside,
-                      std::string& reason) override {
-    return !Fails(reason) && real_.ReplaceKeeping(mended, file, aside, reason);
-  }
-  bool MoveAside(const fs::path& file, const fs::path& aside, std::string& reason) override {
-    return !Fails(reason) && real_.MoveAside(file, aside, reason);
-  }
-  void Remove(const fs::path& p) override {
-    std::string ignored;
-    if (!Fails(ignored)) real_.Remove(p);
-  }
-  void SyncFolder(const fs::path& folder) override {
-    std::string ignored;
-    if (!Fails(ignored)) real_.SyncFolder(folder);
-  }
-  bool MakeFolder(const fs::path& folder, std::string& reason) override {
-    return !Fails(reason) && real_.MakeFolder(folder, reason);
-  }
-  Handle Lock(const fs::path& p, bool& in_use, std::string& reason) override {
-    return Fails(reason) ? kNone : real_.Lock(p, in_use, reason);
-  }
-
- private:
-  bool Fails(std::string& reason) {
-    ++count_;
-    if (count_ < at_ || count_ >= at_ + length_) return false;
-    struck_ = true;
-    reason = std::generic_category().message(error_);
-    return true;
-  }
-
-  FileCalls& real_ = FileCalls::System();
-  int at_, length_, error_;
-  int count_ = 0;
-  bool struck_ = false;
-};
 
 // What the user was told, checked against what happened: a write that
 // failed once before each "again", and each "again" only when nothing waits.

@@ -19,6 +19,7 @@
 #include "files/file_storage.h"
 #include "core/quoted.h"
 #include "core/storage_format.h"
+#include "fault_run.h"
 #include "sim_run.h"
 #include "sim/program_world.h"
 
@@ -528,6 +529,63 @@ TEST(Journal, EachEntryIsKeptBeforeAnyoneIsToldItWasTaken) {
   EXPECT_LE(storage.seen_at_append[0], first(Capture::Acknowledgement("Ann")));
   ASSERT_LT(first("reply to Bob"), seen.events.size());
   EXPECT_LE(storage.seen_at_append[1], first("reply to Bob"));
+}
+
+// Notes each write and sync of the journal, and how much the client had seen
+// by then.
+class WatchedCalls : public FaultRun {
+ public:
+  explicit WatchedCalls(const Seen& seen) : FaultRun(0, 0, 0), seen_(seen) {}
+  bool Write(Handle h, std::string_view data, std::string& reason) override {
+    if (data.find("trigger here") != std::string_view::npos) ++writes;
+    return FaultRun::Write(h, data, reason);
+  }
+  bool Sync(Handle h, std::string& reason) override {
+    const bool ok = FaultRun::Sync(h, reason);
+    seen_at_sync.push_back(seen_.events.size());
+    return ok;
+  }
+  int writes = 0;
+  std::vector<std::size_t> seen_at_sync;
+
+ private:
+  const Seen& seen_;
+};
+
+// A burst of captures (the lines of one read of the room) is one write and
+// one sync, and no acknowledgement goes before that sync has returned.
+TEST(Journal, ABurstOfCapturesIsOneWriteAndOneSyncBeforeAnyAcknowledgement) {
+  Folder folder;
+  Seen seen;
+  WatchedCalls calls(seen);
+  FileStorage storage(folder.both(), FixedClock, nullptr, calls);
+  ProgramWorld world;  // after the storage, which outlives the program
+  Program& program = world.Build({.storage = &storage});
+  VirtualLoop& loop = world.loop;
+  StandinClient& client = world.client;
+  client.SetObserver(&seen);
+  client.Start({});
+  const auto at = [&](Millis t, std::function<void()> f) {
+    loop.ScheduleAction(loop.Now() + t, [f = std::move(f)] { f(); });
+  };
+  at(3000, [&] { program.TypeText(FormId::Form8, "-1"); });
+  at(4000, [&] { program.ChooseMenuItem("messageidleon"); });
+  at(10000, [&] {
+    for (int i = 0; i < 8; ++i) client.Say("M" + std::to_string(i), "trigger here " + std::to_string(i));
+  });
+  at(40000, [] {});
+  world.Load();
+  world.RunOut();
+  EXPECT_EQ(program.Log().Count(), 8u);
+  EXPECT_EQ(calls.writes, 1);
+  ASSERT_FALSE(calls.seen_at_sync.empty());
+  std::size_t first_ack = seen.events.size();
+  for (std::size_t i = 0; i < seen.events.size(); ++i)
+    if (seen.events[i].find(" message logged ") != std::string::npos) first_ack = std::min(first_ack, i);
+  ASSERT_LT(first_ack, seen.events.size());
+  EXPECT_LE(calls.seen_at_sync.back(), first_ack);
+  FileStorage again(folder.both(), FixedClock);
+  EXPECT_EQ(again.ReadJournal().size(), 8u);
 }
 
 TEST(Restart, TheLogComesBackAndCountsForTheSenderTest) {
