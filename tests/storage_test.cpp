@@ -22,6 +22,7 @@
 #include "fault_run.h"
 #include "sim_run.h"
 #include "sim/program_world.h"
+#include "world/memory_storage.h"
 
 namespace rovanta {
 namespace {

@@ -14,7 +14,7 @@
 #include <memory>
 #include <vector>
 
-#include "program/idle/announcements.h"
+#include "program/client/announcements.h"
 #include "program/messages/message_log.h"
 #include "core/event_loop.h"
 #include "ports/storage.h"
