@@ -15,6 +15,7 @@
 #include "program/client/chat_scan_control.h"
 #include "program/shell/program.h"
 #include "world/headless_ui.h"
+#include "world/sim_presence.h"
 #include "world/sim_world.h"
 #include "world/trace.h"
 
@@ -73,6 +74,7 @@ class ProgramWorld : public SimWorld {
     ChatScan* scan = nullptr;         // otherwise the pane scan on `windows`
     UserInterface* ui = nullptr;      // otherwise the headless one on the trace
     Storage* storage = nullptr;       // otherwise the world's own `storage`
+    Presence* presence = nullptr;     // otherwise the world's own `presence`
   };
 
   ProgramWorld() : ProgramWorld(Options{}) {}
@@ -108,6 +110,8 @@ class ProgramWorld : public SimWorld {
  public:
   Trace trace;
   HeadlessUi ui{trace};
+  // The user at the desktop: the script's input and locks move it.
+  SimPresence presence{loop};
 
  private:
   program_world_detail::TracedClient traced_client_{trace};

@@ -41,7 +41,12 @@ class LogWindow {
   bool Add(const std::string& name, const std::string& message, const std::string& source,
            std::uint64_t window = 0);
   void View() { forms_.Show(FormId::Form9); }
-  void Hide() { forms_.Hide(FormId::Form9); }
+  void Hide();
+  // The entries from `first` on are new to the user: the window marks them
+  // until it has shown them and is put away (or the log is cleared).
+  void MarkNewFrom(std::size_t first);
+  // Shows the window with the entry `first` in view (the mark's first).
+  void ViewFrom(std::size_t first);
   void Clear();
   void Count();
   void Drag();
@@ -57,6 +62,7 @@ class LogWindow {
   Storage& storage_;
   std::function<void()> stored_;
   MessageLog log_;
+  bool marked_ = false;  // entries are marked as new
 };
 
 }  // namespace rovanta
