@@ -99,7 +99,9 @@ void Away::Arm() {
   }
   const Millis now = loop_.Now();
   if (presence_->Locked()) return Hold(now);
-  Hold(std::max(now, presence_->LastInput() + setting_.minutes * kMinute));
+  // An unlock is the user at the machine, whatever the source counts as input.
+  const Millis since = std::max(presence_->LastInput(), back_since_);
+  Hold(std::max(now, since + setting_.minutes * kMinute));
 }
 
 void Away::Hold(Millis until) {
@@ -114,7 +116,8 @@ void Away::Due() {
   loop_.HoldTimer(timer_);
   if (state_ != State::Present || !setting_.On()) return;
   const Millis now = loop_.Now();
-  if (presence_->Locked() || now - presence_->LastInput() >= setting_.minutes * kMinute) {
+  const Millis since = std::max(presence_->LastInput(), back_since_);
+  if (presence_->Locked() || now - since >= setting_.minutes * kMinute) {
     Start();
   } else {
     Arm();  // input came meanwhile: wait again from it
@@ -144,7 +147,7 @@ void Away::Start() {
 
 void Away::SeenBack() {
   presence_->WatchInput(false);
-  back_.at = loop_.Now();
+  back_.at = back_since_ = loop_.Now();
   back_.messages = back_.ims = 0;
   const MessageLog& log = log_.log();
   for (std::size_t i = FirstNewEntry(); i < log.Count(); ++i) {
