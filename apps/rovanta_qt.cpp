@@ -43,6 +43,7 @@
 #include "program/shell/layout.h"
 #include "program/shell/program.h"
 #include "qt/qt_ui.h"
+#include "qt/x11_presence.h"
 #include "sim/script_reader.h"
 #include "sim/simulator.h"
 #include "qt/standin/standin_window.h"
@@ -199,7 +200,8 @@ int main(int argc, char** argv) {
   client.Start(rovanta::ClientSetup{});
   rovanta::PaneChatScan scan(desktop, loop);
   rovanta::QtUi ui(loop);
-  rovanta::Program program({desktop, loop, ui, scan}, storage.get());
+  rovanta::X11Presence presence(loop);
+  rovanta::Program program({desktop, loop, ui, scan, &presence}, storage.get());
   ui.Attach(program);
   // Ended from outside (a logout, a kill that may be caught, a closed
   // terminal): what waits is written first, and nothing is said in the room.

@@ -1,6 +1,7 @@
 # Shared by the run and test scripts: the packages every build needs.
 BUILD_PACKAGES=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-                qt6-base-dev qt6-base-dev-tools libgl-dev libxcb1-dev fonts-liberation time bc)
+                qt6-base-dev qt6-base-dev-tools libgl-dev libxcb1-dev libxcb-screensaver0-dev
+                fonts-liberation time bc)
 JOBS=$(nproc 2>/dev/null || echo 2)
 # The desktop tests on a real X display and the screenshots: a virtual X
 # server, a window manager with a taskbar and notification area, real input,
