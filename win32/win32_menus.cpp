@@ -65,6 +65,7 @@ void Win32Ui::Impl::OpenMenu(View& view) {
 void Win32Ui::Impl::OpenTrayMenu(View& view) {
   HMENU root = CreatePopupMenu();
   AppendMenuA(root, MF_STRING, kShowCommand, "Show");
+  AppendMenuA(root, MF_STRING, kAwayCommand, "Away by itself...\tCtrl+Shift+A");
   if (program) {
     AppendMenuA(root, MF_SEPARATOR, 0, nullptr);
     BuildMenu(program->Menu(), root);
