@@ -37,7 +37,7 @@ if(ROVANTA_TESTS)
     tests/win32/standin_process.cpp
   )
   target_include_directories(win32_ports_test PRIVATE tests)
-  target_link_libraries(win32_ports_test PRIVATE rovanta_win32 rovanta_sim
+  target_link_libraries(win32_ports_test PRIVATE rovanta_win32 rovanta_win32_presence rovanta_sim
                         GTest::gtest GTest::gtest_main)
   add_dependencies(win32_ports_test rovanta-standin)
 
