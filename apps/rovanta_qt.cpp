@@ -36,7 +36,7 @@
 #include <thread>
 
 #include "apps/dev_modes.h"
-#include "program/client/chat_scan_control.h"
+#include "program/client/pane_chat_scan.h"
 #include "files/file_storage.h"
 #include "qt/qt_loop.h"
 #include "world/sim_desktop.h"

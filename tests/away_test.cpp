@@ -10,6 +10,7 @@
 #include "program/idle/away.h"
 #include "program/state/settings_keeper.h"
 #include "sim/program_world.h"
+#include "world/memory_storage.h"
 
 namespace rovanta {
 namespace {

@@ -16,7 +16,7 @@
 
 #include <functional>
 
-#include "program/client/chat_scan_control.h"
+#include "program/client/pane_chat_scan.h"
 #include "program/messages/message_log.h"
 #include "program/shell/controls.h"
 #include "program/shell/program.h"
