@@ -77,14 +77,20 @@ QCheckBox* AwayPanel::Mode(std::string_view on_item) const {
   return nullptr;
 }
 
-void AwayPanel::Open(const AwaySetting& setting, const std::string& unavailable) {
+void AwayPanel::Open(const AwaySetting& setting, const std::string& unavailable,
+                     bool sees_locks) {
   Show(setting);
-  // Said once, in the panel, rather than pretending.
-  warning_->setText(unavailable.empty()
-                        ? QString()
-                        : QStringLiteral("This cannot work here: ") +
-                              QString::fromStdString(unavailable) + QLatin1Char('.'));
-  warning_->setVisible(!unavailable.empty());
+  // Said in the panel, rather than pretending.
+  if (!unavailable.empty()) {
+    warning_->setText(QStringLiteral("This cannot work here: ") +
+                      QString::fromStdString(unavailable) + QLatin1Char('.'));
+  } else if (!sees_locks) {
+    warning_->setText(QStringLiteral("A lock of the session is not seen here: only the minutes "
+                                     "without input count."));
+  } else {
+    warning_->clear();
+  }
+  warning_->setVisible(!warning_->text().isEmpty());
   warning_->setAccessibleName(warning_->text());
   show();
   raise();

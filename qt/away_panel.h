@@ -26,9 +26,9 @@ class AwayPanel final : public QWidget {
   using Changed = std::function<void(const AwaySetting&)>;
   AwayPanel(QWidget* owner, Changed changed);
 
-  // Shows the setting and whether it can work here, in front, with the
-  // keyboard in the minutes.
-  void Open(const AwaySetting& setting, const std::string& unavailable);
+  // Shows the setting and whether it can work here (and see a lock), in
+  // front, with the keyboard in the minutes.
+  void Open(const AwaySetting& setting, const std::string& unavailable, bool sees_locks);
 
   QSpinBox* Minutes() const { return minutes_; }
   QCheckBox* Mode(std::string_view on_item) const;

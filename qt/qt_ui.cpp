@@ -285,6 +285,8 @@ void QtUi::LogCleared() {
 
 void QtUi::AddAwayAccess(QMenu* tray_menu, QWidget& main) {
   if (tray_menu != nullptr) {
+    // Below the command menu, whose rows stay where they are.
+    tray_menu->addSeparator();
     QAction* away = tray_menu->addAction(QStringLiteral("Away by itself..."));
     away->setObjectName(QStringLiteral("awaysettings"));
     away->setShortcut(QKeySequence(QLatin1String(kAwayKeys)));
@@ -302,7 +304,7 @@ void QtUi::OpenAwayPanel() {
       loop_.Dispatch([this, setting] { program_->SetAwayAfter(setting); });
     });
   }
-  away_panel_->Open(program_->AwayAfter(), program_->AwayUnavailable());
+  away_panel_->Open(program_->AwayAfter(), program_->AwayUnavailable(), program_->AwaySeesLocks());
 }
 
 void QtUi::AwayChanged(bool away) {

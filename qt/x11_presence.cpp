@@ -27,8 +27,14 @@ constexpr Millis kClockSlack = 250;
 X11Presence::X11Presence(EventLoop& loop)
     : loop_(loop), poll_(loop.AddTimer(kWatchPoll, [this] { Poll(); })) {
   const QString platform = QGuiApplication::platformName();
+  // A Wayland session's X server (Xwayland) counts only the input that went
+  // to X programs: its idle time would send the user away while they type
+  // elsewhere.
+  const bool wayland = platform == QLatin1String("wayland") ||
+                       !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
+                       qgetenv("XDG_SESSION_TYPE") == "wayland";
 #ifdef ROVANTA_HAVE_XCB_SCREENSAVER
-  if (platform == QLatin1String("xcb")) {
+  if (platform == QLatin1String("xcb") && !wayland) {
     auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
     auto* c = x11 ? x11->connection() : nullptr;
     const xcb_query_extension_reply_t* ext = c ? xcb_get_extension_data(c, &xcb_screensaver_id) : nullptr;
@@ -39,7 +45,7 @@ X11Presence::X11Presence(EventLoop& loop)
   }
 #endif
   if (connection_ == nullptr) {
-    if (platform == QLatin1String("wayland") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+    if (wayland)
       unavailable_ = "Wayland does not tell programs how long you have been idle";
     else if (platform != QLatin1String("xcb"))
       unavailable_ = "this desktop does not tell how long you have been idle";

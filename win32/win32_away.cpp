@@ -115,8 +115,11 @@ void Win32Ui::Impl::OpenAwayPanel() {
   away_filling = false;
   // Said in the panel, plainly, where it cannot work.
   const std::string unavailable = program->AwayUnavailable();
-  const std::string warning =
-      unavailable.empty() ? std::string() : "This cannot work here: " + Utf8ToAnsi(unavailable) + ".";
+  std::string warning;
+  if (!unavailable.empty())
+    warning = "This cannot work here: " + Utf8ToAnsi(unavailable) + ".";
+  else if (!program->AwaySeesLocks())
+    warning = "A lock of the session is not seen here: only the minutes without input count.";
   SetWindowTextA(Child(away_panel, kWarningId), warning.c_str());
   ShowWindow(away_panel, SW_SHOW);
   SetForegroundWindow(away_panel);

@@ -49,6 +49,8 @@ class Away {
   void Set(AwaySetting setting);
   // Empty where the setting can work; otherwise why it cannot here.
   std::string Unavailable() const;
+  // Whether a lock is seen here (otherwise only the idle time counts).
+  bool SeesLocks() const { return presence_ != nullptr && presence_->SeesLocks(); }
   bool IsAway() const { return state_ != State::Present; }
 
   // The entry the notification opens the log at: the first taken since the

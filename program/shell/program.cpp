@@ -406,6 +406,8 @@ const AwaySetting& Program::AwayAfter() const { return impl_->away.Setting(); }
 
 std::string Program::AwayUnavailable() const { return impl_->away.Unavailable(); }
 
+bool Program::AwaySeesLocks() const { return impl_->away.SeesLocks(); }
+
 bool Program::IsAway() const { return impl_->away.IsAway(); }
 
 bool Program::EndsProgram(FormId form, std::string_view control) {

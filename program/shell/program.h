@@ -95,6 +95,9 @@ class Program {
   // Empty where going away by itself can work; otherwise why it cannot here
   // (for the setting's panel to say so).
   std::string AwayUnavailable() const;
+  // Whether a lock of the session is seen here; otherwise only the idle
+  // time counts.
+  bool AwaySeesLocks() const;
   bool IsAway() const;
   const MessageLog& Log() const;
   const std::string& ColourPrefix() const;
