@@ -4,6 +4,7 @@
 # "state" is the same folder for each), and each gives the trace beside it.
 sim=$1; shift
 here=$(pwd)
+case "$sim" in /*) ;; */*) sim=$here/$sim ;; esac
 dir=$(mktemp -d) || exit 1
 trap 'rm -rf "$dir"' EXIT
 for script in "$@"; do
