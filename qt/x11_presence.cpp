@@ -1,6 +1,7 @@
 #include "qt/x11_presence.h"
 
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusInterface>
 #include <QDBusObjectPath>
 #include <QDBusReply>
@@ -64,9 +65,7 @@ void X11Presence::ConnectLockSignals() {
          {std::pair{"org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver"},
           std::pair{"org.gnome.ScreenSaver", "/org/gnome/ScreenSaver"}}) {
       // Only a service that is there gives a signal, so only one that is counts.
-      QDBusInterface probe{QString::fromLatin1(service), QString::fromLatin1(path),
-                           QString::fromLatin1(service), session};
-      if (!probe.isValid()) continue;
+      if (!session.interface()->isServiceRegistered(QString::fromLatin1(service)).value()) continue;
       sees_locks_ |= session.connect(QLatin1String(service), QLatin1String(path),
                                      QLatin1String(service), QStringLiteral("ActiveChanged"), this,
                                      SLOT(ScreenSaverActive(bool)));
