@@ -226,7 +226,7 @@ Program::Impl::Impl(ProgramPorts p, Storage* s)
       announce(outbox),
       clock([this] { ShowClock(); }),
       blocks(client, announce, settings, clock),
-      log(forms, p.ui, announce, storage, [this] { Stored(); }),
+      log(forms, p.ui, announce, storage, p.loop, [this] { Stored(); }),
       capture(log, settings, announce, p.loop),
       timers(MakeTimers(p.loop, *this)),
       modes(p.loop, blocks, clock, p.scan, {timers[0], timers[1], timers[2], timers[3]}),
