@@ -272,6 +272,10 @@ void QtUi::LogCleared() {
   if (LogView* log = Log()) log->Clear();
 }
 
+void QtUi::LogTrimmed(std::size_t oldest) {
+  if (LogView* log = Log()) log->DropOldest(oldest);
+}
+
 void QtUi::CloseAll() {
   if (closed_) return;
   closed_ = true;

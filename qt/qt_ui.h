@@ -52,6 +52,7 @@ class QtUi final : public UserInterface, private FormEvents {
   void LogEntryAdded(const std::string& source, const std::string& name,
                      const std::string& message) override;
   void LogCleared() override;
+  void LogTrimmed(std::size_t oldest) override;
   void CloseAll() override;
 
   // The view of a form, or null while it is not loaded (and for Form2).

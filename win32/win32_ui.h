@@ -55,6 +55,7 @@ class Win32Ui : public UserInterface {
   void LogEntryAdded(const std::string& source, const std::string& name,
                      const std::string& message) override;
   void LogCleared() override;
+  void LogTrimmed(std::size_t oldest) override;
   void CloseAll() override;
 
  private:

@@ -27,6 +27,8 @@ class HeadlessUi : public UserInterface {
   void LogEntryAdded(const std::string& source, const std::string& name,
                      const std::string& message) override;
   void LogCleared() override { trace_.Write("log-cleared"); }
+  // Not a line of the trace: "show log" tells what the log holds.
+  void LogTrimmed(std::size_t) override {}
   void CloseAll() override { trace_.Write("exit"); }
 
  private:
