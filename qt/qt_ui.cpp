@@ -328,6 +328,10 @@ void QtUi::LogNewFrom(std::size_t first) {
   if (LogView* log = Log()) log->MarkNew(first);
 }
 
+void QtUi::LogTrimmed(std::size_t oldest) {
+  if (LogView* log = Log()) log->DropOldest(oldest);
+}
+
 void QtUi::CloseAll() {
   if (closed_) return;
   closed_ = true;

@@ -29,6 +29,8 @@ class HeadlessUi : public UserInterface {
   void LogCleared() override { trace_.Write("log-cleared"); }
   void AwayChanged(bool away) override { trace_.Write("away", away ? "start" : "back"); }
   void Notify(const std::string& text) override { trace_.WriteQuoted("notify", text); }
+  // Not a line of the trace: "show log" tells what the log holds.
+  void LogTrimmed(std::size_t) override {}
   void CloseAll() override { trace_.Write("exit"); }
 
  private:

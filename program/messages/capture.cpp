@@ -57,7 +57,6 @@ std::string Capture::Acknowledgement(const std::string& name) {
 }
 
 bool Capture::Refused(const MessageLog& log, const std::string& name, double limit) {
-  if (log.Full()) return true;
   // Positions 0 to n - L are searched; a position past the last entry reads as
   // the empty text.
   const double n = static_cast<double>(log.Count());

@@ -268,6 +268,7 @@ void Program::Impl::TellStorageProblems() {
 
 void Program::Impl::Stored() {
   TellStorageProblems();
+  if (log.TakeFull()) ports.loop.Post([this] { ports.ui.Notice(kAppTitle, kLogFullNotice); });
   ports.loop.EnableTimer(retry, storage.Waiting());
 }
 
