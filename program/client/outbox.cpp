@@ -10,12 +10,20 @@ Outbox::Outbox(ClientOps& client, std::function<void(bool)> waiting_changed)
 
 void Outbox::ChatLine(std::string text, BlockTag tag) {
   if (Superseded(tag)) return;
-  Add({Kind::Chat, std::move(text), 0, tag});
+  Item item(Kind::Chat, std::move(text));
+  item.tag = tag;
+  Add(std::move(item));
 }
 
-void Outbox::Reply(Hwnd im, std::string text) { Add({Kind::Reply, std::move(text), im, {}}); }
+void Outbox::Reply(Hwnd im, std::string text) { Add(Item(Kind::Reply, std::move(text), im)); }
 
-void Outbox::Close(Hwnd im) { Add({Kind::Close, {}, im, {}}); }
+void Outbox::Close(Hwnd im) { Add(Item(Kind::Close, {}, im)); }
+
+void Outbox::InstantMessage(std::string to, std::string text) {
+  Item item(Kind::Im, std::move(text));
+  item.to = std::move(to);
+  Add(std::move(item));
+}
 
 BlockTag Outbox::BeginTick(int mode) {
   const BlockTag tag{mode, ++serial_};
@@ -107,6 +115,16 @@ ClientOps::Delivery Outbox::Deliver(Item& item) {
       // A posted message: the client takes it up when it gets to it.
       client_.CloseWindow(item.im);
       return ClientOps::Delivery::Taken;
+    case Kind::Im:
+      return client_.TrySendInstantMessage(
+          item.to, item.text, item.sent, kSendBound,
+          [this](Millis deadline, const std::function<bool()>& done) {
+            // As for a reply's typing: what is said meanwhile goes out at once.
+            draining_ = false;
+            const bool held = client_.loop().WaitUntil(deadline, done);
+            draining_ = true;
+            return held;
+          });
   }
   return ClientOps::Delivery::Nowhere;
 }

@@ -1,6 +1,6 @@
 // Everything the program says to the client goes out through here, in the
-// order it was said: room lines, IM replies and the closes of answered IM
-// windows. Each message to the client waits kSendBound at the most, so that a
+// order it was said: room lines, IM replies, the closes of answered IM
+// windows and the IMs that switch the user's IMs on and off. Each message to the client waits kSendBound at the most, so that a
 // client that stalls never holds the program up for long; what the client does
 // not take waits, with everything said after it behind it, and is tried again
 // every kRetryInterval until the client answers, then delivered in order as it
@@ -23,6 +23,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "program/client/client_ops.h"
 
@@ -57,6 +58,9 @@ class Outbox {
   void Reply(Hwnd im, std::string text);
   // Closes the IM window once all said before has been taken.
   void Close(Hwnd im);
+  // An IM sent through the client's Send Instant Message window, as
+  // SendInstantMessage sends it; its waits run the program's events.
+  void InstantMessage(std::string to, std::string text);
 
   // A tick of idle mode `mode` (0 to 3) begins a block: the tag for its lines.
   BlockTag BeginTick(int mode);
@@ -67,13 +71,16 @@ class Outbox {
   std::size_t Refused() const { return refused_; }
 
  private:
-  enum class Kind { Chat, Reply, Close };
+  enum class Kind { Chat, Reply, Close, Im };
   struct Item {
+    Item(Kind k, std::string t, Hwnd window = 0) : kind(k), text(std::move(t)), im(window) {}
     Kind kind;
     std::string text;
     Hwnd im = 0;
     BlockTag tag;
     int step = 0;  // how far the client took a line or a reply
+    std::string to;            // an IM's addressee
+    ClientOps::ImSend sent{};  // how far an IM went
   };
 
   void Add(Item item);
