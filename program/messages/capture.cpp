@@ -85,7 +85,10 @@ void Capture::OnChatLine(const std::string& name, const std::string& text) {
   // before what else falls due then, as after a pause waited through.
   const Millis when = RoundToEvenSecond(loop_.Now()) + 1000;
   loop_.ScheduleResume(when, [this, name] {
-    if (!silent_) announce_.Announce(Acknowledgement(name));
+    // The room is owed it: the last line dropped where too much waits.
+    BlockTag owed;
+    owed.owed = true;
+    if (!silent_) announce_.Announce(Acknowledgement(name), owed);
   });
 }
 
