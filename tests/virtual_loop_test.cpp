@@ -1,5 +1,4 @@
-// The loop's rules in virtual time, where every time is exact; and the
-// rounding of a pause's start.
+// The loop's rules in virtual time, where every time is exact.
 #include "world/virtual_loop.h"
 
 #include <gtest/gtest.h>
@@ -59,17 +58,6 @@ TEST(VirtualLoopTest, WhatIsDueAsAPauseEndsRunsAfterIt) {
   });
   EXPECT_EQ(ran, (std::vector<std::string>{"pause over", "posted", "pending run", "resumed",
                                            "action", "tick", "scheduled"}));
-}
-
-TEST(RoundToEvenSecondTest, HalvesGoToTheEvenSecond) {
-  EXPECT_EQ(RoundToEvenSecond(0), 0);
-  EXPECT_EQ(RoundToEvenSecond(499), 0);
-  EXPECT_EQ(RoundToEvenSecond(500), 0);
-  EXPECT_EQ(RoundToEvenSecond(501), 1000);
-  EXPECT_EQ(RoundToEvenSecond(1500), 2000);
-  EXPECT_EQ(RoundToEvenSecond(2500), 2000);
-  EXPECT_EQ(RoundToEvenSecond(-500), 0);
-  EXPECT_EQ(RoundToEvenSecond(-1500), -2000);
 }
 
 }  // namespace

@@ -107,6 +107,18 @@ ClientOps::Delivery ClientOps::TryChatSend(const std::string& text, int& step, M
   return Delivery::Taken;
 }
 
+Millis RoundToEvenSecond(Millis t) {
+  // Floor division, so that the rule holds for any time.
+  Millis seconds = t / 1000;
+  Millis rest = t % 1000;
+  if (rest < 0) {
+    rest += 1000;
+    --seconds;
+  }
+  if (rest > 500 || (rest == 500 && seconds % 2 != 0)) ++seconds;
+  return seconds * 1000;
+}
+
 void ClientOps::Pause(int seconds) {
   const Millis start = RoundToEvenSecond(loop_.Now());
   loop_.WaitUntil(start + static_cast<Millis>(seconds) * 1000);
@@ -215,37 +227,52 @@ void ClientOps::SendInstantMessage(const std::string& screen_name, const std::st
 ClientOps::Delivery ClientOps::TrySendInstantMessage(const std::string& screen_name,
                                                      const std::string& message, ImSend& sent,
                                                      Millis bound, const Wait& wait) {
+  // A window that has gone answers nothing, as a hung client does not: it is
+  // found afresh, or asked for its caption (which every one of these has),
+  // before each message, and then nothing more is sent.
   const Hwnd keyword = KeywordBox();
-  if (sent.step == 0 && keyword == 0) return Delivery::Nowhere;
+  if (sent.step <= 3 && keyword == 0) return Delivery::Nowhere;
+  // The client that took part of it has gone (another box stands, or none).
+  if (sent.step >= 1 && sent.step <= 3 && keyword != sent.keyword) return Delivery::Nowhere;
+  if (sent.step >= 4 && sent.step <= 6 && ws_.GetWindowTextLength(sent.window) <= 0)
+    return Delivery::Nowhere;
   const auto send = [&](Hwnd window, std::uint32_t msg, LParam lparam, WParam wparam = 0) {
     return ws_.TrySendMessage(window, msg, wparam, lparam, bound).has_value();
+  };
+  // Unanswered: gone, or not answering now. Which, the windows tell without
+  // a message to the client.
+  const auto missed = [&] {
+    const bool gone = sent.step <= 3 ? KeywordBox() != keyword
+                                     : ws_.GetWindowTextLength(sent.window) <= 0;
+    return gone ? Delivery::Nowhere : Delivery::NotAnswered;
   };
   // A message that timed out is not taken back: the client handles it when it
   // gets to it. So a return or a release that went unanswered counts as sent.
   if (sent.step == 0) {
     const std::string ansi = Utf8ToAnsi(kImKeywordPrefix + screen_name);
-    if (!send(keyword, wm::SetText, reinterpret_cast<LParam>(ansi.c_str())))
-      return Delivery::NotAnswered;
+    if (!send(keyword, wm::SetText, reinterpret_cast<LParam>(ansi.c_str()))) return missed();
+    sent.keyword = keyword;
     sent.step = 1;
   }
   if (sent.step == 1) {
-    if (!send(keyword, wm::Char, 0, 32)) return Delivery::NotAnswered;
+    if (!send(keyword, wm::Char, 0, 32)) return missed();
     sent.step = 2;
   }
   if (sent.step == 2) {
     sent.step = 3;
-    if (!send(keyword, wm::Char, 0, 13)) return Delivery::NotAnswered;
+    if (!send(keyword, wm::Char, 0, 13)) return missed();
   }
   // Neither wait runs while the client does not answer: it builds nothing then.
+  // A client that has gone has nothing more to do with the IM either.
   const auto answering = [&] {
-    return keyword != 0 && ws_.TrySendMessage(keyword, wm::GetTextLength, 0, 0, bound);
+    return keyword == 0 || ws_.TrySendMessage(keyword, wm::GetTextLength, 0, 0, bound);
   };
   const Hwnd mdi = FindMdiArea();
   const auto find_send_window = [&] {
     return mdi == 0 ? 0 : FindCaptioned(mdi, cls::Child, kSendImCaption, true);
   };
   if (sent.step == 3) {
-    if (!answering()) return Delivery::NotAnswered;
+    if (!answering()) return missed();
     const bool opened = wait(loop_.Now() + kImWaitLimit, [&] {
       sent.window = find_send_window();
       sent.box = NthChild(sent.window, cls::RichText, 1);
@@ -257,19 +284,26 @@ ClientOps::Delivery ClientOps::TrySendInstantMessage(const std::string& screen_n
   }
   if (sent.step == 4) {
     const std::string ansi = Utf8ToAnsi(message);
-    if (!send(sent.box, wm::SetText, reinterpret_cast<LParam>(ansi.c_str())))
-      return Delivery::NotAnswered;
+    if (!send(sent.box, wm::SetText, reinterpret_cast<LParam>(ansi.c_str()))) return missed();
     sent.step = 5;
   }
   if (sent.step == 5) {
-    if (!send(sent.send, wm::LButtonDown, 0)) return Delivery::NotAnswered;
+    if (!send(sent.send, wm::LButtonDown, 0)) return missed();
     sent.step = 6;
   }
   if (sent.step == 6) {
+    if (!send(sent.send, wm::LButtonUp, 0)) {
+      const Delivery delivery = missed();
+      sent.step = 7;
+      if (delivery == Delivery::NotAnswered) return delivery;
+    }
     sent.step = 7;
-    if (!send(sent.send, wm::LButtonUp, 0)) return Delivery::NotAnswered;
   }
-  if (!answering()) return Delivery::NotAnswered;
+  if (!answering()) {
+    // Gone, with the window it was sent from: nothing is left to dismiss.
+    if (KeywordBox() != keyword) return Delivery::Taken;
+    return Delivery::NotAnswered;
+  }
   Hwnd notice = 0;
   Hwnd window = sent.window;
   const bool over = wait(loop_.Now() + kImWaitLimit, [&] {
