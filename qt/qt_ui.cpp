@@ -191,7 +191,7 @@ void QtUi::StatusChanged(const std::string& status) {
   if (status.empty() && !program_) return;
   main->SetCaption(controls::main_window::kTitle,
                    status.empty() ? program_->Caption(FormId::Form1, controls::main_window::kTitle)
-                                  : status);
+                                  : std::string(Program::StatusTitle(status)));
 }
 
 void QtUi::PanelTextChanged(FormId panel, const std::string& text) {

@@ -81,10 +81,14 @@ void Capture::OnChatLine(const std::string& name, const std::string& text) {
   if (!OpensWithLowered(text, head_)) return;
   if (!WildcardMatch(LowerLatin1(text), pattern_)) return;
   if (!log_.Add(name, text, kChatroomSource)) return;
-  // When a Pause of one second begun now would end.
+  // When a Pause of one second begun now would end: the acknowledgement comes
+  // before what else falls due then, as after a pause waited through.
   const Millis when = RoundToEvenSecond(loop_.Now()) + 1000;
-  loop_.ScheduleAt(when, [this, name] {
-    if (!silent_) announce_.Announce(Acknowledgement(name));
+  loop_.ScheduleResume(when, [this, name] {
+    // The room is owed it: the last line dropped where too much waits.
+    BlockTag owed;
+    owed.owed = true;
+    if (!silent_) announce_.Announce(Acknowledgement(name), owed);
   });
 }
 

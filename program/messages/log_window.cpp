@@ -78,7 +78,8 @@ void LogWindow::Clear() {
 void LogWindow::Count() {
   forms_.Load(FormId::Form9);
   announce_.Announce(std::string(kDecoration) + "there are [" + std::to_string(log_.Count()) +
-                     "] messages");
+                         "] messages",
+                     announce_.outbox().BeginBlock(&answer::kCount));
 }
 
 void LogWindow::Drag() {

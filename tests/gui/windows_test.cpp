@@ -294,9 +294,11 @@ TEST(MainWindow, SaysTheClientIsNotAnsweringWhileLinesWait) {
   Desktop d;
   d.Load();
   QWidget* title = d.Form1Control("Label12");
-  const QString status = QStringLiteral("the chat client is not answering");
+  // The title label has room for the words; the counts go in the tooltips.
+  const QString status = QStringLiteral("the chat client is not answering: 256 lines wait, 436 dropped");
+  const QString words = QStringLiteral("the chat client is not answering");
   d.ui.StatusChanged(status.toStdString());
-  EXPECT_EQ(LabelText(title), status);
+  EXPECT_EQ(LabelText(title), words);
   EXPECT_EQ(d.ui.Main()->toolTip(), status);
   if (QSystemTrayIcon* tray = d.ui.TrayIcon()) {
     EXPECT_TRUE(tray->toolTip().endsWith(status));
@@ -306,7 +308,7 @@ TEST(MainWindow, SaysTheClientIsNotAnsweringWhileLinesWait) {
   EXPECT_LE(QFontMetricsF(label->font()).horizontalAdvance(label->text()), label->width());
   // A hover meanwhile changes the program's title, which shows once the status goes.
   SendMouse(d.Form1Control("Label4"), QEvent::MouseMove, {2, 2}, Qt::NoButton, Qt::NoButton);
-  EXPECT_EQ(LabelText(title), status);
+  EXPECT_EQ(LabelText(title), words);
   d.ui.StatusChanged("");
   EXPECT_EQ(LabelText(title), QStringLiteral("exits"));
   EXPECT_TRUE(d.ui.Main()->toolTip().isEmpty());
