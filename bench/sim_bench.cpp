@@ -61,7 +61,7 @@ void BM_WaitingIms(benchmark::State& state) {
       static_cast<double>(state.range(0)),
       benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_WaitingIms)->Arg(1000)->Arg(3000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WaitingIms)->Arg(1000)->Arg(3000)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 // Chat lines into the top room with message idle and the answering machine on,
 // the client keeping the last N characters of the pane (0: all of it). The
