@@ -38,6 +38,7 @@
 #include "apps/dev_modes.h"
 #include "program/client/chat_scan_control.h"
 #include "files/file_storage.h"
+#include "qt/caret_blink.h"
 #include "qt/qt_loop.h"
 #include "world/sim_desktop.h"
 #include "program/shell/layout.h"
@@ -154,6 +155,8 @@ int main(int argc, char** argv) {
   QApplication::setWindowIcon(QIcon(QStringLiteral(":/icon.png")));
   // The application ends when both the program and the stand-in client have.
   app.setQuitOnLastWindowClosed(false);
+  // A caret that nobody types at stops blinking, in every window.
+  rovanta::CaretBlinkTimeout caret_blink;
 
   // The log and settings are kept in the user's folders (in memory only when
   // there is no home folder to find them), by one program at a time. The
