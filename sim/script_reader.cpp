@@ -4,7 +4,39 @@
 #include <cerrno>
 #include <cstring>
 
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <poll.h>
+#include <unistd.h>
+#endif
+
 namespace rovanta {
+
+long ReadSome(std::FILE* file, char* buffer, std::size_t size) {
+#ifdef _WIN32
+  return _read(_fileno(file), buffer, static_cast<unsigned>(std::min<std::size_t>(size, 1 << 30)));
+#else
+  for (;;) {
+    const ssize_t got = ::read(fileno(file), buffer, size);
+    if (got >= 0 || errno != EINTR) return static_cast<long>(got);
+  }
+#endif
+}
+
+bool InputWaiting(std::FILE* file, int wait_ms) {
+#ifdef _WIN32
+  (void)file;
+  (void)wait_ms;
+  return true;
+#else
+  pollfd ready{fileno(file), POLLIN, 0};
+  for (;;) {
+    const int got = ::poll(&ready, 1, wait_ms);
+    if (got >= 0 || errno != EINTR) return got != 0;
+  }
+#endif
+}
 
 bool StreamLines::Next(std::string& line) {
   if (!std::getline(in_, line)) return false;
@@ -20,14 +52,26 @@ std::string TooLongLine() {
 bool FileLines::Fill() {
   if (file_ == nullptr || !failure_.empty()) return false;
   char buffer[64 * 1024];
-  const std::size_t got = std::fread(buffer, 1, sizeof buffer, file_);
-  if (got == 0) {
-    if (std::ferror(file_)) {
-      const int error = errno;
-      failure_ = error != 0 ? std::strerror(error) : "a read failed";
+  std::size_t got;
+  if (as_it_comes_) {
+    if (before_wait_ && !InputWaiting(file_, 0)) before_wait_();
+    const long read = ReadSome(file_, buffer, sizeof buffer);
+    if (read <= 0) {
+      if (read < 0) failure_ = std::strerror(errno);
+      file_ = nullptr;
+      return false;
     }
-    file_ = nullptr;
-    return false;
+    got = static_cast<std::size_t>(read);
+  } else {
+    got = std::fread(buffer, 1, sizeof buffer, file_);
+    if (got == 0) {
+      if (std::ferror(file_)) {
+        const int error = errno;
+        failure_ = error != 0 ? std::strerror(error) : "a read failed";
+      }
+      file_ = nullptr;
+      return false;
+    }
   }
   // What was used is dropped, so that the text held stays about one line.
   ahead_.erase(0, at_);

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <istream>
 #include <optional>
 #include <string>
@@ -18,6 +19,14 @@ namespace rovanta {
 inline constexpr std::size_t kLongestScriptLine = std::size_t{64} << 20;
 // What is wrong with a line past that bound.
 std::string TooLongLine();
+
+// Reads what has come of a stream, at most `size` bytes: unlike fread, it
+// waits only for the first byte (a pipe gives each line as it is written).
+// 0 at the end; -1 where reading failed (errno tells why).
+long ReadSome(std::FILE* file, char* buffer, std::size_t size);
+// Whether something waits to be read on `file` (or it has ended) within
+// `wait_ms`; true where the platform cannot tell, as if it always came.
+bool InputWaiting(std::FILE* file, int wait_ms);
 
 // Where a script's lines come from.
 class LineSource {
@@ -60,6 +69,13 @@ class FileLines : public LineSource {
   std::uint64_t Taken() const { return dropped_ + at_; }
   std::string Failure() const override { return failure_; }
   std::uint64_t FailureLine() const override { return failure_line_; }
+  // Reads the file as a stream that comes as it is written (a pipe): each read
+  // takes what has come, and `before_wait` runs before one that would wait,
+  // so that whoever reads what the lines did sees it then.
+  void ReadAsItComes(std::function<void()> before_wait) {
+    as_it_comes_ = true;
+    before_wait_ = std::move(before_wait);
+  }
 
  private:
   bool Fill();
@@ -71,6 +87,8 @@ class FileLines : public LineSource {
   std::uint64_t number_ = 0;
   std::string failure_;
   std::uint64_t failure_line_ = 0;
+  bool as_it_comes_ = false;
+  std::function<void()> before_wait_;
 };
 
 // Reads a script line by line: first its set-up, then its actions one at a
