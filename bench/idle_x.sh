@@ -1,8 +1,8 @@
 #!/bin/sh
 # The desktop program waiting on an X display (Xvfb, no window manager) with
 # message idle and the answering machine on, one window given the keyboard
-# focus and nothing typed: how often all its threads wake, from /proc, over
-# SECONDS that begin QUIET seconds after the focus was given. Given a second
+# focus and nothing typed: how often all its threads wake, over IDLE_SECONDS
+# that begin QUIET seconds after the focus was given. Given a second
 # build, the two run at the same time, each on a display of its own, for
 # TURNS turns; the min and median of each are given side by side.
 #
@@ -27,16 +27,17 @@ for tool in Xvfb xdotool; do
 done
 case $focus in
   standin) title='^Stand-in chat client$' ;;
-  rovanta) title='^Rovanta$' ;;
+  rovanta) title='^Rovanta' ;;
   *) echo "FOCUS is standin or rovanta" >&2; exit 2 ;;
 esac
 tmp=$(mktemp -d)
 pids=
 trap 'for p in $pids; do kill $p 2>/dev/null || true; done; rm -rf "$tmp"' EXIT
 
-switches() { cat /proc/"$1"/task/*/status | awk '/ctxt_switches/ { s += $2 } END { print s }'; }
-
-# One turn: each build on its own display; prints "TAG WAKEUPS_A_SECOND".
+# One turn: each build on its own display; prints "N WAKEUPS_A_SECOND", the
+# program's own count (getrusage: every thread, those ended included), over
+# IDLE_SECONDS from QUIET seconds after the focus was given (a build that
+# knows no ROVANTA_MEASURE_FROM counts from its usual 8 s).
 turn() {
   n=0
   for p in "$this" $other; do
@@ -51,8 +52,8 @@ turn() {
   n=0
   for p in "$this" $other; do
     n=$((n + 1))
-    DISPLAY=:$(cat "$tmp/d.$n") QT_QPA_PLATFORM=xcb \
-      "$p" --measure-idle-cpu $((seconds + quiet + 10)) >/dev/null 2>&1 &
+    DISPLAY=:$(cat "$tmp/d.$n") QT_QPA_PLATFORM=xcb ROVANTA_MEASURE_FROM=$((4 + quiet + 1)) \
+      "$p" --measure-idle-cpu "$seconds" >"$tmp/out.$n" 2>/dev/null &
     echo $! >"$tmp/p.$n"
     pids="$pids $!"
   done
@@ -64,28 +65,15 @@ turn() {
     [ -n "$w" ] || { echo "no window $title on build $n" >&2; exit 1; }
     DISPLAY=:$(cat "$tmp/d.$n") xdotool windowfocus "$w"
   done
-  sleep "$quiet"
   n=0
   for p in "$this" $other; do
     n=$((n + 1))
-    echo "$(switches "$(cat "$tmp/p.$n")")" >"$tmp/s0.$n"
-  done
-  t0=$(date +%s.%N)
-  sleep "$seconds"
-  n=0
-  for p in "$this" $other; do
-    n=$((n + 1))
-    echo "$(switches "$(cat "$tmp/p.$n")")" >"$tmp/s1.$n"
-  done
-  t1=$(date +%s.%N)
-  n=0
-  for p in "$this" $other; do
-    n=$((n + 1))
-    kill "$(cat "$tmp/p.$n")" "$(cat "$tmp/x.$n")" 2>/dev/null || true
-    wait "$(cat "$tmp/p.$n")" 2>/dev/null || true
+    wait "$(cat "$tmp/p.$n")" || { echo "build $n failed" >&2; exit 1; }
+    kill "$(cat "$tmp/x.$n")" 2>/dev/null || true
     wait "$(cat "$tmp/x.$n")" 2>/dev/null || true
-    awk -v n=$n -v a="$(cat "$tmp/s0.$n")" -v b="$(cat "$tmp/s1.$n")" -v t0="$t0" -v t1="$t1" \
-      'BEGIN { printf "%d %.3f\n", n, (b - a) / (t1 - t0) }'
+    rate=$(sed -n 's/.*all threads (ended ones included): \([0-9.]*\) a second.*/\1/p' "$tmp/out.$n")
+    [ -n "$rate" ] || { echo "build $n measured nothing" >&2; exit 1; }
+    echo "$n $rate"
   done
   pids=
 }

@@ -4,6 +4,9 @@
 #include <cerrno>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #ifdef _WIN32
 #include <io.h>
 #else
@@ -82,10 +85,44 @@ bool FileLines::Fill() {
 }
 
 bool FileLines::Next(std::string& line) {
+  std::size_t start, size;
+  if (!Find(start, size)) return false;
+  line.assign(ahead_, start, size);
+  return true;
+}
+
+bool FileLines::NextView(std::string&, std::string_view& line) {
+  std::size_t start, size;
+  if (!Find(start, size)) return false;
+  line = std::string_view(ahead_).substr(start, size);
+  return true;
+}
+
+namespace {
+
+// Where the first line feed at or after `at` stands, or npos: sixteen bytes at
+// a time in line where the processor compares so many at once (a script's
+// line is a few dozen bytes, where a call to memchr costs more than its work).
+std::size_t LineEnd(const std::string& text, std::size_t at) {
+#ifdef __SSE2__
+  const __m128i feeds = _mm_set1_epi8('\n');
+  for (; at + 16 <= text.size(); at += 16) {
+    const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
+    const int found = _mm_movemask_epi8(_mm_cmpeq_epi8(w, feeds));
+    if (found != 0) return at + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(found)));
+  }
+#endif
+  return text.find('\n', at);
+}
+
+}  // namespace
+
+bool FileLines::Find(std::size_t& start, std::size_t& size) {
   for (;;) {
-    const std::size_t end = ahead_.find('\n', at_);
+    const std::size_t end = LineEnd(ahead_, at_);
     if (end != std::string::npos) {
-      line.assign(ahead_, at_, end - at_);
+      start = at_;
+      size = end - at_;
       at_ = end + 1;
       break;
     }
@@ -98,7 +135,8 @@ bool FileLines::Next(std::string& line) {
     }
     if (Fill()) continue;
     if (!failure_.empty() || at_ == ahead_.size()) return false;
-    line.assign(ahead_, at_);  // the last line, without a line feed
+    start = at_;  // the last line, without a line feed
+    size = ahead_.size() - at_;
     at_ = ahead_.size();
     break;
   }
@@ -107,19 +145,26 @@ bool FileLines::Next(std::string& line) {
 }
 
 ScriptReader::Kind ScriptReader::ReadLine(ScriptSetup* setup, ScriptAction& action) {
-  while (lines_.Next(raw_)) {
-    std::string_view line(raw_);
+  std::string_view line;
+  const auto next = [&] {
+    return file_lines_ != nullptr ? file_lines_->FileLines::NextView(raw_, line)
+                                  : lines_.NextView(raw_, line);
+  };
+  const auto number = [&] {
+    return file_lines_ != nullptr ? file_lines_->FileLines::Number() : lines_.Number();
+  };
+  while (next()) {
     // A byte-order mark may open a file saved as UTF-8.
-    if (lines_.Number() == 1 && line.starts_with("\xEF\xBB\xBF")) line.remove_prefix(3);
+    if (line.starts_with("\xEF\xBB\xBF") && number() == 1) line.remove_prefix(3);
     std::string error;
     const std::optional<Kind> kind = grammar_.Parse(line, setup, action, error);
     if (!kind) {
       failed_ = true;
-      error_ = {lines_.Number(), std::move(error)};
+      error_ = {number(), std::move(error)};
       return Kind::kNothing;
     }
     if (*kind == Kind::kNothing) continue;
-    action.line = lines_.Number();
+    action.line = number();
     return *kind;
   }
   if (const std::string why = lines_.Failure(); !why.empty()) {

@@ -9,6 +9,7 @@
 #include <istream>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "sim/script.h"
 
@@ -35,6 +36,13 @@ class LineSource {
   // The next line, without its line feed; false at the end, or when reading
   // failed (then Failure() says why).
   virtual bool Next(std::string& line) = 0;
+  // The same, as a view that holds until the next call: into the source's
+  // own text where it keeps the line whole, else into `room`.
+  virtual bool NextView(std::string& room, std::string_view& line) {
+    if (!Next(room)) return false;
+    line = room;
+    return true;
+  }
   // The number of the line Next gave last, counting from 1.
   virtual std::uint64_t Number() const = 0;
   virtual std::string Failure() const { return {}; }
@@ -56,13 +64,14 @@ class StreamLines : public LineSource {
 
 // The lines of `ahead` (text already read), then those of `file` if given.
 // Unlike a stream, it tells a failed read from the end of the file.
-class FileLines : public LineSource {
+class FileLines final : public LineSource {
  public:
   // `at` of `ahead` is where reading starts, `number` the number of the line
   // before it (for lines taken up again after a check read them).
   FileLines(std::string ahead, std::FILE* file, std::uint64_t number = 0, std::size_t at = 0)
       : ahead_(std::move(ahead)), at_(at), file_(file), number_(number) {}
   bool Next(std::string& line) override;
+  bool NextView(std::string& room, std::string_view& line) override;
   std::uint64_t Number() const override { return number_; }
   // How many bytes of `ahead` and the file the lines given so far took, their
   // line feeds included: where the next line starts.
@@ -79,6 +88,9 @@ class FileLines : public LineSource {
 
  private:
   bool Fill();
+  // Finds the next line in ahead_ (reading on as needed): where it starts
+  // and how long it is.
+  bool Find(std::size_t& start, std::size_t& size);
 
   std::string ahead_;
   std::size_t at_ = 0;
@@ -95,7 +107,8 @@ class FileLines : public LineSource {
 // time, each checked as it is read.
 class ScriptReader : public ActionFeed {
  public:
-  explicit ScriptReader(LineSource& lines) : lines_(lines) {}
+  explicit ScriptReader(LineSource& lines)
+      : lines_(lines), file_lines_(dynamic_cast<FileLines*>(&lines)) {}
   // Reads the set-up lines and holds the first timed line for Next. False at
   // a bad line.
   bool ReadSetup(ScriptSetup& setup);
@@ -118,9 +131,10 @@ class ScriptReader : public ActionFeed {
   Kind ReadLine(ScriptSetup* setup, ScriptAction& action);
 
   LineSource& lines_;
+  FileLines* file_lines_;  // the same where it is a file's: called directly, line after line
   ScriptGrammar grammar_;
   std::optional<ScriptAction> held_;
-  std::string raw_;        // the line being read, kept for its room
+  std::string raw_;        // the line being read where the source lends none, kept for its room
   ScriptAction skipped_;   // Skip's, kept for its room
   bool failed_ = false;
   ScriptError error_;
