@@ -20,6 +20,7 @@
 #include "core/storage_format.h"
 #include "sim_run.h"
 #include "sim/program_world.h"
+#include "world/memory_storage.h"
 
 namespace rovanta {
 namespace {

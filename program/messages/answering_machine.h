@@ -33,8 +33,8 @@
 #include <vector>
 
 #include "ports/storage.h"
+#include "program/client/announcements.h"
 #include "program/client/client_ops.h"
-#include "program/idle/announcements.h"
 #include "program/messages/log_window.h"
 #include "program/state/settings.h"
 

@@ -11,7 +11,7 @@
 #include <functional>
 #include <vector>
 
-#include "program/idle/announcements.h"
+#include "program/client/announcements.h"
 #include "program/messages/message_log.h"
 #include "ports/storage.h"
 #include "program/state/forms.h"

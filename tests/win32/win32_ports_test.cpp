@@ -5,8 +5,8 @@
 //
 #include <gtest/gtest.h>
 
-#include "program/client/chat_scan_control.h"
 #include "program/client/client_ops.h"
+#include "program/client/pane_chat_scan.h"
 #include "client_world.h"
 #include "win32/user32_window_system.h"
 #include "world/virtual_loop.h"
