@@ -19,6 +19,18 @@ bool IsOneLine(std::string_view text) {
   return text.size() >= kLineEnd.size() && text.find(kLineEnd) == text.size() - kLineEnd.size();
 }
 
+// Where the first line end at or after `from` begins, as find(kLineEnd)
+// gives it, found by its line feed.
+std::size_t LineEndIn(std::string_view text, std::size_t from) {
+  for (std::size_t feed = from + 1; feed < text.size(); ++feed) {
+    const void* found = std::memchr(text.data() + feed, '\n', text.size() - feed);
+    if (found == nullptr) return std::string_view::npos;
+    feed = static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
+    if (text[feed - 1] == '\r') return feed - 1;
+  }
+  return std::string_view::npos;
+}
+
 // The last place at or before `upto` where `needle` stands in `text`, as
 // rfind gives it; each place is told apart by its first eight bytes, and the
 // whole needle compared only where they match (a tail of some kilobytes,
@@ -382,7 +394,7 @@ void PaneChatScan::Take(std::string_view added) {
     // Whole lines, the common case: read where they stand, and only the rest
     // of a line under way kept.
     std::size_t start = 0;
-    for (std::size_t end; (end = added.find(kLineEnd, start)) != std::string_view::npos;
+    for (std::size_t end; (end = LineEndIn(added, start)) != std::string_view::npos;
          start = end + kLineEnd.size()) {
       if (mid_line_) {
         mid_line_ = false;
@@ -390,7 +402,7 @@ void PaneChatScan::Take(std::string_view added) {
       }
       Report(added.substr(start, end - start));
     }
-    partial_.assign(added.substr(start));
+    if (start < added.size()) partial_.assign(added.substr(start));
   } else {
     partial_ += added;
     std::size_t start = 0;
@@ -414,41 +426,50 @@ void PaneChatScan::Take(std::string_view added) {
 void PaneChatScan::Report(std::string_view line) {
   const std::size_t separator = line.find(":\t");
   if (separator == std::string_view::npos) return;  // not a member's line
-  // A line handed over leaves its strings behind for the next: a stream of
-  // lines costs no allocation each.
-  Heard heard;
-  if (!spare_.empty()) {
-    heard = std::move(spare_.back());
-    spare_.pop_back();
-    heard.name.clear();
-    heard.text.clear();
-  }
-  heard.generation = generation_;
-  AppendAnsiToUtf8(heard.name, line.substr(0, separator));
-  AppendAnsiToUtf8(heard.text, line.substr(separator + 2));
-  heard_.push_back(std::move(heard));
+  // Into the one buffer of lines to hand over, as the client wrote them (a
+  // stream of lines costs no allocation each): each is made UTF-8 once, as
+  // it is handed over.
+  heard_bytes_.append(line.data(), separator);
+  heard_bytes_.append(line.data() + separator + 2, line.size() - separator - 2);
+  heard_.push_back({generation_, static_cast<std::uint32_t>(separator), line.size() - separator - 2});
 }
 
 void PaneChatScan::Hear(std::size_t count) {
   // Posted events run in the order they came, so this event's lines are
-  // first. Each is moved out before its handler runs, since the handler may
+  // first. Each is taken out before its handler runs, since the handler may
   // report more lines.
+  if (handing_ == handed_.size()) handed_.emplace_back();
+  auto& [name, text] = handed_[handing_];
+  ++handing_;
+  struct Done {
+    std::size_t& depth;
+    ~Done() { --depth; }
+  } done{handing_};
   for (; count > 0; --count) {
-    Heard line = std::move(heard_[heard_at_]);
+    const Heard line = heard_[heard_at_];
+    const char* bytes = heard_bytes_.data() + heard_bytes_at_;
+    name.clear();
+    AppendAnsiToUtf8(name, std::string_view(bytes, line.name_size));
+    text.clear();
+    AppendAnsiToUtf8(text, std::string_view(bytes + line.name_size, line.text_size));
+    heard_bytes_at_ += line.name_size + line.text_size;
     if (++heard_at_ == heard_.size()) {
       heard_.clear();
       heard_at_ = 0;
+      heard_bytes_.clear();
+      heard_bytes_at_ = 0;
     } else if (heard_at_ >= 64 && 2 * heard_at_ >= heard_.size()) {
       // Lines that bring lines may keep it from emptying: what was heard goes.
       heard_.erase(heard_.begin(), heard_.begin() + static_cast<std::ptrdiff_t>(heard_at_));
       heard_at_ = 0;
+      heard_bytes_.erase(0, heard_bytes_at_);
+      heard_bytes_at_ = 0;
     }
-    if (scanning_ && line.generation == generation_ && handler_) handler_(line.name, line.text);
-    // (Not the room of a rare long line, though.)
-    if (spare_.size() < kSpareLines && line.text.capacity() <= kKeptTail) {
-      spare_.push_back(std::move(line));
-    }
+    if (scanning_ && line.generation == generation_ && handler_) handler_(name, text);
   }
+  // (Not the room of a rare long line, though.)
+  if (text.capacity() > kKeptTail) std::string().swap(text);
+  if (heard_bytes_.empty() && heard_bytes_.capacity() > 4 * kKeptTail) std::string().swap(heard_bytes_);
 }
 
 std::optional<std::size_t> PaneChatScan::ReadLength() {

@@ -18,10 +18,12 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "program/client/client_ops.h"
@@ -128,16 +130,23 @@ class PaneChatScan : public ChatScan {
   bool full_ = false;         // with the pane read, however cheap the poll
   int polls_unread_ = 0;      // back-up polls in a row that did not read the text
   // The lines reported, those of each read handed over by an event posted
-  // with them, so that the event holds nothing but the scan and a count.
+  // with them, so that the event holds nothing but the scan and a count:
+  // each line's name and text (as the client wrote them) one after another
+  // in heard_bytes_.
   struct Heard {
     std::uint64_t generation;
-    std::string name;
-    std::string text;
+    std::uint32_t name_size;
+    std::size_t text_size;
   };
   std::vector<Heard> heard_;  // from heard_at_ on; emptied when all are heard
   std::size_t heard_at_ = 0;
-  static constexpr std::size_t kSpareLines = 8;
-  std::vector<Heard> spare_;  // lines handed over, kept for their room
+  std::string heard_bytes_;   // from heard_bytes_at_ on
+  std::size_t heard_bytes_at_ = 0;
+  // The strings a line is handed over in, one pair for each depth of
+  // handlers (a handler that waits may hear the next lines inside it), kept
+  // for their room.
+  std::deque<std::pair<std::string, std::string>> handed_;  // stays put as it grows
+  std::size_t handing_ = 0;  // the pairs in use
 };
 
 }  // namespace rovanta
