@@ -91,6 +91,13 @@ bool FileLines::Next(std::string& line) {
   return true;
 }
 
+void FileLines::DropTaken() {
+  ahead_.erase(0, at_);
+  dropped_ += at_;
+  at_ = 0;
+  ahead_.shrink_to_fit();
+}
+
 bool FileLines::NextView(std::string&, std::string_view& line) {
   std::size_t start, size;
   if (!Find(start, size)) return false;
@@ -144,6 +151,10 @@ bool FileLines::Find(std::size_t& start, std::size_t& size) {
   return true;
 }
 
+namespace {
+constexpr std::size_t kLongLine = 1 << 20;  // past the reads' own room
+}  // namespace
+
 ScriptReader::Kind ScriptReader::ReadLine(ScriptSetup* setup, ScriptAction& action) {
   std::string_view line;
   const auto next = [&] {
@@ -163,6 +174,8 @@ ScriptReader::Kind ScriptReader::ReadLine(ScriptSetup* setup, ScriptAction& acti
       error_ = {number(), std::move(error)};
       return Kind::kNothing;
     }
+    // A long line, parsed, is kept only in its action.
+    if (line.size() > kLongLine && file_lines_ != nullptr) file_lines_->DropTaken();
     if (*kind == Kind::kNothing) continue;
     action.line = number();
     return *kind;

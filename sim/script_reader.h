@@ -78,6 +78,9 @@ class FileLines final : public LineSource {
   std::uint64_t Taken() const { return dropped_ + at_; }
   std::string Failure() const override { return failure_; }
   std::uint64_t FailureLine() const override { return failure_line_; }
+  // Gives back the room of the lines given so far (a rare long one), which
+  // no view lent before holds on to any more.
+  void DropTaken();
   // Reads the file as a stream that comes as it is written (a pipe): each read
   // takes what has come, and `before_wait` runs before one that would wait,
   // so that whoever reads what the lines did sees it then.

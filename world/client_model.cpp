@@ -189,10 +189,23 @@ void ClientModel::Say(const std::string& name, const std::string& text) {
   if (room->present.insert(who).second) {
     room->members.push_back(who);
   }
-  std::string ansi = Borrow(text_buffer_);
-  AppendUtf8ToAnsi(ansi, text);
-  AppendRoomLine(*room, who, ansi);
-  GiveBack(text_buffer_, std::move(ansi));
+  // The line is made in one buffer, its text turned into the code page in
+  // place: a long line said costs the pane's copy and this one.
+  std::string line = Borrow(line_buffer_);
+  line.append(who);
+  ShowName(line, 0);
+  line += ":\t";
+  const std::size_t at = line.size();
+  AppendUtf8ToAnsi(line, text);
+  BlankBreaks(line, at);
+  line += "\r\n";
+  if (pane_limit_ == 0) {
+    host_.AppendText(room->pane, line);
+  } else {
+    // One update, as the client makes it: the line comes and old lines go at once.
+    host_.AppendCappedLine(room->pane, line, pane_limit_);
+  }
+  GiveBack(line_buffer_, std::move(line));
   Changed();
 }
 

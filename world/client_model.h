@@ -154,7 +154,6 @@ class ClientModel {
   ClientObserver* observer_;
   // Room kept from line to line, so that a line said costs no allocation.
   std::string line_buffer_;  // a pane line being made
-  std::string text_buffer_;  // a line's text in the code page
   mutable std::vector<Hwnd> children_;  // the MDI area's, for TopRoom
   Hwnd frame_ = 0;
   Hwnd mdi_ = 0;
