@@ -45,6 +45,7 @@
 #include "program/shell/layout.h"
 #include "program/shell/program.h"
 #include "qt/qt_ui.h"
+#include "qt/x11_presence.h"
 #include "sim/script_reader.h"
 #include "sim/simulator.h"
 #include "qt/standin/standin_window.h"
@@ -276,7 +277,8 @@ int main(int argc, char** argv) {
   client.Start(rovanta::ClientSetup{});
   rovanta::PaneChatScan scan(desktop, loop);
   rovanta::QtUi ui(loop);
-  rovanta::Program program({desktop, loop, ui, scan}, storage.get());
+  rovanta::X11Presence presence(loop);
+  rovanta::Program program({desktop, loop, ui, scan, &presence}, storage.get());
   ui.Attach(program);
   const std::unique_ptr<QSocketNotifier> caught = EndFromOutside(app, program, ui);
   bool standin_closed = false;

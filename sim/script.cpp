@@ -12,6 +12,7 @@
 #include "program/shell/menu_table.h"
 #include "program/shell/program.h"
 #include "world/trace.h"
+#include "program/state/away_setting.h"
 #include "program/state/settings.h"
 
 namespace rovanta {
@@ -129,6 +130,16 @@ constexpr VerbInfo kUserVerbs[] = {
      "a mouse button is pressed on a control"},
     {"type", Verb::kType, false, nullptr, "WS", "type FORM \"TEXT\"",
      "the user replaces the text of a panel's text box"},
+    {"user-input", Verb::kUserInput, false, nullptr, "", "user-input",
+     "the user pressed a key or moved the mouse somewhere on the desktop"},
+    {"screen-lock", Verb::kScreenLock, false, nullptr, "", "screen-lock",
+     "the user's session was locked"},
+    {"screen-unlock", Verb::kScreenUnlock, false, nullptr, "", "screen-unlock",
+     "the user's session was unlocked"},
+    // Its words are checked by ParseAwayAfter: the minutes, then any number of modes.
+    {"away-after", Verb::kAwayAfter, false, nullptr, "", "away-after MINUTES NAME ...",
+     "Rovanta goes away by itself after MINUTES minutes without input, turning on the modes "
+     "named by their menu items (0: never)"},
 };
 constexpr VerbInfo kRunVerbs[] = {
     {"show", Verb::kShow, false, nullptr, "WW?", "show WHAT", "writes state to the trace"},
@@ -212,6 +223,26 @@ void ParseSetup(const VerbInfo& verb, const std::vector<Word>& args, ScriptSetup
   }
 }
 
+// away-after's words: MINUTES, then the menu items of the modes to turn on,
+// as the setting's text.
+std::string ParseAwayAfter(const std::vector<Word>& args) {
+  for (const Word& word : args) {
+    if (word.quoted) throw Bad{"expected: away-after MINUTES NAME ..., every word bare"};
+  }
+  if (args.empty() || !ParseAwayMinutes(args[0].text)) {
+    throw Bad{"expected: away-after MINUTES NAME ..., MINUTES a whole number from 0 to " +
+              std::to_string(AwaySetting::kMostMinutes)};
+  }
+  std::string text = args[0].text;
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    if (FindAwayMode(args[i].text) == nullptr) {
+      throw Bad{"no mode to turn on away: " + Shown(args[i].text)};
+    }
+    text.append(" ").append(args[i].text);
+  }
+  return text;
+}
+
 // Fills `a` (all but its time and line) as a fresh action would be, in place.
 void ParseTimed(const VerbInfo& verb, const std::vector<Word>& args, ScriptAction& a) {
   a.verb = verb.verb;
@@ -225,8 +256,15 @@ void ParseTimed(const VerbInfo& verb, const std::vector<Word>& args, ScriptActio
     return;
   }
   a.event = WorldEvent{};
+  if (verb.verb == Verb::kAwayAfter) {
+    a.text = ParseAwayAfter(args);
+    return;
+  }
   CheckShape(verb, args);
   switch (verb.verb) {
+    case Verb::kUserInput:
+    case Verb::kScreenLock:
+    case Verb::kScreenUnlock: break;
     case Verb::kMenu:
       a.name = args[0].text;
       if (FindMenuItem(a.name) == nullptr) throw Bad{"unknown menu item " + Shown(a.name)};

@@ -165,7 +165,24 @@ class World {
 };
 
 void World::Perform(const ScriptAction& a) {
+  // The user's actions on Rovanta's windows are input on the desktop too.
   switch (a.verb) {
+    case Verb::kMenu:
+    case Verb::kClick:
+    case Verb::kHover:
+    case Verb::kPress:
+    case Verb::kType: world_.presence.Input(); break;
+    default: break;
+  }
+  switch (a.verb) {
+    case Verb::kUserInput: world_.presence.Input(); break;
+    case Verb::kScreenLock: world_.presence.Lock(); break;
+    case Verb::kScreenUnlock: world_.presence.Unlock(); break;
+    case Verb::kAwayAfter: {
+      std::string error;
+      if (auto setting = ParseAwaySetting(a.text, error)) program_.SetAwayAfter(std::move(*setting));
+      break;
+    }
     case Verb::kMenu:
       program_.Click(FormId::Form1, controls::main_window::kOptions);
       program_.ChooseMenuItem(a.name);

@@ -27,6 +27,8 @@ class HeadlessUi : public UserInterface {
   void LogEntryAdded(const std::string& source, const std::string& name,
                      const std::string& message) override;
   void LogCleared() override { trace_.Write("log-cleared"); }
+  void AwayChanged(bool away) override { trace_.Write("away", away ? "start" : "back"); }
+  void Notify(const std::string& text) override { trace_.WriteQuoted("notify", text); }
   void CloseAll() override { trace_.Write("exit"); }
 
  private:
