@@ -43,7 +43,9 @@ void Away::Set(AwaySetting setting) {
   if (state_ == State::Present) Arm();
 }
 
-std::size_t Away::FirstNewEntry() const { return std::min(first_entry_, log_.log().Count()); }
+std::size_t Away::FirstNewEntry() const {
+  return std::min(log_.IndexOf(first_entry_), log_.log().Count());
+}
 
 std::string Away::Summary(Millis ms, std::size_t messages, std::size_t ims) {
   const std::size_t minutes = static_cast<std::size_t>(std::max<Millis>(ms, 0) / kMinute);
@@ -129,7 +131,7 @@ void Away::Start() {
   state_ = State::Going;
   back_pending_ = false;
   left_ = std::min(presence_->LastInput(), loop_.Now());
-  first_entry_ = log_.log().Count();
+  first_entry_ = log_.Mark();
   turned_on_.clear();
   presence_->WatchInput(true);
   ui_.AwayChanged(true);
