@@ -358,4 +358,19 @@ void LogView::Clear() {
   List(controls::log_window::kSources)->clear();
 }
 
+void LogView::MarkNew(std::size_t first) {
+  for (QListWidget* list : lists_) {
+    for (int row = 0; row < list->count(); ++row) {
+      QListWidgetItem* item = list->item(row);
+      const bool is_new = first != UserInterface::kNoNewEntries && static_cast<std::size_t>(row) >= first;
+      QFont font = list->font();
+      font.setBold(is_new);
+      item->setFont(font);
+      item->setData(Qt::AccessibleDescriptionRole, is_new ? QStringLiteral("new") : QVariant());
+    }
+    if (first < static_cast<std::size_t>(list->count()))
+      list->scrollToItem(list->item(static_cast<int>(first)), QAbstractItemView::PositionAtTop);
+  }
+}
+
 }  // namespace rovanta

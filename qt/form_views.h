@@ -142,6 +142,9 @@ class LogView final : public FormView {
   void Clear();
   void DropOldest(std::size_t rows);
   QListWidget* List(std::string_view name) const;
+  // The rows from `first` on are new to the user: bold, and said so to a
+  // screen reader, with the first brought into view; kNoNewEntries: none is.
+  void MarkNew(std::size_t first);
 
  private:
   void AddRow(std::string_view list, const std::string& field);

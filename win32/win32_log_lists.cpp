@@ -85,7 +85,10 @@ void Win32Ui::Impl::FillLogLists(View& view) {
   if (!view.lists[0] || !program) return;
   const MessageLog& log = program->Log();
   for (std::size_t i = 0; i < log.Count(); ++i) {
-    AddLogRow(view, log.Source(i), log.Name(i), log.Message(i));
+    // An entry new to the user says so in its first field, for eyes and
+    // screen readers alike.
+    AddLogRow(view, log.Source(i), i >= new_from ? "(new) " + log.Name(i) : log.Name(i),
+              log.Message(i));
   }
 }
 

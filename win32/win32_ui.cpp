@@ -205,6 +205,8 @@ void Win32Ui::CloseAll() {
   ui.closed = true;
   if (View* main = ui.Live(FormId::Form1); main && ui.tray) ui.Tray(*main, NIM_DELETE);
   ui.CloseNotices();
+  if (ui.away_panel) DestroyWindow(ui.away_panel);
+  ui.away_panel = nullptr;
   for (auto& view : ui.views) {
     if (!view || !view->hwnd) continue;
     const HWND window = view->hwnd;

@@ -44,8 +44,31 @@ bool LogWindow::Add(const std::string& name, const std::string& message,
   return true;
 }
 
+void LogWindow::Hide() {
+  const bool was_shown = forms_.State(FormId::Form9) == FormState::Shown;
+  forms_.Hide(FormId::Form9);
+  if (marked_ && was_shown) {
+    marked_ = false;
+    ui_.LogNewFrom(UserInterface::kNoNewEntries);
+  }
+}
+
+void LogWindow::MarkNewFrom(std::size_t first) {
+  // Entries came only by Add, which loaded the window.
+  if (first >= log_.Count()) return;
+  marked_ = true;
+  ui_.LogNewFrom(first);
+}
+
+void LogWindow::ViewFrom(std::size_t first) {
+  View();
+  // Told again once shown, so that the view brings the entry into sight.
+  if (marked_) ui_.LogNewFrom(first);
+}
+
 void LogWindow::Clear() {
   forms_.Load(FormId::Form9);
+  marked_ = false;
   log_.Clear();
   storage_.ClearJournal();
   Stored();
@@ -55,7 +78,8 @@ void LogWindow::Clear() {
 void LogWindow::Count() {
   forms_.Load(FormId::Form9);
   announce_.Announce(std::string(kDecoration) + "there are [" + std::to_string(log_.Count()) +
-                     "] messages");
+                         "] messages",
+                     announce_.outbox().BeginBlock(&answer::kCount));
 }
 
 void LogWindow::Drag() {

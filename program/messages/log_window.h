@@ -51,7 +51,12 @@ class LogWindow {
   bool Add(const std::string& name, const std::string& message, const std::string& source,
            std::uint64_t window = 0);
   void View() { forms_.Show(FormId::Form9); }
-  void Hide() { forms_.Hide(FormId::Form9); }
+  void Hide();
+  // The entries from `first` on are new to the user: the window marks them
+  // until it has shown them and is put away (or the log is cleared).
+  void MarkNewFrom(std::size_t first);
+  // Shows the window with the entry `first` in view (the mark's first).
+  void ViewFrom(std::size_t first);
   void Clear();
   void Count();
   void Drag();
@@ -75,6 +80,7 @@ class LogWindow {
   // Gone with the window: a write posted then does nothing.
   std::shared_ptr<const int> alive_ = std::make_shared<const int>(0);
   MessageLog log_;
+  bool marked_ = false;  // entries are marked as new
 };
 
 }  // namespace rovanta

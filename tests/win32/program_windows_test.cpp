@@ -196,6 +196,36 @@ std::wstring WideListItem(HWND list, int index) {
   return text;
 }
 
+// The away panel from the icon's menu: a minute without input sends the
+// program away (its mode's on block), the first input (a mouse move through
+// Wine's own input) brings it back (the off block).
+TEST_F(ProgramTest, GoesAwayByItselfAndComesBackAtTheFirstInput) {
+  PostMessageA(main_, WM_COMMAND, MAKEWPARAM(Win32Ui::kAwayCommand, 0), 0);
+  const HWND panel = WaitFor(
+      []() -> HWND {
+        const HWND w = FindWindowA("RovantaAway", "Away by itself");
+        return w && IsWindowVisible(w) ? w : nullptr;
+      },
+      5000);
+  ASSERT_NE(panel, nullptr) << "no away panel";
+  const HWND minutes = FindWindowExA(panel, nullptr, "Edit", nullptr);
+  const HWND regular = FindWindowExA(panel, nullptr, "Button", "regular idle");
+  ASSERT_NE(minutes, nullptr);
+  ASSERT_NE(regular, nullptr);
+  EXPECT_EQ(BoxText(minutes), "0");
+  SendMessageA(minutes, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("1"));
+  SendMessageA(regular, BM_CLICK, 0, 0);
+  PostKey(panel, VK_ESCAPE);
+  ASSERT_TRUE(Saw("[reason idle]", 120000)) << "not away after a minute";
+  INPUT input{};
+  input.type = INPUT_MOUSE;
+  input.mi.dx = 4;
+  input.mi.dy = 4;
+  input.mi.dwFlags = MOUSEEVENTF_MOVE;
+  SendInput(1, &input, sizeof input);
+  EXPECT_TRUE(Saw("[off]", 15000)) << "not back at the first input";
+}
+
 // An answered IM is in the log window's lists, whenever the window first opens.
 TEST_F(ProgramTest, TheLogWindowShowsAnAnsweredIm) {
   Choose("imansweron");
