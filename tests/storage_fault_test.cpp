@@ -258,6 +258,15 @@ int CallsInARun(Start start) {
   return calls.counted();
 }
 
+std::string StartName(const ::testing::TestParamInfo<Start>& info) {
+  switch (info.param) {
+    case Start::Empty: return "OnAnEmptyFolder";
+    case Start::Kept: return "OnAKeptJournal";
+    case Start::Torn: return "OnATornJournal";
+  }
+  return "";
+}
+
 class EveryCall : public ::testing::TestWithParam<Start> {};
 
 TEST_P(EveryCall, AFailedCallLosesNothingAndTheNextWriteCatchesUp) {
@@ -350,14 +359,7 @@ TEST_P(EveryCall, ADeathAtAnyCallKeepsEveryAcknowledgedEntryOnceAndWhole) {
 
 INSTANTIATE_TEST_SUITE_P(FileStorage, EveryCall,
                          ::testing::Values(Start::Empty, Start::Kept, Start::Torn),
-                         [](const auto& info) {
-                           switch (info.param) {
-                             case Start::Empty: return std::string("OnAnEmptyFolder");
-                             case Start::Kept: return std::string("OnAKeptJournal");
-                             case Start::Torn: return std::string("OnATornJournal");
-                           }
-                           return std::string();
-                         });
+                         StartName);
 
 // What the user was told, checked against what happened: a write that
 // failed once before each "again", and each "again" only when nothing waits.
@@ -438,14 +440,7 @@ TEST_P(RunsOfFaults, EveryEntryIsOnTheDiskOnceAndTheUserToldOnceEachWay) {
 
 INSTANTIATE_TEST_SUITE_P(FileStorage, RunsOfFaults,
                          ::testing::Values(Start::Empty, Start::Kept, Start::Torn),
-                         [](const auto& info) {
-                           switch (info.param) {
-                             case Start::Empty: return std::string("OnAnEmptyFolder");
-                             case Start::Kept: return std::string("OnAKeptJournal");
-                             case Start::Torn: return std::string("OnATornJournal");
-                           }
-                           return std::string();
-                         });
+                         StartName);
 
 // A read that fails at the start, once or a few times as a passing fault
 // does, sets nothing aside: the journal is tried again, and where it still

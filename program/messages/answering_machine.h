@@ -72,8 +72,9 @@ class AnsweringMachine {
   // How long a read of an IM window waits for the client: the poll runs on
   // the program's thread, and a window not read is read at a later poll.
   static constexpr Millis kReadBound = 100;
-  // How many of the last answers a start looks for.
-  static constexpr std::size_t kRemembered = 8;
+  // How many of the last answers a start looks for: windows a run killed
+  // again and again leaves open pile up, each answered in its turn.
+  static constexpr std::size_t kRemembered = 64;
 
  private:
   ClientOps& client_;
