@@ -134,6 +134,8 @@ void Away::Start() {
   presence_->WatchInput(true);
   ui_.AwayChanged(true);
   for (std::string_view item : setting_.modes) {
+    // Back while an earlier mode's block ran: the rest are not turned on.
+    if (back_pending_) break;
     if (commands_.is_on(item)) continue;  // on by hand: it stays the user's
     turned_on_.push_back(item);
     commands_.run(item);
