@@ -128,7 +128,8 @@ void Away::Start() {
   loop_.EnableTimer(timer_, false);
   state_ = State::Going;
   back_pending_ = false;
-  left_ = std::min(presence_->LastInput(), loop_.Now());
+  // Gone since the last input, or since the last return if that was later.
+  left_ = std::min(std::max(presence_->LastInput(), back_since_), loop_.Now());
   first_entry_ = log_.log().Count();
   turned_on_.clear();
   presence_->WatchInput(true);
@@ -148,6 +149,7 @@ void Away::Start() {
 }
 
 void Away::SeenBack() {
+  if (state_ == State::Going && back_pending_) return;  // seen back already: that one counts
   presence_->WatchInput(false);
   back_.at = back_since_ = loop_.Now();
   back_.messages = back_.ims = 0;
