@@ -39,6 +39,7 @@
 #include "apps/dev_modes.h"
 #include "program/client/pane_chat_scan.h"
 #include "files/file_storage.h"
+#include "qt/caret_blink.h"
 #include "qt/qt_loop.h"
 #include "world/sim_desktop.h"
 #include "program/shell/layout.h"
@@ -256,6 +257,9 @@ int main(int argc, char** argv) {
   QApplication::setWindowIcon(QIcon(QStringLiteral(":/icon.png")));
   // The application ends when both the program and the stand-in client have.
   app.setQuitOnLastWindowClosed(false);
+  // A caret that nobody types at stops blinking, in every window.
+  rovanta::CaretBlinkTimeout caret_blink;
+
   std::unique_ptr<rovanta::FileStorage> storage;
   if (!OpenStorage(options, storage)) return 0;
 

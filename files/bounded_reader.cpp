@@ -1,5 +1,5 @@
 // Reading the journal or the settings: only a plain file, without waiting,
-// and no more than the log can hold.
+// and of the journal no more than the newest entries the log can hold.
 #include <algorithm>
 #include <cstring>
 #include <string_view>
@@ -70,23 +70,24 @@ FileStorage::Reading FileStorage::ReadBounded(const fs::path& p, bool journal) {
   bool header_seen = false;
   bool skipping = false;  // through a line that is no record
   std::size_t text_bytes = 0;
-  // Whole lines of the journal, into records as far as the log takes them.
+  const auto bytes_of = [](const StoredEntry& e) { return e.name.size() + e.message.size() + e.source.size(); };
+  // Whole lines of the journal, into records; past what the log takes, the
+  // oldest go again, since the log keeps the newest.
   const auto take = [&](std::string_view lines) {
-    // Parsed straight into the records kept; those past what the log takes
-    // are dropped again.
     const std::size_t first = r.entries.size();
     r.damage.bad_lines += ReadJournalLines(lines, r.entries, r.times).bad_lines;
-    for (std::size_t i = first; i < r.entries.size(); ++i) {
-      const StoredEntry& e = r.entries[i];
-      const std::size_t bytes = e.name.size() + e.message.size() + e.source.size();
-      if (i >= kReadEntries || bytes > kReadTextBytes - text_bytes) {
-        r.entries.resize(i);
-        r.times.resize(i);
-        r.beyond = true;
-        return;
-      }
-      text_bytes += bytes;
-    }
+    for (std::size_t i = first; i < r.entries.size(); ++i) text_bytes += bytes_of(r.entries[i]);
+    std::size_t n = 0, freed = 0;
+    while (n < r.entries.size() &&
+           (r.entries.size() - n > kReadEntries || text_bytes - freed > kReadTextBytes))
+      freed += bytes_of(r.entries[n++]);
+    if (n == 0) return;
+    r.entries.erase(r.entries.begin(), r.entries.begin() + static_cast<std::ptrdiff_t>(n));
+    r.times.erase(r.times.begin(), r.times.begin() + static_cast<std::ptrdiff_t>(n));
+    text_bytes -= freed;
+    r.dropped += n;
+    r.dropped_bytes += freed;
+    r.beyond = true;
   };
   if (journal) {
     // Room at once for as many records as the file can hold (none is shorter
@@ -94,8 +95,9 @@ FileStorage::Reading FileStorage::ReadBounded(const fs::path& p, bool journal) {
     // piece, they would be moved again each time the room is outgrown.
     const long long size = calls_.Size(h);
     if (size > 0) {
-      const std::size_t most =
-          std::min<std::size_t>(kReadEntries, static_cast<unsigned long long>(size) / kShortestRecord + 1);
+      // A piece's records are in before the oldest go.
+      const std::size_t most = std::min<std::size_t>(kReadEntries + kReadChunk / kShortestRecord + 1,
+                                                     static_cast<unsigned long long>(size) / kShortestRecord + 1);
       r.entries.reserve(most);
       r.times.reserve(most);
     }
@@ -145,7 +147,6 @@ FileStorage::Reading FileStorage::ReadBounded(const fs::path& p, bool journal) {
     if (last != std::string::npos) {
       take(pending.View().substr(0, last + 1));
       pending.Drop(last + 1);
-      if (r.beyond) break;
     }
     if (!MayBeRecord(pending.View())) {
       ++r.damage.bad_lines;
@@ -153,11 +154,12 @@ FileStorage::Reading FileStorage::ReadBounded(const fs::path& p, bool journal) {
       skipping = true;
       continue;
     }
-    // No record longer than this would fit in what the log still takes (a
-    // byte is at most four in the file).
-    if (pending.size() > 4 * (kReadTextBytes - text_bytes) + 256) {
-      r.beyond = true;
-      break;
+    // No record longer than this would fit in the log at all (a byte is at
+    // most four in the file): it is passed over.
+    if (pending.size() > 4 * kReadTextBytes + 256) {
+      ++r.damage.bad_lines;
+      pending.Clear();
+      skipping = true;
     }
   }
   calls_.Close(h);

@@ -58,12 +58,13 @@ std::vector<StoredEntry> FileStorage::ReadJournal() {
     trouble = "could not be read (" + r.reason + ")";
   } else if (r.damage.any()) {
     trouble = DamageText(r.damage, r.entries.size());
-  } else if (r.beyond) {
-    trouble = "holds more than the log takes (" + Entries(kReadEntries) + " or " +
-              std::to_string(kReadTextBytes >> 20) + " MiB of text)";
   }
+  // Past twice what the log takes, a journal is rotated as log tools do: the
+  // log starts with the newest, and only the file's length is bounded.
+  const bool rotate = trouble.empty() && !unlocked_ &&
+                      (r.dropped >= kReadEntries || r.dropped_bytes >= kReadTextBytes);
   std::string whole;
-  if (!trouble.empty()) {
+  if (!trouble.empty() || rotate) {
     whole = kJournalHeader;
     for (std::size_t i = 0; i < r.entries.size(); ++i) AppendJournalLine(whole, r.times[i], r.entries[i]);
   }
@@ -90,8 +91,41 @@ std::vector<StoredEntry> FileStorage::ReadJournal() {
       return entries;
     }
   }
+  if (rotate) {
+    std::string why;
+    if (const auto kept = Rotate(path, whole, why)) {
+      Tell("The message log " + PathText(path) + " held more than twice what the log takes (" +
+           Entries(kReadEntries) + " or " + std::to_string(kReadTextBytes >> 20) +
+           " MiB of text): the log starts with its newest " + Entries(entries.size()) +
+           ", the whole file is kept as " + PathText(*kept) + ", and the journal goes on with "
+           "those newest.");
+    }
+  }
   if (!unlocked_ && !OpenJournal(reason)) WriteFailed(folders_.data, path, reason);
   return entries;
+}
+
+std::optional<fs::path> FileStorage::Rotate(const fs::path& file, std::string_view newest,
+                                            std::string& why) {
+  // The first free number: the highest is the newest.
+  std::optional<fs::path> kept;
+  std::error_code ec;
+  for (int n = 1; n < 100000 && !kept; ++n) {
+    fs::path name = file.parent_path() / file.stem();
+    name += "." + std::to_string(n);
+    name += file.extension();
+    if (fs::symlink_status(name, ec).type() == fs::file_type::not_found) kept = name;
+  }
+  if (!kept) return std::nullopt;
+  const auto mended = WriteTemporary(file, newest, why);
+  if (!mended) return std::nullopt;
+  CloseJournal();
+  if (!calls_.ReplaceKeeping(*mended, file, *kept, why)) {
+    calls_.Remove(*mended);
+    return std::nullopt;
+  }
+  calls_.SyncFolder(file.parent_path());
+  return kept;
 }
 
 bool FileStorage::FlushJournal() {

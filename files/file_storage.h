@@ -11,8 +11,10 @@
 // - Clearing and the settings write a whole new file beside the old one,
 //   under a name nobody can predict and created only if absent, sync it and
 //   rename it over the old one: a crash leaves the old file or the new.
-// - Only plain files are read, without waiting, and no more of the journal
-//   than the log can hold. A file that reads badly (cut short, damaged, of
+// - Only plain files are read, without waiting, and of the journal only the
+//   newest entries the log can hold are kept; one that holds more than twice
+//   that is rotated (kept whole under the next free number, messages.1.txt,
+//   messages.2.txt, ..., a journal of the newest in its place). A file that reads badly (cut short, damaged, of
 //   another kind, too long, no plain file) is kept aside, never overwritten:
 //   the mended one, holding what could be read, is written first, then takes
 //   the old one's name while the old one keeps another; so a crash at any
@@ -114,6 +116,10 @@ class FileStorage : public Storage {
   // keeping that one aside; gives where it went, or nothing with `why`.
   std::optional<std::filesystem::path> Mend(const std::filesystem::path& file, std::string_view text,
                                             bool plain, std::string& why);
+  // Keeps the whole journal under the next free number and puts `newest`
+  // in its place; gives where it went.
+  std::optional<std::filesystem::path> Rotate(const std::filesystem::path& file,
+                                              std::string_view newest, std::string& why);
   std::optional<std::filesystem::path> AsideName(const std::filesystem::path& file, bool plain,
                                                  bool& identical);
 

@@ -48,6 +48,9 @@ struct FileStorage::Reading {
   std::string reason;
   Damage damage;
   bool beyond = false;  // there is more than may be read
+  // The journal's oldest records that the log does not take (it keeps the
+  // newest), and their bytes of text.
+  std::size_t dropped = 0, dropped_bytes = 0;
   // The journal's records: each entry, and beside it when it was taken.
   std::vector<StoredEntry> entries;
   std::vector<JournalStamp> times;

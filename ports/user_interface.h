@@ -93,6 +93,8 @@ class UserInterface {
   virtual void LogEntryAdded(const std::string& source, const std::string& name,
                              const std::string& message) = 0;
   virtual void LogCleared() = 0;
+  // The log's `oldest` entries have left it (a full log takes a new one).
+  virtual void LogTrimmed(std::size_t oldest) = 0;
 
   // The program ends: every window closes.
   virtual void CloseAll() = 0;

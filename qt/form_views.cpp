@@ -344,6 +344,14 @@ void LogView::Add(const std::string& source, const std::string& name,
   AddRow(controls::log_window::kSources, source);
 }
 
+void LogView::DropOldest(std::size_t rows) {
+  for (std::string_view name :
+       {controls::log_window::kNames, controls::log_window::kMessages, controls::log_window::kSources}) {
+    QListWidget* list = List(name);
+    for (std::size_t i = 0; i < rows && list->count() > 0; ++i) delete list->takeItem(0);
+  }
+}
+
 void LogView::Clear() {
   List(controls::log_window::kNames)->clear();
   List(controls::log_window::kMessages)->clear();

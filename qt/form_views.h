@@ -140,6 +140,7 @@ class LogView final : public FormView {
   LogView(const layout::Form& form, FormEvents& events, QWidget* owner);
   void Add(const std::string& source, const std::string& name, const std::string& message);
   void Clear();
+  void DropOldest(std::size_t rows);
   QListWidget* List(std::string_view name) const;
   // The rows from `first` on are new to the user: bold, and said so to a
   // screen reader, with the first brought into view; kNoNewEntries: none is.

@@ -191,7 +191,7 @@ void QtUi::StatusChanged(const std::string& status) {
   if (status.empty() && !program_) return;
   main->SetCaption(controls::main_window::kTitle,
                    status.empty() ? program_->Caption(FormId::Form1, controls::main_window::kTitle)
-                                  : status);
+                                  : std::string(Program::StatusTitle(status)));
 }
 
 void QtUi::PanelTextChanged(FormId panel, const std::string& text) {
@@ -326,6 +326,10 @@ void QtUi::Notify(const std::string& text) {
 void QtUi::LogNewFrom(std::size_t first) {
   new_from_ = first;
   if (LogView* log = Log()) log->MarkNew(first);
+}
+
+void QtUi::LogTrimmed(std::size_t oldest) {
+  if (LogView* log = Log()) log->DropOldest(oldest);
 }
 
 void QtUi::CloseAll() {

@@ -57,6 +57,7 @@ class QtUi final : public UserInterface, private FormEvents {
   void AwayChanged(bool away) override;
   void Notify(const std::string& text) override;
   void LogNewFrom(std::size_t first) override;
+  void LogTrimmed(std::size_t oldest) override;
   void CloseAll() override;
 
   // The away setting's panel, from the tray menu or Ctrl+Shift+A in any of

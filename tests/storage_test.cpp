@@ -687,30 +687,51 @@ TEST(Restart, AFirstStartWithAFolderIsExactlyAsWithout) {
             RunScript(script));
 }
 
-TEST(Restart, AJournalPastTheLogsBoundsFillsTheLogAndTakesNoMore) {
-  Folder folder;
-  const std::size_t kept = MessageLog::kCapacity + 5;
-  std::string text(kJournalHeader), first(kJournalHeader);
-  for (std::size_t i = 0; i < kept; ++i) {
-    text += JournalLine({JournalTime(FixedClock()), {"chatroom", "p" + std::to_string(i), "m"}});
-    if (i + 1 == MessageLog::kCapacity) first = text;
+// A journal past the log's bounds: the log starts with its newest entries,
+// the older stay on the disk, and a new message is still logged and
+// acknowledged (an oldest entry leaves the window, told once); past twice the
+// bounds, the journal is rotated and nothing is lost.
+TEST(Restart, AJournalPastTheLogsBoundsStartsWithTheNewestAndTakesMore) {
+  struct Case {
+    std::size_t kept;     // entries in the journal
+    bool rotated;
+  };
+  for (const Case c : {Case{MessageLog::kCapacity + 5, false}, Case{2 * MessageLog::kCapacity + 5, true}}) {
+    SCOPED_TRACE(std::to_string(c.kept) + " entries");
+    Folder folder;
+    std::string text(kJournalHeader), newest(kJournalHeader);
+    for (std::size_t i = 0; i < c.kept; ++i) {
+      const std::string line = JournalLine({JournalTime(FixedClock()), {"chatroom", "p" + std::to_string(i), "m"}});
+      text += line;
+      if (i + MessageLog::kCapacity >= c.kept) newest += line;
+    }
+    Put(folder.path() / "messages.txt", text);
+    const auto run = RunScript("state-dir \"" + folder.path().string() + "\"\n"
+                               "3 type Form8 \"-1\"\n"
+                               "4 menu messageidleon\n"
+                               "10 say \"New\" \"trigger here late\"\n"
+                               "20 menu countmessages\n"
+                               "21 end\n");
+    EXPECT_EQ(Grep(run, " log \"").size(), 1u);
+    EXPECT_EQ(Grep(run, "new message logged").size(), 1u);
+    EXPECT_EQ(Grep(run, "there are [" + std::to_string(MessageLog::kCapacity - MessageLog::kDropped + 1) +
+                            "] messages").size(), 1u);
+    const auto boxes = Grep(run, "msgbox");
+    ASSERT_EQ(boxes.size(), c.rotated ? 2u : 1u);
+    EXPECT_NE(boxes.back().find("the oldest entries leave the log window"), std::string::npos) << boxes.back();
+    EXPECT_FALSE(fs::exists(folder.path() / "messages.unreadable.txt"));
+    if (c.rotated) {
+      EXPECT_NE(boxes[0].find("is kept as " + (folder.path() / "messages.1.txt").string()), std::string::npos)
+          << boxes[0];
+      EXPECT_TRUE(Slurp(folder.path() / "messages.1.txt") == text);
+    }
+    const std::string journal = Slurp(folder.path() / "messages.txt");
+    EXPECT_TRUE(journal.starts_with(c.rotated ? newest : text));
+    const auto entries = FileStorage(folder.both(), FixedClock).ReadJournal();
+    ASSERT_EQ(entries.size(), MessageLog::kCapacity);
+    EXPECT_EQ(entries.back().name, "New");
+    EXPECT_EQ(entries.front().name, "p" + std::to_string(c.kept + 1 - MessageLog::kCapacity));
   }
-  Put(folder.path() / "messages.txt", text);
-  const auto run = RunScript("state-dir \"" + folder.path().string() + "\"\n"
-                             "3 type Form8 \"-1\"\n"
-                             "4 menu messageidleon\n"
-                             "10 say \"New\" \"trigger here late\"\n"
-                             "20 menu countmessages\n"
-                             "21 end\n");
-  EXPECT_TRUE(Grep(run, " log \"").empty());
-  EXPECT_EQ(Grep(run, "there are [100000] messages").size(), 1u);
-  // What lies beyond the log's bounds is not read: the whole file is kept
-  // aside, and the journal goes on with what the log holds.
-  const auto boxes = Grep(run, "msgbox");
-  ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_NE(boxes[0].find("messages.unreadable.txt"), std::string::npos) << boxes[0];
-  EXPECT_TRUE(Slurp(folder.path() / "messages.unreadable.txt") == text);
-  EXPECT_TRUE(Slurp(folder.path() / "messages.txt") == first);
 }
 
 // Killed between the answer and the close, a run leaves the IM window open;

@@ -132,6 +132,17 @@ void Win32Ui::Impl::KeepOffMainControls(View& view) {
   }
 }
 
+void Win32Ui::Impl::DropOldestLogRows(View& view, std::size_t rows) {
+  for (HWND list : view.lists) {
+    if (!list) continue;
+    SendMessageW(list, WM_SETREDRAW, FALSE, 0);
+    for (std::size_t i = 0; i < rows; ++i)
+      if (SendMessageW(list, LB_DELETESTRING, 0, 0) == LB_ERR) break;
+    SendMessageW(list, WM_SETREDRAW, TRUE, 0);
+    InvalidateRect(list, nullptr, TRUE);
+  }
+}
+
 void Win32Ui::Impl::ClearLogLists(View& view) {
   for (HWND list : view.lists) SendMessageW(list, LB_RESETCONTENT, 0, 0);
 }

@@ -196,6 +196,10 @@ void Win32Ui::LogCleared() {
   }
 }
 
+void Win32Ui::LogTrimmed(std::size_t oldest) {
+  if (View* view = impl_->Live(FormId::Form9)) impl_->DropOldestLogRows(*view, oldest);
+}
+
 void Win32Ui::CloseAll() {
   Impl& ui = *impl_;
   ui.closed = true;

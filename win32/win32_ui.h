@@ -60,6 +60,7 @@ class Win32Ui : public UserInterface {
   void AwayChanged(bool away) override;
   void Notify(const std::string& text) override;
   void LogNewFrom(std::size_t first) override;
+  void LogTrimmed(std::size_t oldest) override;
   void CloseAll() override;
 
   // The away setting's panel, shown with the setting and the keyboard.

@@ -153,6 +153,7 @@ struct Win32Ui::Impl {
   void AddLogRow(View& view, const std::string& source, const std::string& name,
                  const std::string& message);
   void ClearLogLists(View& view);
+  void DropOldestLogRows(View& view, std::size_t rows);
 };
 
 }  // namespace rovanta

@@ -12,7 +12,9 @@
 // or nothing in the conversation yet) leaves it for a later poll; one that has
 // waited kImBuildWait for that same window answers it as it stands. That wait
 // counts only the time in which the client answers: a client that stalls
-// builds nothing. A window whose conversation the client does not give (a
+// builds nothing. It is as long as SendInstantMessage's waits, since a client
+// busy elsewhere may take seconds a step, and a window answered before its
+// message is there is logged empty and its replies have no box to go to. A window whose conversation the client does not give (a
 // read bounded by kReadBound) is never logged or closed: a later poll reads
 // it. The replies and the close go through the outbox, so that the replies
 // wait for a client that stalls and the window is closed only after both.
@@ -66,7 +68,7 @@ class AnsweringMachine {
 
   static std::string Advertisement();
 
-  static constexpr Millis kImBuildWait = 2000;
+  static constexpr Millis kImBuildWait = kImWaitLimit;
   // How long a read of an IM window waits for the client: the poll runs on
   // the program's thread, and a window not read is read at a later poll.
   static constexpr Millis kReadBound = 100;

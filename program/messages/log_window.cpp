@@ -19,6 +19,14 @@ void LogWindow::Restore(std::vector<StoredEntry> entries) {
 bool LogWindow::Add(const std::string& name, const std::string& message,
                     const std::string& source, std::uint64_t window) {
   forms_.Load(FormId::Form9);
+  if (!log_.Takes(name, message, source)) {
+    // A full log keeps the newest: the oldest leave the window (not the
+    // journal), and the user is told so once.
+    if (const std::size_t dropped = log_.DropOldestFor(name, message, source); dropped > 0) {
+      ui_.LogTrimmed(dropped);
+      if (!told_full_) told_full_ = full_untold_ = true;
+    }
+  }
   if (!log_.Add(name, message, source)) return false;
   storage_.Keep({source, name, message, window});
   if (!storage_.Waiting()) {
@@ -70,7 +78,8 @@ void LogWindow::Clear() {
 void LogWindow::Count() {
   forms_.Load(FormId::Form9);
   announce_.Announce(std::string(kDecoration) + "there are [" + std::to_string(log_.Count()) +
-                     "] messages");
+                         "] messages",
+                     announce_.outbox().BeginBlock(&answer::kCount));
 }
 
 void LogWindow::Drag() {

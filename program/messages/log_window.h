@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "program/client/announcements.h"
@@ -24,6 +25,11 @@ namespace rovanta {
 
 inline constexpr const char* kChatroomSource = "chatroom";
 inline constexpr const char* kImAnswerSource = "im answer";
+
+// Told once a run, when the oldest entries first leave a full log.
+inline constexpr const char* kLogFullNotice =
+    "The message log is full (100 000 entries or 64 MiB of text): from now on the oldest entries "
+    "leave the log window to make room for new ones. They stay in the journal on the disk.";
 
 class LogWindow {
  public:
@@ -54,6 +60,8 @@ class LogWindow {
   void Clear();
   void Count();
   void Drag();
+  // Whether the oldest entries have just first left the log, to be told.
+  bool TakeFull() { return std::exchange(full_untold_, false); }
 
  private:
   void Stored() {
@@ -67,6 +75,8 @@ class LogWindow {
   EventLoop& loop_;
   std::function<void()> stored_;
   bool write_posted_ = false;
+  bool told_full_ = false;  // that the oldest entries leave the window
+  bool full_untold_ = false;
   // Gone with the window: a write posted then does nothing.
   std::shared_ptr<const int> alive_ = std::make_shared<const int>(0);
   MessageLog log_;

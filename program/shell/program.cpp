@@ -78,8 +78,16 @@ constexpr std::pair<std::string_view, std::string_view> kHoverTitles[] = {
 };
 
 // What the main window and its notification-area icon say while lines wait
-// for a client that does not take them.
+// for a client that does not take them, with how many wait and how many of
+// them will not be said.
 constexpr std::string_view kNotAnswering = "the chat client is not answering";
+
+std::string WaitingStatus(std::size_t waiting, std::size_t dropped) {
+  std::string status(kNotAnswering);
+  status += ": " + std::to_string(waiting) + (waiting == 1 ? " line waits" : " lines wait");
+  if (dropped > 0) status += ", " + std::to_string(dropped) + " dropped";
+  return status;
+}
 
 bool IsPanel(FormId form) { return SettingPanels::IsPanel(form); }
 
@@ -137,7 +145,7 @@ struct Program::Impl {
   void Farewell(bool two_spaces);
   [[noreturn]] void End();
   void SetTitle(std::string_view title);
-  void ShowWaiting(bool waiting);
+  void ShowWaiting();
   void ShowClock();
   void PopupMenu();
   std::string TakeStorageProblems();
@@ -220,7 +228,7 @@ Program::Impl::Impl(ProgramPorts p, Storage* s)
     : ports(p),
       storage(s ? *s : own_storage),
       client(p.windows, p.loop),
-      outbox(client, [this](bool waiting) { ShowWaiting(waiting); }),
+      outbox(client, [this] { ShowWaiting(); }),
       forms(p.ui),
       panels(settings, forms, p.ui),
       announce(outbox),
@@ -268,6 +276,7 @@ void Program::Impl::TellStorageProblems() {
 
 void Program::Impl::Stored() {
   TellStorageProblems();
+  if (log.TakeFull()) ports.loop.Post([this] { ports.ui.Notice(kAppTitle, kLogFullNotice); });
   ports.loop.EnableTimer(retry, storage.Waiting());
 }
 
@@ -276,8 +285,8 @@ void Program::Impl::SetTitle(std::string_view text) {
   ports.ui.CaptionChanged(FormId::Form1, main_window::kTitle, title);
 }
 
-void Program::Impl::ShowWaiting(bool waiting) {
-  status = waiting ? std::string(kNotAnswering) : std::string();
+void Program::Impl::ShowWaiting() {
+  status = outbox.Waiting() ? WaitingStatus(outbox.WaitingCount(), outbox.Dropped()) : std::string();
   ports.ui.StatusChanged(status);
 }
 
@@ -436,6 +445,10 @@ std::string Program::Caption(FormId form, std::string_view control) const {
 }
 
 const std::string& Program::Status() const { return impl_->status; }
+
+std::string_view Program::StatusTitle(std::string_view status) {
+  return status.substr(0, status.find(": "));
+}
 
 std::string Program::PanelText(FormId panel) const {
   auto setting = SettingPanels::SettingOf(panel);

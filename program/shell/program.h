@@ -83,8 +83,12 @@ class Program {
   std::string Caption(FormId form, std::string_view control) const;
   std::string PanelText(FormId panel) const;
   // What the main window says besides its labels: empty, or that the chat
-  // client is not answering while lines wait for it.
+  // client is not answering while lines wait for it, with how many wait and
+  // how many were dropped since it stopped answering.
   const std::string& Status() const;
+  // The short form of a status that the title label has room for (the counts
+  // go in the tooltips only).
+  static std::string_view StatusTitle(std::string_view status);
   std::string SettingText(Setting setting) const;
   // The settings' texts, for whoever keeps them between runs: values set here
   // before Load are the program's starting texts, and an observer added here
