@@ -130,12 +130,15 @@ void Away::Start() {
   loop_.EnableTimer(timer_, false);
   state_ = State::Going;
   back_pending_ = false;
-  left_ = std::min(presence_->LastInput(), loop_.Now());
+  // Gone since the last input, or since the last return if that was later.
+  left_ = std::min(std::max(presence_->LastInput(), back_since_), loop_.Now());
   first_entry_ = log_.Mark();
   turned_on_.clear();
   presence_->WatchInput(true);
   ui_.AwayChanged(true);
   for (std::string_view item : setting_.modes) {
+    // Back while an earlier mode's block ran: the rest are not turned on.
+    if (back_pending_) break;
     if (commands_.is_on(item)) continue;  // on by hand: it stays the user's
     turned_on_.push_back(item);
     commands_.run(item);
@@ -148,6 +151,7 @@ void Away::Start() {
 }
 
 void Away::SeenBack() {
+  if (state_ == State::Going && back_pending_) return;  // seen back already: that one counts
   presence_->WatchInput(false);
   back_.at = back_since_ = loop_.Now();
   back_.messages = back_.ims = 0;
