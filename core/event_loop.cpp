@@ -77,6 +77,12 @@ void EventLoop::ScheduleAt(Millis when, Handler event) {
   Sooner(when);
 }
 
+void EventLoop::ScheduleResume(Millis when, Handler event) {
+  when = std::max(when, Now());
+  resumes_.emplace(std::make_pair(when, seq_++), std::move(event));
+  Sooner(when);
+}
+
 void EventLoop::ScheduleAction(Millis when, Handler action, Urgency urgency) {
   if (urgency == Urgency::EndsProgram) ++urgent_actions_;
   // Keys never repeat (the sequence number), and most come after all the
@@ -94,6 +100,16 @@ void EventLoop::ScheduleAction(Millis when, Handler action, Urgency urgency) {
   Sooner(when);
 }
 
+void EventLoop::WantActions() {
+  if (!source_ || in_source_) return;
+  in_source_ = true;
+  struct Done {
+    bool& flag;
+    ~Done() { flag = false; }
+  } done{in_source_};
+  source_(!MayRun());
+}
+
 Millis EventLoop::NextDue(Millis now) const {
   if (!MayRun()) {
     if (!MayRunUrgent() || urgent_actions_ == 0) return kNever;
@@ -104,7 +120,8 @@ Millis EventLoop::NextDue(Millis now) const {
   }
   if (!posted_.empty()) return now;
   Millis next = kNever;
-  if (!actions_.empty()) next = actions_.begin()->first.first;
+  if (!resumes_.empty()) next = resumes_.begin()->first.first;
+  if (!actions_.empty()) next = std::min(next, actions_.begin()->first.first);
   for (const auto& timer : timers_) {
     if (!timer->enabled || timer->running) continue;
     Millis due = timer->next;
@@ -122,6 +139,8 @@ void EventLoop::RunEvent(const Handler& handler) {
   ScopedDepth depth(depth_);
   deepest_ = std::max(deepest_, depth_);
   RunHandler(handler);
+  // A pause it came back from ends with it.
+  if (resumed_depth_ >= depth_) resumed_depth_ = -1;
 }
 
 void EventLoop::FireTimer(Timer& timer, Millis now) {
@@ -143,7 +162,9 @@ void EventLoop::FireTimer(Timer& timer, Millis now) {
   RunEvent(timer.on_tick);
 }
 
-bool EventLoop::RunOneDue(Millis now) {
+bool EventLoop::RunOneDue(Millis now, Millis held_at) {
+  WantActions();
+  if (ended_) return false;
   if (!MayRun()) {
     // At the bound only the farewell runs.
     if (!MayRunUrgent() || urgent_actions_ == 0) return false;
@@ -157,7 +178,15 @@ bool EventLoop::RunOneDue(Millis now) {
     }
     return false;
   }
-  if (!actions_.empty() && actions_.begin()->first.first <= now) {
+  // Only what fell due before the pause ended, besides posted events.
+  const Millis due = now == held_at ? now - 1 : now;
+  if (!resumes_.empty() && resumes_.begin()->first.first <= due) {
+    Handler event = std::move(resumes_.begin()->second);
+    resumes_.erase(resumes_.begin());
+    RunEvent(event);
+    return true;
+  }
+  if (!actions_.empty() && actions_.begin()->first.first <= due) {
     Actions::node_type node = actions_.extract(actions_.begin());
     Action action = std::move(node.mapped());
     if (spare_actions_.size() < kSpareActions) spare_actions_.push_back(std::move(node));
@@ -173,7 +202,7 @@ bool EventLoop::RunOneDue(Millis now) {
   }
   for (const auto& entry : timers_) {
     Timer& timer = *entry;
-    if (!timer.enabled || timer.running || timer.next > now) continue;
+    if (!timer.enabled || timer.running || timer.next > due) continue;
     if (timer.held) {
       const bool backup_due =
           timer.hold_until != kNever &&
@@ -188,7 +217,7 @@ bool EventLoop::RunOneDue(Millis now) {
     FireTimer(timer, now);
     return true;
   }
-  if (!scheduled_.empty() && scheduled_.begin()->first.first <= now) {
+  if (!scheduled_.empty() && scheduled_.begin()->first.first <= due) {
     Handler event = std::move(scheduled_.begin()->second);
     scheduled_.erase(scheduled_.begin());
     RunEvent(event);
@@ -197,16 +226,19 @@ bool EventLoop::RunOneDue(Millis now) {
   return false;
 }
 
-void EventLoop::RunDue() {
-  while (!ended_ && RunOneDue(Now())) {
+void EventLoop::RunDue(Millis held_at) {
+  while (!ended_ && RunOneDue(Now(), held_at)) {
   }
   if (ended_) throw ProgramEnded{};
 }
 
 void EventLoop::RunPending() {
   if (ended_) throw ProgramEnded{};
+  // A handler back from a pause that ended now: what is due now waits for it
+  // to wait again or return. Taken here, since a nested wait moves it.
+  const Millis held_at = resumed_depth_ == depth_ ? resumed_at_ : kNever;
   backend_.Pump();
-  RunDue();
+  RunDue(held_at);
 }
 
 void EventLoop::SleepUntil(Millis until) {
@@ -241,11 +273,19 @@ bool EventLoop::WaitUntil(Millis deadline, const std::function<bool()>& done) {
   for (;;) {
     if (ended_) throw ProgramEnded{};
     Millis now = Now();
-    if (now >= deadline) return done && done();
+    if (now >= deadline) {
+      if (now == deadline) {
+        resumed_at_ = now;
+        resumed_depth_ = depth_;
+      }
+      return done && done();
+    }
     RunDue();
     if (done && done()) return true;
     now = Now();
     if (now >= deadline) continue;
+    WantActions();
+    if (ended_) continue;
     Millis until = std::min(NextDue(now), deadline);
     if (done) {
       const Millis poll = backend_.ConditionPoll();
@@ -316,6 +356,8 @@ void EventLoop::EndProgram() {
 void EventLoop::Run(const std::function<bool()>& stop) {
   try {
     while (!ended_) {
+      WantActions();
+      if (ended_) break;
       if (stop && stop()) return;
       Millis now = Now();
       const Millis next = NextDue(now);

@@ -18,6 +18,13 @@
 //   order they were scheduled; then posted events, first in, first out; then
 //   timer ticks in the order the timers were added; then what the program
 //   scheduled, in order.
+// - What falls due at the very time a pause ends runs after that pause has
+//   returned: a wait that reaches its deadline returns before running
+//   anything due then, and the pending events that its handler runs before
+//   it next waits or returns (RunPending) leave what is due at that time
+//   alone too. The rest of a handler that pauses without waiting (scheduled
+//   with ScheduleResume) runs before anything else due at its time, for the
+//   same reason.
 // - A timer enabled at E falls due at E + k * interval. Enabling an enabled
 //   timer keeps its schedule. Ticks that fall due while the loop could not run
 //   them (a blocked thread, a late wake-up) come as one.
@@ -116,6 +123,11 @@ class EventLoop {
   // Runs `event` at `when`, after the posted events and timer ticks due then.
   void ScheduleAt(Millis when, Handler event);
 
+  // The rest of a handler whose pause ends at `when`, for a handler that does
+  // not wait through it: runs before anything else due at that time, in the
+  // order scheduled, as a waited pause's return comes first.
+  void ScheduleResume(Millis when, Handler event);
+
   // An event from outside the program (a click, a chat line), at `when`.
   void ScheduleAction(Millis when, Handler action, Urgency urgency = Urgency::Normal);
 
@@ -154,9 +166,17 @@ class EventLoop {
   // How often a top level with a stop condition tests it, in real time.
   static constexpr Millis kStopPoll = 10;
 
+  // Where the external actions are read only as they are needed (the
+  // simulator's script, which may come down a pipe as it is written): the
+  // source is called whenever the loop is about to look at them, and is told
+  // whether the loop looks past the first (at the nesting bound, where only
+  // the farewell runs, wherever it stands among them).
+  using ActionSource = std::function<void(bool past_first)>;
+  void SetActionSource(ActionSource source) { source_ = std::move(source); }
+
   bool ActionsLeft() const { return !actions_.empty(); }
   bool PostedLeft() const { return !posted_.empty(); }
-  bool ScheduledLeft() const { return !scheduled_.empty(); }
+  bool ScheduledLeft() const { return !scheduled_.empty() || !resumes_.empty(); }
   int Depth() const { return depth_; }
   int DeepestNesting() const { return deepest_; }
 
@@ -190,8 +210,12 @@ class EventLoop {
   bool MayRun() const { return depth_ < kMaxDepth; }
   bool MayRunUrgent() const { return depth_ <= kMaxDepth; }
   Millis NextDue(Millis now) const;
-  bool RunOneDue(Millis now);  // false when nothing is due now
-  void RunDue();
+  void WantActions();  // asks the source for what the loop is about to look at
+  // False when nothing is due now. What is due at `held_at` (a pause's end
+  // that the running handler has just come back from) is left alone, but for
+  // posted events.
+  bool RunOneDue(Millis now, Millis held_at = kNever);
+  void RunDue(Millis held_at = kNever);
   void RunEvent(const Handler& handler);
   void FireTimer(Timer& timer, Millis now);
   void AfterOutsideEvent();
@@ -211,11 +235,17 @@ class EventLoop {
   static constexpr std::size_t kSpareActions = 16;
   std::vector<Actions::node_type> spare_actions_;
   int urgent_actions_ = 0;
+  ActionSource source_;
+  bool in_source_ = false;
   std::deque<Handler> posted_;
   // Each timer stays put while a handler adds another; the list of them is
   // walked at every step, so it is kept contiguous.
   std::vector<std::unique_ptr<Timer>> timers_;
   Queue scheduled_;
+  Queue resumes_;
+  // The last wait that returned at its deadline: when, and at which depth.
+  Millis resumed_at_ = kNever;
+  int resumed_depth_ = -1;
   // The sleeps under way, innermost last: until when, and at which depth.
   struct Sleeping {
     Millis until;

@@ -16,7 +16,7 @@
 #else
 #include <unistd.h>
 
-#include "files/file_storage.h"
+#include "files/user_folders.h"
 #endif
 
 namespace rovanta {

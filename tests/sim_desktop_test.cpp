@@ -347,8 +347,9 @@ TEST_F(SimDesktopTest, WhatCameDuringAHangIsTakenInOrderWhenItEnds) {
     loop.WaitUntil(start + 1999, [] { return false; });
     EXPECT_TRUE(taken.empty());
     loop.WaitUntil(start + 2000, [] { return false; });
-    loop.RunPending();
   });
+  // What falls due as a wait ends waits for its handler to return.
+  loop.RunNow([&] { loop.RunPending(); });
   EXPECT_EQ(taken, (std::vector<std::string>{"post a", "event", "post b", "timer"}));
 }
 

@@ -107,17 +107,22 @@ TEST(StallTest, TheMainWindowSaysTheClientIsNotAnsweringWhileLinesWait) {
 
   w.client.Hang(10000);
   w.loop.RunNow([&] { w.program().ChooseMenuItem("red"); });
-  EXPECT_EQ(w.program().Status(), "the chat client is not answering");
+  const std::string one = "the chat client is not answering: 1 line waits";
+  EXPECT_EQ(w.program().Status(), one);
   w.RunTo(15000);
-  EXPECT_EQ(w.program().Status(), "the chat client is not answering");
+  EXPECT_EQ(w.program().Status(), one);
   w.loop.RunNow([&] { w.program().ChooseMenuItem("blue"); });
+  const std::string two = "the chat client is not answering: 2 lines wait";
+  EXPECT_EQ(w.program().Status(), two);
   w.RunTo(20000);
   EXPECT_EQ(w.program().Status(), "");
-  EXPECT_EQ(w.ui.told, (std::vector<std::string>{"the chat client is not answering", ""}));
+  EXPECT_EQ(w.ui.told, (std::vector<std::string>{one, two, ""}));
   // The title label keeps its own caption all along.
   EXPECT_EQ(w.program().Caption(FormId::Form1, "Label12"), title);
 }
 
+// Past the bound the oldest lines give way, but for the one the client is
+// being tried with; a close is always kept.
 TEST(StallTest, WhatWaitsIsBoundedAndACloseIsAlwaysKept) {
   World w;
   w.loop.RunNow([&] { w.program().Load(); });
@@ -131,20 +136,23 @@ TEST(StallTest, WhatWaitsIsBoundedAndACloseIsAlwaysKept) {
       outbox.ChatLine("line " + std::to_string(i));
     outbox.Close(0);
   });
-  EXPECT_EQ(outbox.Refused(), kMore);
-  EXPECT_EQ(outbox.WaitingCount(), Outbox::kMaxWaiting + 1);
+  EXPECT_EQ(outbox.Dropped(), kMore);
+  EXPECT_EQ(outbox.WaitingCount(), Outbox::kMaxWaiting);
   w.RunTo(70000);
   EXPECT_EQ(outbox.WaitingCount(), 0u);
   EXPECT_FALSE(outbox.Waiting());
   const std::string pane = w.client.TopRoomPane();
   std::size_t at = 0;
-  for (std::size_t i = 0; i < Outbox::kMaxWaiting; ++i) {
+  for (std::size_t i = 0; i < Outbox::kMaxWaiting + kMore; ++i) {
+    if (i >= 1 && i <= kMore) {
+      EXPECT_EQ(pane.find("line " + std::to_string(i) + "\r"), std::string::npos) << i;
+      continue;
+    }
     const std::string line = "Jo Smith:\tline " + std::to_string(i) + "\r\n";
     const std::size_t found = pane.find(line, at);
     ASSERT_NE(found, std::string::npos) << "line " << i << " in order";
     at = found + line.size();
   }
-  EXPECT_EQ(pane.find("line " + std::to_string(Outbox::kMaxWaiting) + "\r"), std::string::npos);
 }
 
 TEST(StallTest, ALongLineCountsAgainstTheBoundInBytes) {
@@ -158,10 +166,10 @@ TEST(StallTest, ALongLineCountsAgainstTheBoundInBytes) {
   w.loop.RunNow([&] {
     outbox.ChatLine(half);   // waits
     outbox.ChatLine(half);   // fits exactly
-    outbox.ChatLine("one");  // one byte too many
+    outbox.ChatLine("one");  // one byte too many: the older line gives way
   });
   EXPECT_EQ(outbox.WaitingCount(), 2u);
-  EXPECT_EQ(outbox.Refused(), 1u);
+  EXPECT_EQ(outbox.Dropped(), 1u);
 }
 
 // A client that handles a carriage return after the program stopped waiting

@@ -84,11 +84,11 @@ class HabitsTest : public ::testing::Test, public DesktopWorld {
 
   Hwnd RoomPane() { return ops.NthChild(ops.FindChatRoom(), cls::RichText, 1); }
   // Runs the world up to `when` ms after the start, and what is due then.
+  // Everything due up to `when`, that included: what falls due as a wait
+  // ends waits for its handler, so the step that runs it is a handler of its own.
   void RunTo(Millis when) {
-    loop.RunNow([&] {
-      loop.WaitUntil(start + when, [] { return false; });
-      loop.RunPending();
-    });
+    loop.RunNow([&] { loop.WaitUntil(start + when, [] { return false; }); });
+    loop.RunNow([&] { loop.RunPending(); });
   }
 
   const Millis start = loop.Now();

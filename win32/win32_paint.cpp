@@ -9,10 +9,10 @@ namespace rovanta {
 using namespace win32_views;
 
 std::string Win32Ui::Impl::CaptionOf(const View& view, const layout::Control& control) const {
-  // The title label shows the status while there is one.
+  // The title label shows the status while there is one, in its short form.
   if (program && view.form == FormId::Form1 && control.name == controls::main_window::kTitle &&
       !program->Status().empty())
-    return Utf8ToAnsi(program->Status());
+    return Utf8ToAnsi(std::string(Program::StatusTitle(program->Status())));
   return program ? Utf8ToAnsi(program->Caption(view.form, control.name))
                  : Utf8ToAnsi(std::string(control.caption));
 }

@@ -56,8 +56,9 @@ class Announcements {
   void SetColourPrefix(std::string_view tag) { prefix_ = tag; }
 
   // Posts the colour prefix of this moment followed by the text; `tag` names
-  // the idle tick's block the line belongs to, if any.
-  void Announce(std::string_view text, BlockTag tag = {});
+  // the block the line belongs to, if any, and `pause` the seconds its block
+  // pauses before it (Outbox::ChatLine).
+  void Announce(std::string_view text, BlockTag tag = {}, int pause = -1);
 
   // A colour command: the new tag, then its confirmation in that colour.
   void ChooseColour(const ColourCommand& colour);

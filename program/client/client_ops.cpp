@@ -172,12 +172,16 @@ std::string ClientOps::GetScreenName() {
   return {};
 }
 
-void ClientOps::SendKeyword(const std::string& keyword) {
+Hwnd ClientOps::KeywordBox() {
   const Hwnd frame = ws_.FindWindow(cls::Frame, nullptr);
   const Hwnd toolbar = NthChild(frame, cls::Toolbar, 1);
   const Hwnd inner = NthChild(toolbar, cls::InnerToolbar, 1);
   const Hwnd combo = NthChild(inner, cls::Combobox, 1);
-  const Hwnd box = NthChild(combo, cls::Edit, 1);
+  return NthChild(combo, cls::Edit, 1);
+}
+
+void ClientOps::SendKeyword(const std::string& keyword) {
+  const Hwnd box = KeywordBox();
   if (box == 0) return;
   SendText(ws_, box, Utf8ToAnsi(keyword));
   ws_.SendMessage(box, wm::Char, 32, 0);
@@ -218,6 +222,103 @@ void ClientOps::SendInstantMessage(const std::string& screen_name, const std::st
     ws_.PostMessage(button, wm::KeyUp, kVkSpace, 0);
   }
   if (window != 0) ws_.PostMessage(window, wm::Close, 0, 0);
+}
+
+ClientOps::Delivery ClientOps::TrySendInstantMessage(const std::string& screen_name,
+                                                     const std::string& message, ImSend& sent,
+                                                     Millis bound, const Wait& wait) {
+  // A window that has gone answers nothing, as a hung client does not: it is
+  // found afresh, or asked for its caption (which every one of these has),
+  // before each message, and then nothing more is sent.
+  const Hwnd keyword = KeywordBox();
+  if (sent.step <= 3 && keyword == 0) return Delivery::Nowhere;
+  // The client that took part of it has gone (another box stands, or none).
+  if (sent.step >= 1 && sent.step <= 3 && keyword != sent.keyword) return Delivery::Nowhere;
+  if (sent.step >= 4 && sent.step <= 6 && ws_.GetWindowTextLength(sent.window) <= 0)
+    return Delivery::Nowhere;
+  const auto send = [&](Hwnd window, std::uint32_t msg, LParam lparam, WParam wparam = 0) {
+    return ws_.TrySendMessage(window, msg, wparam, lparam, bound).has_value();
+  };
+  // Unanswered: gone, or not answering now. Which, the windows tell without
+  // a message to the client.
+  const auto missed = [&] {
+    const bool gone = sent.step <= 3 ? KeywordBox() != keyword
+                                     : ws_.GetWindowTextLength(sent.window) <= 0;
+    return gone ? Delivery::Nowhere : Delivery::NotAnswered;
+  };
+  // A message that timed out is not taken back: the client handles it when it
+  // gets to it. So a return or a release that went unanswered counts as sent.
+  if (sent.step == 0) {
+    const std::string ansi = Utf8ToAnsi(kImKeywordPrefix + screen_name);
+    if (!send(keyword, wm::SetText, reinterpret_cast<LParam>(ansi.c_str()))) return missed();
+    sent.keyword = keyword;
+    sent.step = 1;
+  }
+  if (sent.step == 1) {
+    if (!send(keyword, wm::Char, 0, 32)) return missed();
+    sent.step = 2;
+  }
+  if (sent.step == 2) {
+    sent.step = 3;
+    if (!send(keyword, wm::Char, 0, 13)) return missed();
+  }
+  // Neither wait runs while the client does not answer: it builds nothing then.
+  // A client that has gone has nothing more to do with the IM either.
+  const auto answering = [&] {
+    return keyword == 0 || ws_.TrySendMessage(keyword, wm::GetTextLength, 0, 0, bound);
+  };
+  const Hwnd mdi = FindMdiArea();
+  const auto find_send_window = [&] {
+    return mdi == 0 ? 0 : FindCaptioned(mdi, cls::Child, kSendImCaption, true);
+  };
+  if (sent.step == 3) {
+    if (!answering()) return missed();
+    const bool opened = wait(loop_.Now() + kImWaitLimit, [&] {
+      sent.window = find_send_window();
+      sent.box = NthChild(sent.window, cls::RichText, 1);
+      sent.send = NthChild(sent.window, cls::Icon, 9);
+      return sent.window != 0 && sent.box != 0 && sent.send != 0;
+    });
+    if (!opened) return Delivery::Nowhere;  // nothing is typed without the box and the button
+    sent.step = 4;
+  }
+  if (sent.step == 4) {
+    const std::string ansi = Utf8ToAnsi(message);
+    if (!send(sent.box, wm::SetText, reinterpret_cast<LParam>(ansi.c_str()))) return missed();
+    sent.step = 5;
+  }
+  if (sent.step == 5) {
+    if (!send(sent.send, wm::LButtonDown, 0)) return missed();
+    sent.step = 6;
+  }
+  if (sent.step == 6) {
+    if (!send(sent.send, wm::LButtonUp, 0)) {
+      const Delivery delivery = missed();
+      sent.step = 7;
+      if (delivery == Delivery::NotAnswered) return delivery;
+    }
+    sent.step = 7;
+  }
+  if (!answering()) {
+    // Gone, with the window it was sent from: nothing is left to dismiss.
+    if (KeywordBox() != keyword) return Delivery::Taken;
+    return Delivery::NotAnswered;
+  }
+  Hwnd notice = 0;
+  Hwnd window = sent.window;
+  const bool over = wait(loop_.Now() + kImWaitLimit, [&] {
+    notice = FindCaptioned(0, cls::Dialog, kNoticeCaption);
+    window = find_send_window();
+    return notice != 0 || window == 0;
+  });
+  sent.step = 8;
+  if (!over || notice == 0) return Delivery::Taken;  // sent, or left as it is
+  if (const Hwnd button = NthChild(notice, cls::Button, 1)) {
+    ws_.PostMessage(button, wm::KeyDown, kVkSpace, 0);
+    ws_.PostMessage(button, wm::KeyUp, kVkSpace, 0);
+  }
+  if (window != 0) ws_.PostMessage(window, wm::Close, 0, 0);
+  return Delivery::Taken;
 }
 
 bool ClientOps::HasImCaption(Hwnd window) {

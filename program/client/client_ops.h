@@ -81,6 +81,20 @@ class ClientOps {
 
   void SendKeyword(const std::string& keyword);
   void SendInstantMessage(const std::string& screen_name, const std::string& message);
+  // How far a bounded SendInstantMessage went, kept across its tries: a try
+  // made again goes on where the last one stopped, with the windows found.
+  struct ImSend {
+    int step = 0;
+    Hwnd keyword = 0;  // the box that took the keyword
+    Hwnd window = 0, box = 0, send = 0;
+  };
+  // SendInstantMessage with each message bounded by `bound`, its two waits
+  // made through `wait` (WaitUntil's form). A client that does not answer
+  // before a wait (its keyword box is asked for its length) is not waited
+  // for: the wait is tried again when it answers.
+  using Wait = std::function<bool(Millis deadline, const std::function<bool()>& done)>;
+  Delivery TrySendInstantMessage(const std::string& screen_name, const std::string& message,
+                                 ImSend& sent, Millis bound, const Wait& wait);
   // Whether the window's caption names an IM window ("Instant Message" in it).
   bool HasImCaption(Hwnd window);
   Hwnd FindInstantMessage();
@@ -113,6 +127,8 @@ class ClientOps {
 
   // The top room's input box (its second rich-text child), or 0.
   Hwnd RoomInput();
+  // The toolbar's keyword box, or 0.
+  Hwnd KeywordBox();
 
   WindowSystem& ws_;
   EventLoop& loop_;

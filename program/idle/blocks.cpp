@@ -1,5 +1,7 @@
 #include "program/idle/blocks.h"
 
+#include <algorithm>
+
 #include "core/text.h"
 #include "rovanta_config.h"
 
@@ -10,13 +12,20 @@ void BlockPoster::PostTickBlock(int mode, std::span<const Step> block) {
 }
 
 void BlockPoster::PostBlock(std::span<const Step> block, BlockTag tag) {
+  // Every block is one to the outbox, which keeps its pauses between lines
+  // that had to wait for the client; a block of a table of which a newer one
+  // waits is worth nothing (an advertisement chosen twice).
+  if (tag.serial == 0) tag = announce_.outbox().BeginBlock(block.data());
+  int pause = -1;  // the seconds paused since the line before, if there was one
   for (const Step& step : block) {
     if (step.pause) {
       client_.Pause(step.seconds);
+      pause = std::max(pause, 0) + step.seconds;
     } else {
       // Built now, from the settings and the clock of this moment.
       const std::string text = Compose(step.line);
-      announce_.Announce(text, tag);
+      announce_.Announce(text, tag, pause);
+      pause = -1;
     }
   }
 }

@@ -12,7 +12,9 @@
 // or nothing in the conversation yet) leaves it for a later poll; one that has
 // waited kImBuildWait for that same window answers it as it stands. That wait
 // counts only the time in which the client answers: a client that stalls
-// builds nothing. A window whose conversation the client does not give (a
+// builds nothing. It is as long as SendInstantMessage's waits, since a client
+// busy elsewhere may take seconds a step, and a window answered before its
+// message is there is logged empty and its replies have no box to go to. A window whose conversation the client does not give (a
 // read bounded by kReadBound) is never logged or closed: a later poll reads
 // it. The replies and the close go through the outbox, so that the replies
 // wait for a client that stalls and the window is closed only after both.
@@ -30,6 +32,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ports/storage.h"
@@ -54,8 +57,9 @@ class AnsweringMachine {
   // What an earlier run answered last (from the journal), before Load.
   void RememberAnswered(const std::vector<StoredEntry>& entries);
   // At start: keeps in mind only those answered windows that are still open
-  // with the conversation that was answered (a crash came between the answer
-  // and the close), so that they are closed, not answered a second time.
+  // with the conversation that was answered (a crash came between the entry
+  // and the close), so that they are given only the replies their pane does
+  // not show yet and closed, never answered a second time.
   void CheckAnswered();
   void On();
   void Off();
@@ -64,12 +68,13 @@ class AnsweringMachine {
 
   static std::string Advertisement();
 
-  static constexpr Millis kImBuildWait = 2000;
+  static constexpr Millis kImBuildWait = kImWaitLimit;
   // How long a read of an IM window waits for the client: the poll runs on
   // the program's thread, and a window not read is read at a later poll.
   static constexpr Millis kReadBound = 100;
-  // How many of the last answers a start looks for.
-  static constexpr std::size_t kRemembered = 8;
+  // How many of the last answers a start looks for: windows a run killed
+  // again and again leaves open pile up, each answered in its turn.
+  static constexpr std::size_t kRemembered = 64;
 
  private:
   ClientOps& client_;
@@ -81,6 +86,8 @@ class AnsweringMachine {
   // may come late) until the next back-up time. `frame`: the client's, as
   // this poll found it.
   void Quiet(Hwnd frame);
+  // How many replies a conversation logged as `logged` shows now.
+  static int RepliesShown(std::string_view now, std::string_view logged);
   // The conversation pane's text; nothing where the client did not answer.
   std::optional<std::string> ReadConversation(Hwnd im, Hwnd pane);
 

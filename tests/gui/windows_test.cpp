@@ -31,6 +31,7 @@
 
 #include "program/client/client_ops.h"
 #include "program/client/pane_chat_scan.h"
+#include "qt/caret_blink.h"
 #include "qt/qt_loop.h"
 #include "world/sim_desktop.h"
 #include "program/shell/program.h"
@@ -294,9 +295,11 @@ TEST(MainWindow, SaysTheClientIsNotAnsweringWhileLinesWait) {
   Desktop d;
   d.Load();
   QWidget* title = d.Form1Control("Label12");
-  const QString status = QStringLiteral("the chat client is not answering");
+  // The title label has room for the words; the counts go in the tooltips.
+  const QString status = QStringLiteral("the chat client is not answering: 256 lines wait, 436 dropped");
+  const QString words = QStringLiteral("the chat client is not answering");
   d.ui.StatusChanged(status.toStdString());
-  EXPECT_EQ(LabelText(title), status);
+  EXPECT_EQ(LabelText(title), words);
   EXPECT_EQ(d.ui.Main()->toolTip(), status);
   if (QSystemTrayIcon* tray = d.ui.TrayIcon()) {
     EXPECT_TRUE(tray->toolTip().endsWith(status));
@@ -306,7 +309,7 @@ TEST(MainWindow, SaysTheClientIsNotAnsweringWhileLinesWait) {
   EXPECT_LE(QFontMetricsF(label->font()).horizontalAdvance(label->text()), label->width());
   // A hover meanwhile changes the program's title, which shows once the status goes.
   SendMouse(d.Form1Control("Label4"), QEvent::MouseMove, {2, 2}, Qt::NoButton, Qt::NoButton);
-  EXPECT_EQ(LabelText(title), status);
+  EXPECT_EQ(LabelText(title), words);
   d.ui.StatusChanged("");
   EXPECT_EQ(LabelText(title), QStringLiteral("exits"));
   EXPECT_TRUE(d.ui.Main()->toolTip().isEmpty());
@@ -641,6 +644,27 @@ TEST(StandinWindow, ShowsTheRoomThePeopleAndTheImWindows) {
   EXPECT_TRUE(d.standin_window.Pane()->toHtml().contains(QStringLiteral("#ff0000")));
   EXPECT_TRUE(d.standin_window.ImList()->item(0)->text().contains(QStringLiteral("Bob")));
   EXPECT_FALSE(d.standin_window.People()->findItems(QStringLiteral("Ann"), Qt::MatchExactly).isEmpty());
+}
+
+// A caret nobody types at stops blinking (a blink wakes the process), and
+// blinks again at the next key, in any window.
+TEST(CaretBlink, StopsWhileNobodyTypesAndComesBackAtAKey) {
+  Desktop d;
+  d.standin_window.show();
+  QLineEdit* said = d.standin_window.findChild<QLineEdit*>(QStringLiteral("Said"));
+  ASSERT_NE(said, nullptr);
+  const int period = QApplication::cursorFlashTime();
+  ASSERT_GT(period, 0);
+  {
+    CaretBlinkTimeout blink(20);
+    EXPECT_TRUE(d.WaitFor([&] { return QApplication::cursorFlashTime() == 0; }));
+    QTest::keyClick(said, Qt::Key_A);
+    EXPECT_EQ(QApplication::cursorFlashTime(), period);
+    EXPECT_EQ(said->text(), QStringLiteral("a"));  // the key still reaches the box
+    EXPECT_TRUE(d.WaitFor([&] { return QApplication::cursorFlashTime() == 0; }));
+  }
+  // Gone, it leaves the caret as it found it.
+  EXPECT_EQ(QApplication::cursorFlashTime(), period);
 }
 
 // An IM window shows its whole conversation; the activity list has room.
