@@ -16,6 +16,9 @@
 //   client-ignore-keywords       the world's events, as the script writes them
 //   pane-limit N | im-build MS   a real client's habits, from now on and for the next start
 //   callback on|off              broadcast a settings change while handling each character
+//   hang-at-return MS            the next carriage return into a text box is taken only
+//                                after the client hangs MS milliseconds: the text was
+//                                taken, the return is not answered
 //   announce on|off              whether text boxes tell accessibility hooks of each new
 //                                text (on at the start; a client need not)
 //   child "CAPTION" CLASS...     a bare inner window with one child per class
@@ -29,6 +32,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "world/client_windows.h"
@@ -61,6 +65,7 @@ bool control = false;
 WNDPROC edit_proc = nullptr;  // the system edit control's own procedure
 ClientModel* model = nullptr;
 bool announce = true;  // text boxes tell of each new text
+DWORD hang_at_return = 0;  // ms the client hangs before it takes the next return
 
 void Emit(const std::string& line) {
   if (out == INVALID_HANDLE_VALUE || out == nullptr) return;
@@ -114,6 +119,8 @@ LRESULT CALLBACK ClientProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
 // finds its new lines.
 LRESULT CALLBACK TextBoxProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
   LRESULT result;
+  // Between the text and the return, as a client busy with something else.
+  if (msg == WM_CHAR && wparam == '\r' && hang_at_return > 0) Sleep(std::exchange(hang_at_return, 0));
   if (!ByModel(hwnd, msg, wparam, lparam, result)) {
     result = CallWindowProcA(edit_proc, hwnd, msg, wparam, lparam);
   }
@@ -200,6 +207,8 @@ void Command(ClientModel& client, const std::string& line) {
     client.SetImBuild(habits.im_build);
   } else if (verb == "callback" && need(1) && (w[1] == "on" || w[1] == "off")) {
     client.SetCallBack(w[1] == "on");
+  } else if (verb == "hang-at-return" && need(1)) {
+    hang_at_return = static_cast<DWORD>(std::max<long long>(number(w[1]), 0));
   } else if (verb == "announce" && need(1) && (w[1] == "on" || w[1] == "off")) {
     announce = w[1] == "on";
   } else if (verb == "child" && w.size() >= 2) {

@@ -153,6 +153,35 @@ TEST(Away, TheEntriesTakenMeanwhileAreMarkedUntilTheLogHasShownThem) {
   EXPECT_EQ(ui.marks.size(), 3u);
 }
 
+// With the log full, the oldest leave it while the user is away: the mark and
+// the summary still start at what came since the user left.
+TEST(Away, AFullLogKeepsTheMarkOnWhatCameMeanwhile) {
+  MemoryStorage storage;
+  for (std::size_t i = 0; i < MessageLog::kCapacity; ++i) {
+    storage.Append({kChatroomSource, "p" + std::to_string(i), "old", 0});
+  }
+  ProgramWorld world;
+  auto& ui = world.Keep<MarkingUi>(world.trace);
+  Program& program = world.Build({.ui = &ui, .storage = &storage});
+  world.client.Start({});
+  world.Load();
+  ASSERT_EQ(program.Log().Count(), MessageLog::kCapacity);
+  world.Do([&] {
+    program.TypeText(FormId::Form5, "msg");
+    program.ChooseMenuItem("messageidleon");
+    program.SetAwayAfter(Setting("1"));
+  });
+  world.RunFor(2 * kMinute);
+  ASSERT_TRUE(program.IsAway());
+  world.Do([&] { world.client.Say("Bob", "msg one"); });
+  world.RunFor(10000);
+  world.Do([&] { world.presence.Input(); });
+  world.RunFor(5000);
+  ASSERT_EQ(program.Log().Name(program.Log().Count() - 1), "Bob");
+  EXPECT_EQ(ui.marks, (std::vector<std::size_t>{program.Log().Count() - 1}));
+  EXPECT_NE(world.TraceText().find("1 message left, no IMs answered."), std::string::npos);
+}
+
 TEST(Away, WithNothingToTellOfTheUserTheSettingSaysItCannotWork) {
   ProgramWorld world;
   struct Nobody : Presence {

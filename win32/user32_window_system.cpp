@@ -16,6 +16,20 @@ namespace rovanta {
 using win32::ToHWND;
 using win32::ToHwnd;
 
+namespace {
+
+// Whether the ANSI code page has a byte a character: an ANSI length and a
+// Unicode one are then the same.
+bool ByteACharacter() {
+  static const bool byte_a_character = [] {
+    CPINFO info{};
+    return GetCPInfo(CP_ACP, &info) && info.MaxCharSize == 1;
+  }();
+  return byte_a_character;
+}
+
+}  // namespace
+
 // One hook set at a time: a WinEvent callback carries no context pointer.
 // The hooks are on the client's process alone, and only while someone
 // listens, so that what other programs do costs nothing.
@@ -163,10 +177,19 @@ std::optional<LResult> User32WindowSystem::TrySendMessage(Hwnd window, std::uint
   // messages sent to it, or a client that sends to us while it handles ours
   // (a broadcast, say) waits for us as we wait for it.
   DWORD_PTR result = 0;
-  if (!SendMessageTimeoutA(ToHWND(window), msg, wparam, lparam, SMTO_NORMAL | SMTO_ABORTIFHUNG,
-                           static_cast<UINT>(std::max<Millis>(bound, 1)), &result)) {
-    return std::nullopt;
-  }
+  constexpr UINT flags = SMTO_NORMAL | SMTO_ABORTIFHUNG;
+  const UINT timeout = static_cast<UINT>(std::max<Millis>(bound, 1));
+  // A length asked for in ANSI makes Wine send another process's window its
+  // whole text as well, with no bound, so that a client that hangs in
+  // between holds this thread for the rest of its hang: the Unicode length
+  // keeps the bound, and is the same where the code page has a byte a
+  // character (as the reader's thread asks, below).
+  const bool ok = msg == WM_GETTEXTLENGTH && ByteACharacter()
+                      ? SendMessageTimeoutW(ToHWND(window), msg, wparam, lparam, flags, timeout,
+                                            &result)
+                      : SendMessageTimeoutA(ToHWND(window), msg, wparam, lparam, flags, timeout,
+                                            &result);
+  if (!ok) return std::nullopt;
   return static_cast<LResult>(result);
 }
 
@@ -235,11 +258,7 @@ struct User32WindowSystem::Read {
   // makes the buffer larger than what is copied).
   bool SendLength(DWORD_PTR& got) const {
     constexpr UINT flags = SMTO_NORMAL | SMTO_ABORTIFHUNG;
-    static const bool byte_a_character = [] {
-      CPINFO info{};
-      return GetCPInfo(CP_ACP, &info) && info.MaxCharSize == 1;
-    }();
-    return (byte_a_character
+    return (ByteACharacter()
                 ? SendMessageTimeoutW(window, WM_GETTEXTLENGTH, 0, 0, flags, kSendTimeoutMs, &got)
                 : SendMessageTimeoutA(window, WM_GETTEXTLENGTH, 0, 0, flags, kSendTimeoutMs,
                                       &got)) != 0;

@@ -61,7 +61,10 @@ void Win32Ui::Impl::CreateAwayPanel() {
   wc.lpszClassName = kAwayClass;
   RegisterClassExA(&wc);
   View* main = Live(FormId::Form1);
-  const int rows = 3 + static_cast<int>(std::size(kAwayModes)) + 2;
+  // Two rows for the label, one for the box and one for "and turn on:", one
+  // a mode, two for the warning and one for OK.
+  constexpr int kModesFrom = 4;
+  const int rows = kModesFrom + static_cast<int>(std::size(kAwayModes)) + 3;
   RECT outer{0, 0, kWidth, kMargin * 2 + rows * kRow};
   const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU;
   AdjustWindowRectEx(&outer, style, FALSE, WS_EX_TOOLWINDOW);
@@ -72,7 +75,16 @@ void Win32Ui::Impl::CreateAwayPanel() {
   if (!away_panel) return;
   const int dpi = DpiOf(away_panel);
   const auto at = [dpi](int pixels) { return Scale(pixels, dpi); };
-  HFONT font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+  // At the DPI of its screen, in the font message boxes use.
+  RECT scaled{0, 0, at(kWidth), at(kMargin * 2 + rows * kRow)};
+  AdjustWindowRectEx(&scaled, style, FALSE, WS_EX_TOOLWINDOW);
+  SetWindowPos(away_panel, nullptr, 0, 0, scaled.right - scaled.left, scaled.bottom - scaled.top,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  NONCLIENTMETRICSW metrics{};
+  metrics.cbSize = sizeof metrics;
+  SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
+  away_font = CreateFontIndirectW(&metrics.lfMessageFont);
+  HFONT font = away_font ? away_font : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
   const auto make = [&](const char* cls, const char* text, DWORD style, int id, int row, int left,
                         int width, int rows_high = 1) {
     HWND child = CreateWindowExA(
@@ -85,17 +97,17 @@ void Win32Ui::Impl::CreateAwayPanel() {
   const int inner = kWidth - 2 * kMargin;
   // The label names the box for a screen reader: it stands just before it.
   make("Static", "Go &away after this many minutes without input (0: never):", 0, -1, 0, kMargin,
-       inner);
-  make("Edit", "", WS_TABSTOP | ES_NUMBER | ES_AUTOHSCROLL, kMinutesId, 1, kMargin, 80);
-  make("Static", "and turn on:", 0, -1, 2, kMargin, inner);
+       inner, 2);
+  make("Edit", "", WS_TABSTOP | ES_NUMBER | ES_AUTOHSCROLL, kMinutesId, 2, kMargin, 80);
+  make("Static", "and turn on:", 0, -1, 3, kMargin, inner);
   for (std::size_t i = 0; i < std::size(kAwayModes); ++i) {
     const std::string caption = Utf8ToAnsi(std::string(kAwayModes[i].caption));
     make("Button", caption.c_str(), WS_TABSTOP | BS_AUTOCHECKBOX, kFirstModeId + static_cast<int>(i),
-         3 + static_cast<int>(i), kMargin, inner);
+         kModesFrom + static_cast<int>(i), kMargin, inner);
   }
-  const int below = 3 + static_cast<int>(std::size(kAwayModes));
-  make("Static", "", SS_LEFT, kWarningId, below, kMargin, inner);
-  make("Button", "OK", WS_TABSTOP | BS_DEFPUSHBUTTON, IDOK, below + 1, kWidth - kMargin - 80, 80);
+  const int below = kModesFrom + static_cast<int>(std::size(kAwayModes));
+  make("Static", "", SS_LEFT, kWarningId, below, kMargin, inner, 2);
+  make("Button", "OK", WS_TABSTOP | BS_DEFPUSHBUTTON, IDOK, below + 2, kWidth - kMargin - 80, 80);
   SendMessageA(Child(away_panel, kMinutesId), EM_SETLIMITTEXT, 6, 0);
 }
 

@@ -207,6 +207,8 @@ void Win32Ui::CloseAll() {
   ui.CloseNotices();
   if (ui.away_panel) DestroyWindow(ui.away_panel);
   ui.away_panel = nullptr;
+  if (ui.away_font) DeleteObject(ui.away_font);
+  ui.away_font = nullptr;
   for (auto& view : ui.views) {
     if (!view || !view->hwnd) continue;
     const HWND window = view->hwnd;

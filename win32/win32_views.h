@@ -136,6 +136,7 @@ struct Win32Ui::Impl {
 
   // win32_away.cpp
   HWND away_panel = nullptr;  // made at its first opening
+  HFONT away_font = nullptr;  // its controls'; gone with it
   bool away_filling = false;  // the panel's controls are being set: no change to tell
   std::size_t new_from = kNoNewEntries;  // the log marks its rows from here
   static LRESULT CALLBACK AwayProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam);

@@ -390,31 +390,27 @@ void PaneChatScan::KeepAdded(std::string_view added) {
 void PaneChatScan::Take(std::string_view added) {
   if (added.empty()) return;
   const std::size_t heard = heard_.size();
+  // Reports the whole lines of `text`; gives where the rest begins.
+  const auto report = [this](std::string_view text) {
+    std::size_t start = 0;
+    for (std::size_t end; (end = LineEndIn(text, start)) != std::string_view::npos;
+         start = end + kLineEnd.size()) {
+      if (mid_line_) {
+        mid_line_ = false;
+        continue;
+      }
+      Report(text.substr(start, end - start));
+    }
+    return start;
+  };
   if (partial_.empty()) {
     // Whole lines, the common case: read where they stand, and only the rest
     // of a line under way kept.
-    std::size_t start = 0;
-    for (std::size_t end; (end = LineEndIn(added, start)) != std::string_view::npos;
-         start = end + kLineEnd.size()) {
-      if (mid_line_) {
-        mid_line_ = false;
-        continue;
-      }
-      Report(added.substr(start, end - start));
-    }
-    if (start < added.size()) partial_.assign(added.substr(start));
+    const std::size_t rest = report(added);
+    if (rest < added.size()) partial_.assign(added.substr(rest));
   } else {
     partial_ += added;
-    std::size_t start = 0;
-    for (std::size_t end; (end = partial_.find(kLineEnd, start)) != std::string::npos;
-         start = end + kLineEnd.size()) {
-      if (mid_line_) {
-        mid_line_ = false;
-        continue;
-      }
-      Report(std::string_view(partial_).substr(start, end - start));
-    }
-    partial_.erase(0, start);
+    partial_.erase(0, report(partial_));
   }
   // The lines of one read are handed over by one event, in their order: no
   // other event comes between them, as none is posted while they are read.

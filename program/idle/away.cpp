@@ -43,7 +43,9 @@ void Away::Set(AwaySetting setting) {
   if (state_ == State::Present) Arm();
 }
 
-std::size_t Away::FirstNewEntry() const { return std::min(first_entry_, log_.log().Count()); }
+std::size_t Away::FirstNewEntry() const {
+  return std::min(log_.IndexOf(first_entry_), log_.log().Count());
+}
 
 std::string Away::Summary(Millis ms, std::size_t messages, std::size_t ims) {
   const std::size_t minutes = static_cast<std::size_t>(std::max<Millis>(ms, 0) / kMinute);
@@ -128,12 +130,15 @@ void Away::Start() {
   loop_.EnableTimer(timer_, false);
   state_ = State::Going;
   back_pending_ = false;
-  left_ = std::min(presence_->LastInput(), loop_.Now());
-  first_entry_ = log_.log().Count();
+  // Gone since the last input, or since the last return if that was later.
+  left_ = std::min(std::max(presence_->LastInput(), back_since_), loop_.Now());
+  first_entry_ = log_.Mark();
   turned_on_.clear();
   presence_->WatchInput(true);
   ui_.AwayChanged(true);
   for (std::string_view item : setting_.modes) {
+    // Back while an earlier mode's block ran: the rest are not turned on.
+    if (back_pending_) break;
     if (commands_.is_on(item)) continue;  // on by hand: it stays the user's
     turned_on_.push_back(item);
     commands_.run(item);
@@ -146,6 +151,7 @@ void Away::Start() {
 }
 
 void Away::SeenBack() {
+  if (state_ == State::Going && back_pending_) return;  // seen back already: that one counts
   presence_->WatchInput(false);
   back_.at = back_since_ = loop_.Now();
   back_.messages = back_.ims = 0;

@@ -89,7 +89,7 @@ class Away {
   State state_ = State::Present;
   Millis left_ = 0;              // the user's last input before going away
   Millis back_since_ = 0;        // the last return: the wait counts from it at the least
-  std::size_t first_entry_ = 0;  // the log's size then
+  std::uint64_t first_entry_ = 0;  // the log's place then, kept as the oldest leave
   std::vector<std::string_view> turned_on_;  // by this away, in order
   Back back_;
   bool back_pending_ = false;  // seen back while the modes were still being turned on

@@ -23,6 +23,7 @@ bool LogWindow::Add(const std::string& name, const std::string& message,
     // A full log keeps the newest: the oldest leave the window (not the
     // journal), and the user is told so once.
     if (const std::size_t dropped = log_.DropOldestFor(name, message, source); dropped > 0) {
+      gone_ += dropped;
       ui_.LogTrimmed(dropped);
       if (!told_full_) told_full_ = full_untold_ = true;
     }
@@ -69,6 +70,7 @@ void LogWindow::ViewFrom(std::size_t first) {
 void LogWindow::Clear() {
   forms_.Load(FormId::Form9);
   marked_ = false;
+  gone_ += log_.Count();
   log_.Clear();
   storage_.ClearJournal();
   Stored();

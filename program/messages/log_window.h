@@ -41,6 +41,14 @@ class LogWindow {
 
   const MessageLog& log() const { return log_; }
 
+  // A place in the log that holds while the oldest entries leave it or the
+  // log is cleared: every entry ever added counts once.
+  std::uint64_t Mark() const { return gone_ + log_.Count(); }
+  // Where that place stands in the log now (0 where it has left it).
+  std::size_t IndexOf(std::uint64_t mark) const {
+    return mark > gone_ ? static_cast<std::size_t>(mark - gone_) : 0;
+  }
+
   // What an earlier run left, at start: into the log as it stands, within its
   // bounds, without loading the window (it shows them when it loads). The
   // texts are moved in, not copied.
@@ -76,6 +84,7 @@ class LogWindow {
   std::function<void()> stored_;
   bool write_posted_ = false;
   bool told_full_ = false;  // that the oldest entries leave the window
+  std::uint64_t gone_ = 0;  // entries that have left the log, trimmed or cleared
   bool full_untold_ = false;
   // Gone with the window: a write posted then does nothing.
   std::shared_ptr<const int> alive_ = std::make_shared<const int>(0);

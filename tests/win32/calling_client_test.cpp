@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "program/client/client_ops.h"
+#include "program/client/outbox.h"
 #include "program/client/pane_chat_scan.h"
 #include "win32/user32_window_system.h"
 #include "win32/win32_event_loop.h"
@@ -120,6 +121,43 @@ TEST(CallingClientTest, TheChatScanDoesNotFreezeTheProgramWhileTheClientHangs) {
   // Not a time to meet: a read bounded as a send is would freeze it for
   // about five seconds; a loaded machine may pause it for less.
   EXPECT_LT(longest, 4000) << "the program did not answer for " << longest << " ms";
+}
+
+// The client takes a line's text and hangs before it takes the return: the
+// return goes unanswered, and each try after it asks the input box for its
+// length, to learn whether the line was said late. Those asks meet the hung
+// thread; each keeps its bound, so the program's own events run all along.
+TEST(CallingClientTest, ALineWhoseReturnMeetsAHangHoldsTheProgramNoLongerThanTheBound) {
+  Client client;
+  const ULONGLONG deadline = GetTickCount64() + 30000;
+  while (client.ops.GetScreenName() != "Jo Smith" && GetTickCount64() < deadline) Sleep(50);
+  ASSERT_EQ(client.ops.GetScreenName(), "Jo Smith") << "the client does not answer";
+  client.standin.Command("hang-at-return 3000");
+  Outbox outbox(client.ops, {});
+
+  Millis last = client.loop.Now(), longest = 0;
+  std::function<void()> probe = [&] {
+    const Millis now = client.loop.Now();
+    longest = std::max(longest, now - last);
+    last = now;
+    client.loop.ScheduleAt(now + 20, probe);
+  };
+  client.loop.ScheduleAt(last + 20, probe);
+  client.loop.Dispatch([&] { outbox.ChatLine("through the hang"); });
+  EXPECT_TRUE(outbox.Waiting());
+  client.loop.WaitUntil(client.loop.Now() + 10000, [&] { return !outbox.Waiting(); });
+  client.loop.WaitUntil(client.loop.Now() + 100);
+  EXPECT_FALSE(outbox.Waiting());
+  // Each ask waits its tenth of a second; a freeze waits out the hang's three
+  // seconds. A loaded machine may pause the loop for less than a second.
+  EXPECT_LT(longest, 1000) << "the program did not answer for " << longest << " ms";
+
+  client.standin.Command("sync");
+  int said = 0;
+  for (const std::string& e : client.standin.TakeEvents()) {
+    if (e == "chat \"through the hang\"") ++said;
+  }
+  EXPECT_EQ(said, 1);
 }
 
 }  // namespace
