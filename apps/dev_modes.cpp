@@ -9,6 +9,7 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -77,12 +78,17 @@ void StartIdleCpuMeasure(QtLoop& loop, Program& program, double seconds) {
     loop.Post([&program] { program.ChooseMenuItem("messageidleon"); });
     loop.Post([&program] { program.ChooseMenuItem("imansweron"); });
   });
-  // Measure once the mode's first block (with its pauses) is over.
-  QTimer::singleShot(8000, app, [&loop, figures] {
+  // Measure once the mode's first block (with its pauses) is over, or from
+  // ROVANTA_MEASURE_FROM seconds after the start where that is later (once a
+  // caret given the focus meanwhile has stopped blinking, say).
+  int from = 8000;
+  if (const char* later = std::getenv("ROVANTA_MEASURE_FROM"))
+    from = std::max(from, static_cast<int>(std::atof(later) * 1000));
+  QTimer::singleShot(from, app, [&loop, figures] {
     figures->start = ProcessUsage();
     figures->wall_start = loop.Now();
   });
-  QTimer::singleShot(8000 + static_cast<int>(seconds * 1000), app, [&loop, figures] {
+  QTimer::singleShot(from + static_cast<int>(seconds * 1000), app, [&loop, figures] {
     const Usage now = ProcessUsage();
     const double cpu = now.cpu_seconds - figures->start.cpu_seconds;
     const long switches = now.switches - figures->start.switches;

@@ -39,11 +39,13 @@
 #include "apps/dev_modes.h"
 #include "program/client/pane_chat_scan.h"
 #include "files/file_storage.h"
+#include "qt/caret_blink.h"
 #include "qt/qt_loop.h"
 #include "world/sim_desktop.h"
 #include "program/shell/layout.h"
 #include "program/shell/program.h"
 #include "qt/qt_ui.h"
+#include "qt/x11_presence.h"
 #include "sim/script_reader.h"
 #include "sim/simulator.h"
 #include "qt/standin/standin_window.h"
@@ -255,6 +257,9 @@ int main(int argc, char** argv) {
   QApplication::setWindowIcon(QIcon(QStringLiteral(":/icon.png")));
   // The application ends when both the program and the stand-in client have.
   app.setQuitOnLastWindowClosed(false);
+  // A caret that nobody types at stops blinking, in every window.
+  rovanta::CaretBlinkTimeout caret_blink;
+
   std::unique_ptr<rovanta::FileStorage> storage;
   if (!OpenStorage(options, storage)) return 0;
 
@@ -272,7 +277,8 @@ int main(int argc, char** argv) {
   client.Start(rovanta::ClientSetup{});
   rovanta::PaneChatScan scan(desktop, loop);
   rovanta::QtUi ui(loop);
-  rovanta::Program program({desktop, loop, ui, scan}, storage.get());
+  rovanta::X11Presence presence(loop);
+  rovanta::Program program({desktop, loop, ui, scan, &presence}, storage.get());
   ui.Attach(program);
   const std::unique_ptr<QSocketNotifier> caught = EndFromOutside(app, program, ui);
   bool standin_closed = false;

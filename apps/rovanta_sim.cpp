@@ -6,6 +6,8 @@
 #include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -30,16 +32,20 @@ constexpr const char* kUsage =
     "The script is read as it runs, so its length costs no memory. A bad line stops\n"
     "everything before anything runs when SCRIPT is a file (it is checked whole\n"
     "first). From standard input, the first 4 MiB are checked before anything runs\n"
-    "(all of any usual script); a bad line beyond them stops the run as soon as it\n"
-    "is read, after the trace of what ran before it. A line longer than 64 MiB (more\n"
-    "than any line can mean) is refused as a bad line.\n"
+    "(all of any usual script), or what came before the input first paused with an\n"
+    "action come (a script written as it runs: each action then runs as soon as its\n"
+    "line has come); a bad line beyond them stops the run as soon as it is read,\n"
+    "after the trace of what ran before it. A line longer than 64 MiB (more than any\n"
+    "line can mean) is refused as a bad line.\n"
     "One run at a time keeps its files in a state-dir: a run whose state-dir is in\n"
     "use by another ends at once.\n"
     "Exit status: 0 when the run ended, 2 when the script is bad or cannot be read,\n"
     "or its state-dir is in use.\n";
 
-// How much of a script that cannot be read twice is checked before it runs.
+// How much of a script that cannot be read twice is checked before it runs,
+// and how long a pause in it lets it run with less.
 constexpr std::size_t kCheckedAhead = 4 << 20;
+constexpr int kInputPause = 200;  // milliseconds
 
 int Refuse(const rovanta::ScriptError& error, std::string_view name) {
   if (error.line == 0) {
@@ -135,17 +141,34 @@ int main(int argc, char** argv) {
   }
 
   // Otherwise what can be held is checked before anything runs, up to the end
-  // of a line, and the rest as it comes.
+  // of a line, and the rest as it comes. A stream written as it runs (a
+  // script piped in by hand or by another program) runs once it pauses with
+  // an action come: what came by then is checked first.
   std::string ahead;
   char buffer[64 * 1024];
   bool more = true;
   bool line_feed = false;
   std::uint64_t line_feeds = 0;
   std::size_t line_start = 0;  // of the line being read
+  auto checked = std::make_unique<rovanta::CheckedScript>(rovanta::kKeptScriptBytes);
+  // Checks what came, whole lines only unless that is all there is.
+  auto check = [&]() -> std::optional<rovanta::ScriptError> {
+    checked = std::make_unique<rovanta::CheckedScript>(rovanta::kKeptScriptBytes);
+    const std::size_t whole = more ? ahead.rfind('\n') + 1 : ahead.size();
+    rovanta::FileLines lines(std::string(ahead, 0, whole), nullptr);
+    return rovanta::CheckScript(lines, *checked);
+  };
+  bool checked_ahead = false;
   while (more && (ahead.size() < kCheckedAhead || !line_feed)) {
-    const std::size_t got = std::fread(buffer, 1, sizeof buffer, file);
+    if (line_feed && !rovanta::InputWaiting(file, kInputPause)) {
+      if (auto error = check()) return Refuse(*error, name);
+      checked_ahead = !checked->kept.Empty();
+      if (checked_ahead) break;  // else the set-up is not over: wait for an action
+    }
+    const long got = rovanta::ReadSome(file, buffer, sizeof buffer);
+    if (got < 0) return Refuse({0, std::strerror(errno)}, name);
     const std::size_t before = ahead.size();
-    ahead.append(buffer, got);
+    ahead.append(buffer, static_cast<std::size_t>(got));
     for (std::size_t at = before; (at = ahead.find('\n', at)) != std::string::npos; ++at) {
       ++line_feeds;
       line_start = at + 1;
@@ -155,16 +178,12 @@ int main(int argc, char** argv) {
     if (ahead.size() - line_start > rovanta::kLongestScriptLine)
       return Refuse({line_feeds + 1, rovanta::TooLongLine()}, name);
     more = got > 0;
-    if (!more && std::ferror(file)) return Refuse({0, std::strerror(errno)}, name);
   }
-  rovanta::CheckedScript checked(rovanta::kKeptScriptBytes);
-  {
-    // Whole lines only, unless that is all there is.
-    const std::size_t whole = more ? ahead.rfind('\n') + 1 : ahead.size();
-    rovanta::FileLines lines(ahead.substr(0, whole), nullptr);
-    if (auto error = rovanta::CheckScript(lines, checked)) return Refuse(*error, name);
+  if (!checked_ahead) {
+    if (auto error = check()) return Refuse(*error, name);
   }
-  rovanta::FileLines rest(std::move(ahead), more ? file : nullptr, checked.kept.LastLine(),
-                          checked.resume_at);
-  return RunChecked(checked, rest, name);
+  rovanta::FileLines rest(std::move(ahead), more ? file : nullptr, checked->kept.LastLine(),
+                          checked->resume_at);
+  rest.ReadAsItComes([] { std::cout.flush(); });
+  return RunChecked(*checked, rest, name);
 }

@@ -61,7 +61,7 @@ void BM_WaitingIms(benchmark::State& state) {
       static_cast<double>(state.range(0)),
       benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_WaitingIms)->Arg(1000)->Arg(3000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WaitingIms)->Arg(1000)->Arg(3000)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 // Chat lines into the top room with message idle and the answering machine on,
 // the client keeping the last N characters of the pane (0: all of it). The
@@ -83,5 +83,38 @@ void BM_ChatLines(benchmark::State& state) {
       kLines, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_ChatLines)->Arg(1024)->Arg(65536)->Arg(262144)->Arg(0)->Unit(benchmark::kMillisecond);
+
+// The simulator's own reading of a streamed script: its lines read and
+// checked one at a time (what a run does with each line past the first
+// megabytes of a pipe), a day's chat lines as bench/sim_stream.sh makes them.
+void BM_ReadScriptLines(benchmark::State& state) {
+  constexpr int kLines = 100000;
+  std::string text = "pane-limit 65536\n1 menu messageidleon\n1 menu imansweron\n";
+  static const char* const names[] = {"Ann", "Bob", "Cy", "Dee"};
+  for (int i = 0; i < kLines; ++i) {
+    const int s = 2 + i / 100, ms = i % 100 * 10;
+    text += std::to_string(s) + (ms < 10 ? ".00" : ms < 100 ? ".0" : ".") + std::to_string(ms) + " say \"" +
+            names[i % 4] + "\" \"hello number " + std::to_string(s * 100 + i % 100) + " of the day\"\n";
+  }
+  rovanta::ScriptAction action;
+  for (auto _ : state) {
+    state.PauseTiming();  // the text as if read already
+    std::string ahead = text;
+    state.ResumeTiming();
+    rovanta::FileLines lines(std::move(ahead), nullptr);
+    rovanta::ScriptReader reader(lines);
+    rovanta::ScriptSetup setup;
+    if (!reader.ReadSetup(setup)) {
+      state.SkipWithError("the script does not read");
+      return;
+    }
+    std::size_t read = 0;
+    while (reader.NextInto(action)) ++read;
+    benchmark::DoNotOptimize(read);
+  }
+  state.counters["per_line"] = benchmark::Counter(
+      kLines + 2, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_ReadScriptLines)->Unit(benchmark::kMillisecond);
 
 }  // namespace

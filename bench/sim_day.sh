@@ -19,14 +19,15 @@
 # under valgrind (slow: minutes for an old build).
 set -eu
 here=$(dirname "$0")
+. "$here/turns.sh"
 sim=${1:-}
 earlier=${2:-}
 if [ -z "$sim" ]; then
   sim=$here/../build/test/rovanta-sim
   [ -x "$sim" ] || sim=$here/../build/rovanta-sim
 fi
-[ -x "$sim" ] || { echo "no rovanta-sim at $sim: build it first" >&2; exit 1; }
-[ -z "$earlier" ] || [ -x "$earlier" ] || { echo "no rovanta-sim at $earlier" >&2; exit 1; }
+need_build "$sim" rovanta-sim
+[ -z "$earlier" ] || need_build "$earlier" rovanta-sim
 [ -x /usr/bin/time ] || { echo "needs /usr/bin/time (apt-get install time)" >&2; exit 1; }
 if [ -n "$earlier" ]; then turns=${TURNS:-7} repeat=${REPEAT:-10}; else turns=${TURNS:-3} repeat=${REPEAT:-1}; fi
 day=$here/sim_day.scn
@@ -59,31 +60,22 @@ cpu() {
 /usr/bin/time -v "$sim" "$day" >/dev/null 2>"$log"
 peak=$(sed -n 's/.*Maximum resident set size (kbytes): //p' "$log")
 
+# This build runs REPEAT times a turn, the earlier one once.
+turn_measure() {
+  if [ "$1" = this ]; then cpu "$sim" "$repeat"; else cpu "$earlier" 1; fi
+}
 ours= theirs= ratios= best_wall=
-turn=1
-while [ "$turn" -le "$turns" ]; do
-  # (An assignment keeps the status of a failed run, which "set --" would lose.)
-  if [ -n "$earlier" ] && [ $((turn % 2)) -eq 0 ]; then
-    out=$(cpu "$earlier" 1); set -- $out; old=$1
-    out=$(cpu "$sim" "$repeat"); set -- $out; new=$1 wall=$2
-  else
-    out=$(cpu "$sim" "$repeat"); set -- $out; new=$1 wall=$2
-    if [ -n "$earlier" ]; then out=$(cpu "$earlier" 1); set -- $out; old=$1; fi
-  fi
+turn_done() {  # TURN "MS WALL" ["MS WALL"]
+  set -- $2 $3
+  new=$1 wall=$2 old=${3:-}
   ours="$ours $new"
   if [ -z "$best_wall" ] || awk "BEGIN { exit !($wall < $best_wall) }"; then best_wall=$wall; fi
   if [ -n "$earlier" ]; then
     theirs="$theirs $old"
     ratios="$ratios $(awk -v a="$old" -v b="$new" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')"
   fi
-  turn=$((turn + 1))
-done
-
-# median LIST: the middle one (the mean of the two middle ones) of numbers.
-median() { echo "$@" | tr ' ' '\n' | sort -g | awk '{ v[NR] = $1 } END {
-  if (NR % 2) print v[(NR + 1) / 2]; else printf "%.2f\n", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-least() { echo "$@" | tr ' ' '\n' | sort -g | head -1; }
-most() { echo "$@" | tr ' ' '\n' | sort -g | tail -1; }
+}
+if [ -n "$earlier" ]; then turns "$turns"; else turns "$turns" solo; fi
 
 clock=$([ "$use_perf" = yes ] && echo "task-clock" || echo "user + system time")
 echo "rovanta-sim, one simulated day: $(median $ours) ms CPU a run ($clock, median of $turns turns" \

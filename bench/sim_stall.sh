@@ -5,16 +5,17 @@
 # and the longest wait of the program's own events (the help box asked for
 # every 50 ms from 55 s to 90 s), in virtual time. With a second simulator (a
 # build of an earlier commit, in a build folder of its own), both run in the
-# same run.
+# same run (in TURNS turns, default 1: virtual time gives the same each turn).
 #
 #   bench/sim_stall.sh [ROVANTA_SIM [EARLIER_ROVANTA_SIM]]
 #                      (default: build/test/rovanta-sim)
 set -eu
 here=$(dirname "$0")
+. "$here/turns.sh"
 sim=${1:-$here/../build/test/rovanta-sim}
 earlier=${2:-}
-[ -x "$sim" ] || { echo "no rovanta-sim at $sim: build it first" >&2; exit 1; }
-[ -z "$earlier" ] || [ -x "$earlier" ] || { echo "no rovanta-sim at $earlier" >&2; exit 1; }
+need_build "$sim" rovanta-sim
+[ -z "$earlier" ] || need_build "$earlier" rovanta-sim
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 
@@ -45,5 +46,8 @@ report() {  # NAME SIM
   printf '%s: %d of %d lines delivered after the stall, longest wait of the program'"'"'s events %d ms\n' \
     "$1" "$kept" "$total" "$longest"
 }
-report "this build" "$sim"
-[ -z "$earlier" ] || report "earlier build" "$earlier"
+turn_measure() {
+  if [ "$1" = this ]; then report "this build" "$sim"; else report "earlier build" "$earlier"; fi
+}
+turn_done() { printf '%s\n' "$2"; [ -z "$3" ] || printf '%s\n' "$3"; }
+if [ -n "$earlier" ]; then turns "${TURNS:-1}"; else turns "${TURNS:-1}" solo; fi

@@ -3,7 +3,8 @@
 # (8.64 million lines), the script made on the fly and piped in, so that no
 # file of that size is kept. Message idle and the answering machine are on,
 # so every line is scanned; the room's pane is capped as a real client caps
-# it. Given two builds, runs both on the same script, side by side.
+# it. Given two builds, runs both on the same script, side by side (in TURNS
+# turns, default 1, the order swapped each turn).
 #
 #   bench/sim_stream.sh [SECONDS] [ROVANTA_SIM [PREVIOUS_ROVANTA_SIM]]
 #
@@ -13,6 +14,7 @@
 # uncapped (and the script readable by builds that know no cap).
 set -eu
 here=$(dirname "$0")
+. "$here/turns.sh"
 seconds=${1:-86400}
 sim=${2:-}
 previous=${3:-}
@@ -20,7 +22,8 @@ if [ -z "$sim" ]; then
   sim=$here/../build/test/rovanta-sim
   [ -x "$sim" ] || sim=$here/../build/rovanta-sim
 fi
-[ -x "$sim" ] || { echo "no rovanta-sim at $sim: build it first" >&2; exit 1; }
+need_build "$sim" rovanta-sim
+[ -z "$previous" ] || need_build "$previous" rovanta-sim
 [ -x /usr/bin/time ] || { echo "needs /usr/bin/time (apt-get install time)" >&2; exit 1; }
 
 script() {
@@ -45,5 +48,6 @@ measure() {
   rss=$(sed -n 's/.*Maximum resident set size (kbytes): //p' "$log")
   echo "$1: ${seconds} s of chat at 100 lines a second: ${wall} s wall, peak memory ${rss} KB"
 }
-measure "$sim"
-[ -z "$previous" ] || measure "$previous"
+turn_measure() { if [ "$1" = this ]; then measure "$sim"; else measure "$previous"; fi; }
+turn_done() { printf '%s\n' "$2"; [ -z "$3" ] || printf '%s\n' "$3"; }
+if [ -n "$previous" ]; then turns "${TURNS:-1}"; else turns "${TURNS:-1}" solo; fi

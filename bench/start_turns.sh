@@ -14,35 +14,33 @@
 # ^BM_StartWithLog/100000$) the benchmark.
 set -eu
 here=$(dirname "$0")
+. "$here/turns.sh"
 other=${1:?usage: bench/start_turns.sh OTHER_STORAGE_BENCH [THIS_STORAGE_BENCH]}
 this=${2:-$here/../build/test/bench/storage_bench}
-for b in "$this" "$other"; do
-  [ -x "$b" ] || { echo "no storage_bench at $b: build it first" >&2; exit 1; }
-done
-turns=${TURNS:-7} reps=${REPS:-5} filter=${FILTER:-^BM_StartWithLog/100000\$}
+need_build "$this" storage_bench
+need_build "$other" storage_bench
+reps=${REPS:-5} filter=${FILTER:-^BM_StartWithLog/100000\$}
 
-# median BENCH: the median CPU milliseconds of REPS repetitions.
-median() {
-  "$1" --benchmark_filter="$filter" --benchmark_repetitions="$reps" \
-       --benchmark_report_aggregates_only=true --benchmark_format=csv 2>/dev/null |
+# The median CPU milliseconds of REPS repetitions of one build.
+turn_measure() {
+  if [ "$1" = this ]; then bench=$this; else bench=$other; fi
+  "$bench" --benchmark_filter="$filter" --benchmark_repetitions="$reps" \
+           --benchmark_report_aggregates_only=true --benchmark_format=csv 2>/dev/null |
     awk -F, '$1 ~ /_median"?$/ { print $4; exit }'
 }
 
-ratios=$(mktemp)
-trap 'rm -f "$ratios"' EXIT
-echo "turn  this ms  other ms  ratio  load"
-t=1
-while [ "$t" -le "$turns" ]; do
-  if [ $((t % 2)) -eq 1 ]; then a=$(median "$this"); b=$(median "$other")
-  else b=$(median "$other"); a=$(median "$this"); fi
+mine= theirs= ratios=
+turn_done() {  # TURN THIS OTHER
   load=$(cut -d' ' -f1 /proc/loadavg)
-  awk -v t="$t" -v a="$a" -v b="$b" -v l="$load" \
+  awk -v t="$1" -v a="$2" -v b="$3" -v l="$load" \
       'BEGIN { printf "%4d  %7.2f  %8.2f  %5.3f  %s\n", t, a, b, a / b, l }'
-  awk -v a="$a" -v b="$b" 'BEGIN { printf "%s %s %.4f\n", a, b, a / b }' >>"$ratios"
-  t=$((t + 1))
-done
-# column N: least and most; the median of the third (the ratios).
-range() { sort -g -k"$1,$1" "$ratios" | awk -v c="$1" -v f="${2:-%.2f}" 'NR == 1 { lo = $c } { hi = $c } END { printf f " to " f, lo, hi }'; }
-mid=$(sort -g -k3,3 "$ratios" | awk '{ r[NR] = $3 } END { printf "%.3f", (NR % 2) ? r[(NR + 1) / 2] : (r[NR / 2] + r[NR / 2 + 1]) / 2 }')
-least=$(awk 'NR == 1 || $1 < a { a = $1 } NR == 1 || $2 < b { b = $2 } END { printf "%.3f", a / b }' "$ratios")
-echo "this $(range 1) ms, other $(range 2) ms; ratio a turn $(range 3 %.3f), median $mid; least/least $least"
+  mine="$mine $2" theirs="$theirs $3"
+  ratios="$ratios $(awk -v a="$2" -v b="$3" 'BEGIN { printf "%.4f", a / b }')"
+}
+
+echo "turn  this ms  other ms  ratio  load"
+turns "${TURNS:-7}"
+range() { awk -v lo="$(least $1)" -v hi="$(most $1)" -v f="${2:-%.2f}" 'BEGIN { printf f " to " f, lo, hi }'; }
+mid=$(awk -v m="$(median $ratios)" 'BEGIN { printf "%.3f", m }')
+least=$(awk -v a="$(least $mine)" -v b="$(least $theirs)" 'BEGIN { printf "%.3f", a / b }')
+echo "this $(range "$mine") ms, other $(range "$theirs") ms; ratio a turn $(range "$ratios" %.3f), median $mid; least/least $least"

@@ -100,6 +100,16 @@ void EventLoop::ScheduleAction(Millis when, Handler action, Urgency urgency) {
   Sooner(when);
 }
 
+void EventLoop::WantActions() {
+  if (!source_ || in_source_) return;
+  in_source_ = true;
+  struct Done {
+    bool& flag;
+    ~Done() { flag = false; }
+  } done{in_source_};
+  source_(!MayRun());
+}
+
 Millis EventLoop::NextDue(Millis now) const {
   if (!MayRun()) {
     if (!MayRunUrgent() || urgent_actions_ == 0) return kNever;
@@ -153,6 +163,8 @@ void EventLoop::FireTimer(Timer& timer, Millis now) {
 }
 
 bool EventLoop::RunOneDue(Millis now, Millis held_at) {
+  WantActions();
+  if (ended_) return false;
   if (!MayRun()) {
     // At the bound only the farewell runs.
     if (!MayRunUrgent() || urgent_actions_ == 0) return false;
@@ -272,6 +284,8 @@ bool EventLoop::WaitUntil(Millis deadline, const std::function<bool()>& done) {
     if (done && done()) return true;
     now = Now();
     if (now >= deadline) continue;
+    WantActions();
+    if (ended_) continue;
     Millis until = std::min(NextDue(now), deadline);
     if (done) {
       const Millis poll = backend_.ConditionPoll();
@@ -342,6 +356,8 @@ void EventLoop::EndProgram() {
 void EventLoop::Run(const std::function<bool()>& stop) {
   try {
     while (!ended_) {
+      WantActions();
+      if (ended_) break;
       if (stop && stop()) return;
       Millis now = Now();
       const Millis next = NextDue(now);

@@ -166,6 +166,14 @@ class EventLoop {
   // How often a top level with a stop condition tests it, in real time.
   static constexpr Millis kStopPoll = 10;
 
+  // Where the external actions are read only as they are needed (the
+  // simulator's script, which may come down a pipe as it is written): the
+  // source is called whenever the loop is about to look at them, and is told
+  // whether the loop looks past the first (at the nesting bound, where only
+  // the farewell runs, wherever it stands among them).
+  using ActionSource = std::function<void(bool past_first)>;
+  void SetActionSource(ActionSource source) { source_ = std::move(source); }
+
   bool ActionsLeft() const { return !actions_.empty(); }
   bool PostedLeft() const { return !posted_.empty(); }
   bool ScheduledLeft() const { return !scheduled_.empty() || !resumes_.empty(); }
@@ -202,6 +210,7 @@ class EventLoop {
   bool MayRun() const { return depth_ < kMaxDepth; }
   bool MayRunUrgent() const { return depth_ <= kMaxDepth; }
   Millis NextDue(Millis now) const;
+  void WantActions();  // asks the source for what the loop is about to look at
   // False when nothing is due now. What is due at `held_at` (a pause's end
   // that the running handler has just come back from) is left alone, but for
   // posted events.
@@ -226,6 +235,8 @@ class EventLoop {
   static constexpr std::size_t kSpareActions = 16;
   std::vector<Actions::node_type> spare_actions_;
   int urgent_actions_ = 0;
+  ActionSource source_;
+  bool in_source_ = false;
   std::deque<Handler> posted_;
   // Each timer stays put while a handler adds another; the list of them is
   // walked at every step, so it is kept contiguous.

@@ -131,8 +131,6 @@ std::string QuoteForMessage(std::string_view text) {
   return out;
 }
 
-namespace {
-
 // Where the first quote or backslash at or after `i` stands (the end where
 // none does), sixteen bytes at a time where the processor compares so many at
 // once (every x86-64 does), else eight.
@@ -169,7 +167,6 @@ std::size_t NextSpecial(std::string_view s, std::size_t i) {
   return i;
 }
 
-}  // namespace
 
 std::string Unquote(std::string_view s, std::size_t& i, std::string& out) {
   const auto hex = [](char h) -> int {
@@ -182,8 +179,9 @@ std::string Unquote(std::string_view s, std::size_t& i, std::string& out) {
   ++i;  // the opening quote
   std::size_t run = NextSpecial(s, i);
   if (run < s.size() && s[run] == '"') {
-    // No escape: the text in one piece, made at its size.
-    out.assign(s.data() + i, run - i);
+    // No escape: the text in one piece, made at its size (appended to the
+    // emptied string, which costs less than an assign's checks).
+    out.append(s.data() + i, run - i);
     i = run + 1;
     return {};
   }

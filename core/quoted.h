@@ -23,5 +23,8 @@ std::string QuoteForMessage(std::string_view text);
 // escapes (and \xHH for any byte), and moves i past its closing quote. Gives
 // what is wrong with it, or an empty text when it is sound.
 std::string Unquote(std::string_view s, std::size_t& i, std::string& out);
+// Where the first quote or backslash at or after `i` stands (the end where
+// none does): where a string that starts before `i` ends, if it holds no escape.
+std::size_t NextSpecial(std::string_view s, std::size_t i);
 
 }  // namespace rovanta

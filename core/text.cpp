@@ -172,6 +172,10 @@ void AppendAnsiToUtf8(std::string& out, std::string_view ansi) {
   // Plain runs go in at once; each other byte as its sequence.
   const char* in = ansi.data();
   const std::size_t n = ansi.size();
+  if (PlainRunEnd(in, 0, n) == n) {
+    out.append(in, n);  // plain text (most chat) is itself
+    return;
+  }
   out.reserve(out.size() + n);  // at least as long as the code page's text
   for (std::size_t i = 0; i < n;) {
     const std::size_t run = PlainRunEnd(in, i, n);

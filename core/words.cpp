@@ -63,10 +63,13 @@ bool FitsShape(std::string_view shape, const std::vector<Word>& words) {
 }
 
 std::optional<Millis> ParseSeconds(std::string_view s) {
+  // Plain ASCII digits, tested here rather than through the C locale's
+  // tables: every timed line of a script has its time read.
+  const auto digit = [](char c) { return c >= '0' && c <= '9'; };
   if (s.empty()) return std::nullopt;
   Millis whole = 0;
   std::size_t i = 0;
-  while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) {
+  while (i < s.size() && digit(s[i])) {
     if (whole > 1'000'000'000'000LL) return std::nullopt;
     whole = whole * 10 + (s[i] - '0');
     ++i;
@@ -77,7 +80,7 @@ std::optional<Millis> ParseSeconds(std::string_view s) {
     if (s[i] != '.') return std::nullopt;
     ++i;
     int digits = 0;
-    while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) {
+    while (i < s.size() && digit(s[i])) {
       if (++digits > 3) return std::nullopt;
       frac = frac * 10 + (s[i] - '0');
       ++i;

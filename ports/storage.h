@@ -34,6 +34,10 @@ class Storage {
   // returns true. Otherwise it waits in memory, in order after any other that
   // waits, until a later write succeeds (see Flush).
   virtual bool Append(const StoredEntry& entry) = 0;
+  // Keeps one more entry as Append does, but where a write costs a sync it
+  // waits, with those that fall due with it, for the next Flush: one write
+  // and one sync for them all. Waiting() tells whether it waits.
+  virtual void Keep(const StoredEntry& entry) { Append(entry); }
   // Empties the journal at one stroke: the old one or an empty one, never half.
   virtual bool ClearJournal() = 0;
   // Replaces the kept settings with these, at one stroke.

@@ -7,6 +7,7 @@
 // Qt views of the desktop program and the Win32 views of the Windows build.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <span>
 #include <string>
@@ -75,10 +76,25 @@ class UserInterface {
     MessageBox(caption, text);
   }
 
+  // Rovanta went away by itself (true), or saw its user back (false).
+  virtual void AwayChanged(bool away) { (void)away; }
+  // A notification that takes no focus and holds nothing up (the summary on
+  // the user's return); choosing it comes back as
+  // Program::NotificationChosen. Where a view has no such thing it shows
+  // nothing.
+  virtual void Notify(const std::string& text) { (void)text; }
+  // The log's entries from `first` on are new to the user (kNoNewEntries:
+  // none is): the log window marks them until it has shown them and is put
+  // away, and brings the first of them into view when it shows.
+  static constexpr std::size_t kNoNewEntries = static_cast<std::size_t>(-1);
+  virtual void LogNewFrom(std::size_t first) { (void)first; }
+
   // The message log changed.
   virtual void LogEntryAdded(const std::string& source, const std::string& name,
                              const std::string& message) = 0;
   virtual void LogCleared() = 0;
+  // The log's `oldest` entries have left it (a full log takes a new one).
+  virtual void LogTrimmed(std::size_t oldest) = 0;
 
   // The program ends: every window closes.
   virtual void CloseAll() = 0;

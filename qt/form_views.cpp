@@ -344,10 +344,33 @@ void LogView::Add(const std::string& source, const std::string& name,
   AddRow(controls::log_window::kSources, source);
 }
 
+void LogView::DropOldest(std::size_t rows) {
+  for (std::string_view name :
+       {controls::log_window::kNames, controls::log_window::kMessages, controls::log_window::kSources}) {
+    QListWidget* list = List(name);
+    for (std::size_t i = 0; i < rows && list->count() > 0; ++i) delete list->takeItem(0);
+  }
+}
+
 void LogView::Clear() {
   List(controls::log_window::kNames)->clear();
   List(controls::log_window::kMessages)->clear();
   List(controls::log_window::kSources)->clear();
+}
+
+void LogView::MarkNew(std::size_t first) {
+  for (QListWidget* list : lists_) {
+    for (int row = 0; row < list->count(); ++row) {
+      QListWidgetItem* item = list->item(row);
+      const bool is_new = first != UserInterface::kNoNewEntries && static_cast<std::size_t>(row) >= first;
+      QFont font = list->font();
+      font.setBold(is_new);
+      item->setFont(font);
+      item->setData(Qt::AccessibleDescriptionRole, is_new ? QStringLiteral("new") : QVariant());
+    }
+    if (first < static_cast<std::size_t>(list->count()))
+      list->scrollToItem(list->item(static_cast<int>(first)), QAbstractItemView::PositionAtTop);
+  }
 }
 
 }  // namespace rovanta

@@ -140,7 +140,11 @@ class LogView final : public FormView {
   LogView(const layout::Form& form, FormEvents& events, QWidget* owner);
   void Add(const std::string& source, const std::string& name, const std::string& message);
   void Clear();
+  void DropOldest(std::size_t rows);
   QListWidget* List(std::string_view name) const;
+  // The rows from `first` on are new to the user: bold, and said so to a
+  // screen reader, with the first brought into view; kNoNewEntries: none is.
+  void MarkNew(std::size_t first);
 
  private:
   void AddRow(std::string_view list, const std::string& field);

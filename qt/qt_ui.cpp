@@ -4,6 +4,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QScreen>
+#include <QShortcut>
 #include <QSystemTrayIcon>
 
 #include "program/messages/message_log.h"
@@ -25,6 +26,8 @@ QString Text(std::string_view s) {
 QtUi::QtUi(QtLoop& loop) : loop_(loop) {}
 
 QtUi::~QtUi() {
+  away_keys_.reset();
+  away_panel_.reset();
   for (auto& [id, view] : views_) view->CloseForGood();
   // The main window owns the others: they go first.
   for (auto& [id, view] : views_)
@@ -66,6 +69,7 @@ FormView* QtUi::Ensure(FormId form) {
       for (std::size_t i = 0; i < entries.Count(); ++i)
         log->Add(entries.Source(i), entries.Name(i), entries.Message(i));
     }
+    if (new_from_ != kNoNewEntries) log->MarkNew(new_from_);
     view = std::move(log);
   } else {
     auto panel = std::make_unique<PanelView>(*design, Events(), owner);
@@ -74,7 +78,10 @@ FormView* QtUi::Ensure(FormId form) {
   }
   FormView* raw = view.get();
   views_.emplace(form, std::move(view));
-  if (form == FormId::Form1) AddTrayIcon();
+  if (form == FormId::Form1) {
+    AddTrayIcon();
+    AddAwayAccess(tray_menu_.get(), *raw);
+  }
   return raw;
 }
 
@@ -93,6 +100,10 @@ void QtUi::AddTrayIcon() {
     BuildMenu(tray_menu_.get(), program_->Menu());
   }
   tray_->setContextMenu(tray_menu_.get());
+  // The summary on the user's return: its click opens the log.
+  QObject::connect(tray_.get(), &QSystemTrayIcon::messageClicked, tray_.get(), [this] {
+    if (program_) loop_.Dispatch([this] { program_->NotificationChosen(); });
+  });
   QObject::connect(tray_.get(), &QSystemTrayIcon::activated, tray_.get(),
                    [this](QSystemTrayIcon::ActivationReason reason) {
                      if (reason != QSystemTrayIcon::Trigger &&
@@ -272,6 +283,55 @@ void QtUi::LogCleared() {
   if (LogView* log = Log()) log->Clear();
 }
 
+void QtUi::AddAwayAccess(QMenu* tray_menu, QWidget& main) {
+  if (tray_menu != nullptr) {
+    // Below the command menu, whose rows stay where they are.
+    tray_menu->addSeparator();
+    QAction* away = tray_menu->addAction(QStringLiteral("Away by itself..."));
+    away->setObjectName(QStringLiteral("awaysettings"));
+    away->setShortcut(QKeySequence(QLatin1String(kAwayKeys)));
+    QObject::connect(away, &QAction::triggered, tray_menu, [this] { OpenAwayPanel(); });
+  }
+  away_keys_ = std::make_unique<QShortcut>(QKeySequence(QLatin1String(kAwayKeys)), &main);
+  away_keys_->setContext(Qt::ApplicationShortcut);
+  QObject::connect(away_keys_.get(), &QShortcut::activated, &main, [this] { OpenAwayPanel(); });
+}
+
+void QtUi::OpenAwayPanel() {
+  if (closed_ || !program_) return;
+  if (!away_panel_) {
+    away_panel_ = std::make_unique<AwayPanel>(Main(), [this](const AwaySetting& setting) {
+      loop_.Dispatch([this, setting] { program_->SetAwayAfter(setting); });
+    });
+  }
+  away_panel_->Open(program_->AwayAfter(), program_->AwayUnavailable(), program_->AwaySeesLocks());
+}
+
+void QtUi::AwayChanged(bool away) {
+  if (MainView* main = Main())
+    main->setAccessibleDescription(away ? QStringLiteral("away by itself") : QString());
+}
+
+void QtUi::Notify(const std::string& text) {
+  if (closed_) return;
+  if (tray_ && QSystemTrayIcon::supportsMessages()) {
+    tray_->showMessage(Text(layout::kMessageBoxCaption), QString::fromStdString(text),
+                       QSystemTrayIcon::Information, 30000);
+    return;
+  }
+  // No notification area to show it in: a box that holds nothing up.
+  Notice(std::string(layout::kMessageBoxCaption), text);
+}
+
+void QtUi::LogNewFrom(std::size_t first) {
+  new_from_ = first;
+  if (LogView* log = Log()) log->MarkNew(first);
+}
+
+void QtUi::LogTrimmed(std::size_t oldest) {
+  if (LogView* log = Log()) log->DropOldest(oldest);
+}
+
 void QtUi::CloseAll() {
   if (closed_) return;
   closed_ = true;
@@ -280,6 +340,7 @@ void QtUi::CloseAll() {
   for (const QPointer<QMessageBox>& notice : notices_)
     if (notice) notice->close();
   if (tray_) tray_->hide();
+  if (away_panel_) away_panel_->hide();
   for (auto& [id, view] : views_) view->CloseForGood();
 }
 

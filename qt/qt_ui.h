@@ -16,10 +16,12 @@
 
 #include "qt/qt_loop.h"
 #include "ports/user_interface.h"
+#include "qt/away_panel.h"
 #include "qt/form_views.h"
 
 class QMenu;
 class QMessageBox;
+class QShortcut;
 class QSystemTrayIcon;
 
 namespace rovanta {
@@ -52,7 +54,17 @@ class QtUi final : public UserInterface, private FormEvents {
   void LogEntryAdded(const std::string& source, const std::string& name,
                      const std::string& message) override;
   void LogCleared() override;
+  void AwayChanged(bool away) override;
+  void Notify(const std::string& text) override;
+  void LogNewFrom(std::size_t first) override;
+  void LogTrimmed(std::size_t oldest) override;
   void CloseAll() override;
+
+  // The away setting's panel, from the tray menu or Ctrl+Shift+A in any of
+  // Rovanta's windows.
+  void OpenAwayPanel();
+  AwayPanel* Away() const { return away_panel_.get(); }
+  static constexpr const char* kAwayKeys = "Ctrl+Shift+A";
 
   // The view of a form, or null while it is not loaded (and for Form2).
   FormView* View(FormId form) const;
@@ -70,6 +82,7 @@ class QtUi final : public UserInterface, private FormEvents {
   // Adds the menu tree's rows below `root` (the top row's children go into it).
   void BuildMenu(QMenu* root, std::span<const MenuItem> rows);
   void AddTrayIcon();
+  void AddAwayAccess(QMenu* tray_menu, QWidget& main);
   // The tray icon's tooltip: the program's name, and the status if any.
   QString TrayTip() const;
 
@@ -88,6 +101,9 @@ class QtUi final : public UserInterface, private FormEvents {
   std::unique_ptr<QMenu> tray_menu_;
   std::unique_ptr<QSystemTrayIcon> tray_;
   QPointer<QMessageBox> box_;
+  std::unique_ptr<AwayPanel> away_panel_;
+  std::unique_ptr<QShortcut> away_keys_;
+  std::size_t new_from_ = kNoNewEntries;  // the log view marks rows from here
   std::vector<QPointer<QMessageBox>> notices_;
   bool closed_ = false;
   std::string status_;  // the title label shows it while there is one

@@ -53,7 +53,8 @@ Program& ProgramWorld::Build(Parts parts) {
   if (scan == nullptr) scan = &pane_scan_.emplace(windows, loop);
   if (traced_) scan = &traced_scan_.emplace(*scan, trace);
   UserInterface& ui_used = parts.ui != nullptr ? *parts.ui : ui;
-  return program_.emplace(ProgramPorts{windows, loop, ui_used, *scan},
+  Presence* presence_used = parts.presence != nullptr ? parts.presence : &presence;
+  return program_.emplace(ProgramPorts{windows, loop, ui_used, *scan, presence_used},
                           parts.storage != nullptr ? parts.storage : storage.get());
 }
 

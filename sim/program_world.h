@@ -17,6 +17,7 @@
 #include "program/shell/program.h"
 #include "world/desktop_world.h"
 #include "world/headless_ui.h"
+#include "world/sim_presence.h"
 #include "world/trace.h"
 
 namespace rovanta {
@@ -74,6 +75,7 @@ class ProgramWorld : public DesktopWorld {
     ChatScan* scan = nullptr;         // otherwise the pane scan on `windows`
     UserInterface* ui = nullptr;      // otherwise the headless one on the trace
     Storage* storage = nullptr;       // otherwise the world's own `storage`
+    Presence* presence = nullptr;     // otherwise the world's own `presence`
   };
 
   ProgramWorld() : ProgramWorld(Options{}) {}
@@ -109,6 +111,8 @@ class ProgramWorld : public DesktopWorld {
  public:
   Trace trace;
   HeadlessUi ui{trace};
+  // The user at the desktop: the script's input and locks move it.
+  SimPresence presence{loop};
 
  private:
   program_world_detail::TracedClient traced_client_{trace};

@@ -6,11 +6,13 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "core/quoted.h"
 #include "core/words.h"
 #include "program/shell/layout.h"
 #include "program/shell/menu_table.h"
 #include "program/shell/program.h"
 #include "world/trace.h"
+#include "program/state/away_setting.h"
 #include "program/state/settings.h"
 
 namespace rovanta {
@@ -128,6 +130,16 @@ constexpr VerbInfo kUserVerbs[] = {
      "a mouse button is pressed on a control"},
     {"type", Verb::kType, false, nullptr, "WS", "type FORM \"TEXT\"",
      "the user replaces the text of a panel's text box"},
+    {"user-input", Verb::kUserInput, false, nullptr, "", "user-input",
+     "the user pressed a key or moved the mouse somewhere on the desktop"},
+    {"screen-lock", Verb::kScreenLock, false, nullptr, "", "screen-lock",
+     "the user's session was locked"},
+    {"screen-unlock", Verb::kScreenUnlock, false, nullptr, "", "screen-unlock",
+     "the user's session was unlocked"},
+    // Its words are checked by ParseAwayAfter: the minutes, then any number of modes.
+    {"away-after", Verb::kAwayAfter, false, nullptr, "", "away-after MINUTES NAME ...",
+     "Rovanta goes away by itself after MINUTES minutes without input, turning on the modes "
+     "named by their menu items (0: never)"},
 };
 constexpr VerbInfo kRunVerbs[] = {
     {"show", Verb::kShow, false, nullptr, "WW?", "show WHAT", "writes state to the trace"},
@@ -211,6 +223,26 @@ void ParseSetup(const VerbInfo& verb, const std::vector<Word>& args, ScriptSetup
   }
 }
 
+// away-after's words: MINUTES, then the menu items of the modes to turn on,
+// as the setting's text.
+std::string ParseAwayAfter(const std::vector<Word>& args) {
+  for (const Word& word : args) {
+    if (word.quoted) throw Bad{"expected: away-after MINUTES NAME ..., every word bare"};
+  }
+  if (args.empty() || !ParseAwayMinutes(args[0].text)) {
+    throw Bad{"expected: away-after MINUTES NAME ..., MINUTES a whole number from 0 to " +
+              std::to_string(AwaySetting::kMostMinutes)};
+  }
+  std::string text = args[0].text;
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    if (FindAwayMode(args[i].text) == nullptr) {
+      throw Bad{"no mode to turn on away: " + Shown(args[i].text)};
+    }
+    text.append(" ").append(args[i].text);
+  }
+  return text;
+}
+
 // Fills `a` (all but its time and line) as a fresh action would be, in place.
 void ParseTimed(const VerbInfo& verb, const std::vector<Word>& args, ScriptAction& a) {
   a.verb = verb.verb;
@@ -224,8 +256,15 @@ void ParseTimed(const VerbInfo& verb, const std::vector<Word>& args, ScriptActio
     return;
   }
   a.event = WorldEvent{};
+  if (verb.verb == Verb::kAwayAfter) {
+    a.text = ParseAwayAfter(args);
+    return;
+  }
   CheckShape(verb, args);
   switch (verb.verb) {
+    case Verb::kUserInput:
+    case Verb::kScreenLock:
+    case Verb::kScreenUnlock: break;
     case Verb::kMenu:
       a.name = args[0].text;
       if (FindMenuItem(a.name) == nullptr) throw Bad{"unknown menu item " + Shown(a.name)};
@@ -279,6 +318,56 @@ std::string_view Trimmed(std::string_view line) {
   return line;
 }
 
+// A world event of two strings (say, im: most lines of a long script) read
+// straight into the action, without the words in between: false where the
+// arguments are anything but two well-formed strings, for the general path
+// to read (and to tell what is wrong).
+bool ParseTwoStrings(const VerbInfo& verb, std::string_view args, ScriptAction& a) {
+  if (verb.world_event == nullptr || verb.world_event->args != "SS") return false;
+  std::size_t i = 0;
+  const auto blank = [](char c) { return c == ' ' || c == '\t'; };  // as between words
+  const auto string_at = [&](std::string& out) {
+    while (i < args.size() && blank(args[i])) ++i;
+    if (i == args.size() || args[i] != '"') return false;
+    // A string with escapes is left to the general path.
+    const std::size_t end = NextSpecial(args, i + 1);
+    if (end == args.size() || args[end] != '"') return false;
+    out.clear();
+    out.append(args.data() + i + 1, end - i - 1);
+    i = end + 1;
+    return i == args.size() || blank(args[i]);
+  };
+  if (!string_at(a.event.name) || !string_at(a.event.text)) return false;
+  while (i < args.size() && blank(args[i])) ++i;
+  if (i != args.size()) return false;
+  a.verb = verb.verb;
+  a.form = FormId::Form1;
+  a.name.clear();
+  a.text.clear();
+  a.query = Query::kClock;
+  a.event.kind = verb.world_event->kind;
+  a.event.duration = 0;
+  return true;
+}
+
+// A line's time, or -1 where it is none: the usual form (whole seconds and
+// three decimals) read here, in line, since every timed line has one; any
+// other by ParseSeconds.
+Millis TimeOf(std::string_view s) {
+  const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  if (s.size() >= 5 && s.size() <= 12 && s[s.size() - 4] == '.') {
+    const char* f = s.data() + s.size() - 3;
+    if (digit(f[0]) && digit(f[1]) && digit(f[2])) {
+      Millis whole = 0;
+      std::size_t i = 0;
+      for (; i + 4 < s.size() && digit(s[i]); ++i) whole = whole * 10 + (s[i] - '0');
+      if (i + 4 == s.size()) return whole * 1000 + (f[0] - '0') * 100 + (f[1] - '0') * 10 + (f[2] - '0');
+    }
+  }
+  const std::optional<Millis> time = ParseSeconds(s);
+  return time ? *time : -1;
+}
+
 // "VERB ARGUMENTS" as an action, into `action`.
 void ParseActionBody(std::string_view body, std::vector<Word>& words, ScriptAction& action) {
   while (!body.empty() && Blank(body.front())) body.remove_prefix(1);
@@ -288,6 +377,7 @@ void ParseActionBody(std::string_view body, std::vector<Word>& words, ScriptActi
   if (name.empty()) throw Bad{"a time with no action"};
   const VerbInfo* verb = FindVerb(name);
   if (verb == nullptr || verb->setup) throw Bad{"unknown action " + Shown(name)};
+  if (ParseTwoStrings(*verb, body.substr(verb_end), action)) return;
   ParseTimed(*verb, Tokenize(body.substr(verb_end), words), action);
 }
 
@@ -304,7 +394,13 @@ const VerbInfo* FindVerb(std::string_view name) {
   }();
   // A script says the same verb line after line: the last one found first.
   thread_local const VerbInfo* last = nullptr;
-  if (last != nullptr && last->name == name) return last;
+  const auto same = [](std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)  // a few letters: no call to memcmp
+      if (a[i] != b[i]) return false;
+    return true;
+  };
+  if (last != nullptr && same(last->name, name)) return last;
   const auto it = by_name.find(name);
   if (it == by_name.end()) return nullptr;
   last = it->second;
@@ -344,11 +440,11 @@ std::optional<ScriptGrammar::Kind> ScriptGrammar::Parse(std::string_view line, S
     const std::string_view first = line.substr(0, word_end);
     const std::string_view rest = line.substr(word_end);
 
-    if (auto time = ParseSeconds(first)) {
-      if (*time < last_time_) throw Bad{"the time goes back"};
-      last_time_ = *time;
+    if (const Millis time = TimeOf(first); time >= 0) {
+      if (time < last_time_) throw Bad{"the time goes back"};
+      last_time_ = time;
       ParseActionBody(rest, words_, action);
-      action.time = *time;
+      action.time = time;
       return Kind::kTimed;
     }
     if (std::isdigit(static_cast<unsigned char>(first[0])) || first[0] == '-' ||

@@ -41,6 +41,10 @@ enum class Verb : std::uint8_t {
   kHover,
   kPress,
   kType,
+  kUserInput,
+  kScreenLock,
+  kScreenUnlock,
+  kAwayAfter,
   kWorldEvent,  // one of the world's events (world/world_events.h)
   kShow,
   kEnd,
@@ -95,7 +99,8 @@ struct ScriptAction {
   Verb verb = Verb::kEnd;
   FormId form = FormId::Form1;  // click, hover, press, type
   std::string name;             // menu item, control, screen name, room
-  std::string text;             // type, say, im; the setting of "show setting"
+  std::string text;             // type, say, im; the setting of "show setting";
+                                // away-after's setting ("MINUTES NAME ...")
   Query query = Query::kClock;  // show
   WorldEvent event;             // kWorldEvent
 };

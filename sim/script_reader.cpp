@@ -4,7 +4,42 @@
 #include <cerrno>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <poll.h>
+#include <unistd.h>
+#endif
+
 namespace rovanta {
+
+long ReadSome(std::FILE* file, char* buffer, std::size_t size) {
+#ifdef _WIN32
+  return _read(_fileno(file), buffer, static_cast<unsigned>(std::min<std::size_t>(size, 1 << 30)));
+#else
+  for (;;) {
+    const ssize_t got = ::read(fileno(file), buffer, size);
+    if (got >= 0 || errno != EINTR) return static_cast<long>(got);
+  }
+#endif
+}
+
+bool InputWaiting(std::FILE* file, int wait_ms) {
+#ifdef _WIN32
+  (void)file;
+  (void)wait_ms;
+  return true;
+#else
+  pollfd ready{fileno(file), POLLIN, 0};
+  for (;;) {
+    const int got = ::poll(&ready, 1, wait_ms);
+    if (got >= 0 || errno != EINTR) return got != 0;
+  }
+#endif
+}
 
 bool StreamLines::Next(std::string& line) {
   if (!std::getline(in_, line)) return false;
@@ -20,14 +55,26 @@ std::string TooLongLine() {
 bool FileLines::Fill() {
   if (file_ == nullptr || !failure_.empty()) return false;
   char buffer[64 * 1024];
-  const std::size_t got = std::fread(buffer, 1, sizeof buffer, file_);
-  if (got == 0) {
-    if (std::ferror(file_)) {
-      const int error = errno;
-      failure_ = error != 0 ? std::strerror(error) : "a read failed";
+  std::size_t got;
+  if (as_it_comes_) {
+    if (before_wait_ && !InputWaiting(file_, 0)) before_wait_();
+    const long read = ReadSome(file_, buffer, sizeof buffer);
+    if (read <= 0) {
+      if (read < 0) failure_ = std::strerror(errno);
+      file_ = nullptr;
+      return false;
     }
-    file_ = nullptr;
-    return false;
+    got = static_cast<std::size_t>(read);
+  } else {
+    got = std::fread(buffer, 1, sizeof buffer, file_);
+    if (got == 0) {
+      if (std::ferror(file_)) {
+        const int error = errno;
+        failure_ = error != 0 ? std::strerror(error) : "a read failed";
+      }
+      file_ = nullptr;
+      return false;
+    }
   }
   // What was used is dropped, so that the text held stays about one line.
   ahead_.erase(0, at_);
@@ -38,10 +85,51 @@ bool FileLines::Fill() {
 }
 
 bool FileLines::Next(std::string& line) {
+  std::size_t start, size;
+  if (!Find(start, size)) return false;
+  line.assign(ahead_, start, size);
+  return true;
+}
+
+void FileLines::DropTaken() {
+  ahead_.erase(0, at_);
+  dropped_ += at_;
+  at_ = 0;
+  ahead_.shrink_to_fit();
+}
+
+bool FileLines::NextView(std::string&, std::string_view& line) {
+  std::size_t start, size;
+  if (!Find(start, size)) return false;
+  line = std::string_view(ahead_).substr(start, size);
+  return true;
+}
+
+namespace {
+
+// Where the first line feed at or after `at` stands, or npos: sixteen bytes at
+// a time in line where the processor compares so many at once (a script's
+// line is a few dozen bytes, where a call to memchr costs more than its work).
+std::size_t LineEnd(const std::string& text, std::size_t at) {
+#ifdef __SSE2__
+  const __m128i feeds = _mm_set1_epi8('\n');
+  for (; at + 16 <= text.size(); at += 16) {
+    const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
+    const int found = _mm_movemask_epi8(_mm_cmpeq_epi8(w, feeds));
+    if (found != 0) return at + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(found)));
+  }
+#endif
+  return text.find('\n', at);
+}
+
+}  // namespace
+
+bool FileLines::Find(std::size_t& start, std::size_t& size) {
   for (;;) {
-    const std::size_t end = ahead_.find('\n', at_);
+    const std::size_t end = LineEnd(ahead_, at_);
     if (end != std::string::npos) {
-      line.assign(ahead_, at_, end - at_);
+      start = at_;
+      size = end - at_;
       at_ = end + 1;
       break;
     }
@@ -54,7 +142,8 @@ bool FileLines::Next(std::string& line) {
     }
     if (Fill()) continue;
     if (!failure_.empty() || at_ == ahead_.size()) return false;
-    line.assign(ahead_, at_);  // the last line, without a line feed
+    start = at_;  // the last line, without a line feed
+    size = ahead_.size() - at_;
     at_ = ahead_.size();
     break;
   }
@@ -62,20 +151,33 @@ bool FileLines::Next(std::string& line) {
   return true;
 }
 
+namespace {
+constexpr std::size_t kLongLine = 1 << 20;  // past the reads' own room
+}  // namespace
+
 ScriptReader::Kind ScriptReader::ReadLine(ScriptSetup* setup, ScriptAction& action) {
-  while (lines_.Next(raw_)) {
-    std::string_view line(raw_);
+  std::string_view line;
+  const auto next = [&] {
+    return file_lines_ != nullptr ? file_lines_->FileLines::NextView(raw_, line)
+                                  : lines_.NextView(raw_, line);
+  };
+  const auto number = [&] {
+    return file_lines_ != nullptr ? file_lines_->FileLines::Number() : lines_.Number();
+  };
+  while (next()) {
     // A byte-order mark may open a file saved as UTF-8.
-    if (lines_.Number() == 1 && line.starts_with("\xEF\xBB\xBF")) line.remove_prefix(3);
+    if (line.starts_with("\xEF\xBB\xBF") && number() == 1) line.remove_prefix(3);
     std::string error;
     const std::optional<Kind> kind = grammar_.Parse(line, setup, action, error);
     if (!kind) {
       failed_ = true;
-      error_ = {lines_.Number(), std::move(error)};
+      error_ = {number(), std::move(error)};
       return Kind::kNothing;
     }
+    // A long line, parsed, is kept only in its action.
+    if (line.size() > kLongLine && file_lines_ != nullptr) file_lines_->DropTaken();
     if (*kind == Kind::kNothing) continue;
-    action.line = lines_.Number();
+    action.line = number();
     return *kind;
   }
   if (const std::string why = lines_.Failure(); !why.empty()) {

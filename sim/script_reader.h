@@ -5,9 +5,11 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <istream>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "sim/script.h"
 
@@ -19,6 +21,14 @@ inline constexpr std::size_t kLongestScriptLine = std::size_t{64} << 20;
 // What is wrong with a line past that bound.
 std::string TooLongLine();
 
+// Reads what has come of a stream, at most `size` bytes: unlike fread, it
+// waits only for the first byte (a pipe gives each line as it is written).
+// 0 at the end; -1 where reading failed (errno tells why).
+long ReadSome(std::FILE* file, char* buffer, std::size_t size);
+// Whether something waits to be read on `file` (or it has ended) within
+// `wait_ms`; true where the platform cannot tell, as if it always came.
+bool InputWaiting(std::FILE* file, int wait_ms);
+
 // Where a script's lines come from.
 class LineSource {
  public:
@@ -26,6 +36,13 @@ class LineSource {
   // The next line, without its line feed; false at the end, or when reading
   // failed (then Failure() says why).
   virtual bool Next(std::string& line) = 0;
+  // The same, as a view that holds until the next call: into the source's
+  // own text where it keeps the line whole, else into `room`.
+  virtual bool NextView(std::string& room, std::string_view& line) {
+    if (!Next(room)) return false;
+    line = room;
+    return true;
+  }
   // The number of the line Next gave last, counting from 1.
   virtual std::uint64_t Number() const = 0;
   virtual std::string Failure() const { return {}; }
@@ -47,22 +64,36 @@ class StreamLines : public LineSource {
 
 // The lines of `ahead` (text already read), then those of `file` if given.
 // Unlike a stream, it tells a failed read from the end of the file.
-class FileLines : public LineSource {
+class FileLines final : public LineSource {
  public:
   // `at` of `ahead` is where reading starts, `number` the number of the line
   // before it (for lines taken up again after a check read them).
   FileLines(std::string ahead, std::FILE* file, std::uint64_t number = 0, std::size_t at = 0)
       : ahead_(std::move(ahead)), at_(at), file_(file), number_(number) {}
   bool Next(std::string& line) override;
+  bool NextView(std::string& room, std::string_view& line) override;
   std::uint64_t Number() const override { return number_; }
   // How many bytes of `ahead` and the file the lines given so far took, their
   // line feeds included: where the next line starts.
   std::uint64_t Taken() const { return dropped_ + at_; }
   std::string Failure() const override { return failure_; }
   std::uint64_t FailureLine() const override { return failure_line_; }
+  // Gives back the room of the lines given so far (a rare long one), which
+  // no view lent before holds on to any more.
+  void DropTaken();
+  // Reads the file as a stream that comes as it is written (a pipe): each read
+  // takes what has come, and `before_wait` runs before one that would wait,
+  // so that whoever reads what the lines did sees it then.
+  void ReadAsItComes(std::function<void()> before_wait) {
+    as_it_comes_ = true;
+    before_wait_ = std::move(before_wait);
+  }
 
  private:
   bool Fill();
+  // Finds the next line in ahead_ (reading on as needed): where it starts
+  // and how long it is.
+  bool Find(std::size_t& start, std::size_t& size);
 
   std::string ahead_;
   std::size_t at_ = 0;
@@ -71,13 +102,16 @@ class FileLines : public LineSource {
   std::uint64_t number_ = 0;
   std::string failure_;
   std::uint64_t failure_line_ = 0;
+  bool as_it_comes_ = false;
+  std::function<void()> before_wait_;
 };
 
 // Reads a script line by line: first its set-up, then its actions one at a
 // time, each checked as it is read.
 class ScriptReader : public ActionFeed {
  public:
-  explicit ScriptReader(LineSource& lines) : lines_(lines) {}
+  explicit ScriptReader(LineSource& lines)
+      : lines_(lines), file_lines_(dynamic_cast<FileLines*>(&lines)) {}
   // Reads the set-up lines and holds the first timed line for Next. False at
   // a bad line.
   bool ReadSetup(ScriptSetup& setup);
@@ -100,9 +134,10 @@ class ScriptReader : public ActionFeed {
   Kind ReadLine(ScriptSetup* setup, ScriptAction& action);
 
   LineSource& lines_;
+  FileLines* file_lines_;  // the same where it is a file's: called directly, line after line
   ScriptGrammar grammar_;
   std::optional<ScriptAction> held_;
-  std::string raw_;        // the line being read, kept for its room
+  std::string raw_;        // the line being read where the source lends none, kept for its room
   ScriptAction skipped_;   // Skip's, kept for its room
   bool failed_ = false;
   ScriptError error_;

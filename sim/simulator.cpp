@@ -51,14 +51,16 @@ class World {
       client.im_build = setup.im_build;
       client_.Start(client);
     }
-    Refill();
+    Refill(false);
+    loop_.SetActionSource([this](bool past_first) { Refill(past_first); });
   }
 
   SimulationReport Run() {
     if (!feed_.Stopped()) {
       loop_.RunNow([this] { program_.Load(); });
       loop_.Run([this] {
-        return !loop_.ActionsLeft() && !loop_.PostedLeft() && !loop_.ScheduledLeft();
+        return feed_done_ && !loop_.ActionsLeft() && !loop_.PostedLeft() &&
+               !loop_.ScheduledLeft();
       });
     }
     if (!loop_.Ended() && !feed_.Stopped()) trace_.Write("end");
@@ -66,16 +68,20 @@ class World {
   }
 
  private:
-  // The script is never held whole: a window of the next actions waits in
-  // the loop, and each action, as it comes due, first tops the window up, so
-  // things due at the same time still run in the order of their lines. The
-  // window reaches well past the actions that can be held up by the nesting
-  // bound, so that a farewell behind them is in the loop to run at once.
+  // The script is never held whole, and is read only as the loop needs it,
+  // so that a script piped in as it is written runs each action as soon as
+  // its line has come: the loop holds the next action whenever it looks (its
+  // time bounds how far the clock may go), and the action runs before the
+  // line after it is read. Where the loop looks past the first, at the
+  // nesting bound, a window of the next actions is read: it reaches well past
+  // the actions that can be held up there, so that a farewell behind them is
+  // in the loop to run at once.
   static constexpr std::size_t kWindowActions = 4096;
   static constexpr std::size_t kWindowBytes = 4 << 20;
 
-  void Refill() {
-    while (!feed_done_ && (queued_ == 0 || (queued_ < kWindowActions && queued_bytes_ < kWindowBytes))) {
+  void Refill(bool window) {
+    while (!feed_done_ &&
+           (queued_ == 0 || (window && queued_ < kWindowActions && queued_bytes_ < kWindowBytes))) {
       // The action is read straight into a free slot, over the strings of
       // an action already performed there.
       std::size_t slot;
@@ -121,7 +127,6 @@ class World {
             } free{*this, slot};
             --queued_;
             queued_bytes_ -= ActionBytes(action);
-            Refill();
             Perform(action);
           },
           farewell ? Urgency::EndsProgram : Urgency::Normal);
@@ -160,7 +165,24 @@ class World {
 };
 
 void World::Perform(const ScriptAction& a) {
+  // The user's actions on Rovanta's windows are input on the desktop too.
   switch (a.verb) {
+    case Verb::kMenu:
+    case Verb::kClick:
+    case Verb::kHover:
+    case Verb::kPress:
+    case Verb::kType: world_.presence.Input(); break;
+    default: break;
+  }
+  switch (a.verb) {
+    case Verb::kUserInput: world_.presence.Input(); break;
+    case Verb::kScreenLock: world_.presence.Lock(); break;
+    case Verb::kScreenUnlock: world_.presence.Unlock(); break;
+    case Verb::kAwayAfter: {
+      std::string error;
+      if (auto setting = ParseAwaySetting(a.text, error)) program_.SetAwayAfter(std::move(*setting));
+      break;
+    }
     case Verb::kMenu:
       program_.Click(FormId::Form1, controls::main_window::kOptions);
       program_.ChooseMenuItem(a.name);

@@ -71,14 +71,28 @@ TEST(SenderTest, TheOlderPartOfTheLogRefuses) {
   }
 }
 
-TEST(SenderTest, AFullLogTakesNoMore) {
+// A full log lets its oldest go a few at a time, keeping the newest, and the
+// sender test runs on what it holds.
+TEST(SenderTest, AFullLogLetsItsOldestGo) {
   MessageLog log;
   for (std::size_t i = 0; i < MessageLog::kCapacity; ++i) {
     ASSERT_TRUE(log.Add("p" + std::to_string(i), "m", kChatroomSource));
   }
   EXPECT_TRUE(log.Full());
   EXPECT_FALSE(log.Add("late", "m", kChatroomSource));
-  EXPECT_TRUE(Capture::Refused(log, "newcomer", 1e9));
+  EXPECT_FALSE(Capture::Refused(log, "newcomer", 1e9));
+  ASSERT_EQ(log.DropOldestFor("late", "m", kChatroomSource), MessageLog::kDropped);
+  ASSERT_TRUE(log.Add("late", "m", kChatroomSource));
+  EXPECT_EQ(log.Count(), MessageLog::kCapacity - MessageLog::kDropped + 1);
+  EXPECT_EQ(log.Name(0), "p" + std::to_string(MessageLog::kDropped));
+  EXPECT_EQ(log.FirstPositionOf("p0"), log.Count());
+  EXPECT_EQ(log.FirstPositionOf("p" + std::to_string(MessageLog::kDropped)), 0u);
+  EXPECT_EQ(log.FirstPositionOf("late"), log.Count() - 1);
+  EXPECT_FALSE(Capture::Refused(log, "p0", 1));
+  EXPECT_TRUE(Capture::Refused(log, "p" + std::to_string(MessageLog::kDropped + 5), 1));
+  std::size_t bytes = 0;
+  for (std::size_t i = 0; i < log.Count(); ++i) bytes += MessageLog::EntryBytes(log.Name(i), log.Message(i), log.Source(i));
+  EXPECT_EQ(log.TextBytes(), bytes);
   log.Clear();
   EXPECT_FALSE(Capture::Refused(log, "p0", 1));
 }
@@ -181,10 +195,10 @@ struct DirectWorld : ProgramWorld {
   UnseenLog& unseen = Keep<UnseenLog>(trace);
 };
 
-TEST(CaptureTest, APassingLogRefusesTheMessageAndOnlyLogsNoIm) {
+TEST(CaptureTest, APassingLogLetsItsOldestGoAndTakesEveryMessage) {
   // Sixty-four members leave a message of a megabyte each, and the log's text
-  // would pass its budget with the last one: that one is neither logged nor
-  // acknowledged, and a later IM is answered and closed but not logged.
+  // would pass its budget with the last one: the oldest goes, and that one is
+  // logged and acknowledged; so is a later IM, and a short message after it.
   const std::string megabyte(1 << 20, 'm');
   DirectWorld w;
   w.Do([&] { w.program().TypeText(FormId::Form8, "1"); });
@@ -198,22 +212,25 @@ TEST(CaptureTest, APassingLogRefusesTheMessageAndOnlyLogsNoIm) {
   w.RunFor(2000);
   const MessageLog& log = w.program().Log();
   EXPECT_EQ(log.Count(), kMembers - 1u);
+  EXPECT_EQ(log.Name(0), "p101");
   EXPECT_LE(log.TextBytes(), MessageLog::kTextBudget);
   const auto acks = [&](const std::string& name) {
     return std::count(w.room.chat.begin(), w.room.chat.end(),
                       std::string(kBlackTag) + Capture::Acknowledgement(name));
   };
   EXPECT_EQ(acks("p162"), 1);
-  EXPECT_EQ(acks("p163"), 0);
+  EXPECT_EQ(acks("p163"), 1);
 
   w.Do([&] { w.program().ChooseMenuItem("imansweron"); });
   w.client.Im("Bob", megabyte);
   w.RunFor(4000);
   EXPECT_EQ(log.Count(), kMembers - 1u);
+  EXPECT_EQ(log.Name(0), "p102");
+  EXPECT_EQ(log.Source(log.Count() - 1), kImAnswerSource);
   EXPECT_EQ(w.room.replies, (std::vector<std::string>{"Bob", "Bob"}));
   EXPECT_EQ(w.room.closed, std::vector<std::string>{"Bob"});
 
-  // A short message still fits, and is acknowledged.
+  // A short message fits beside them.
   w.Line("Cy", "trigger here hi");
   w.RunFor(2000);
   ASSERT_EQ(log.Count(), static_cast<std::size_t>(kMembers));

@@ -270,6 +270,51 @@ TEST(TraceStrings, AQuotedStringReadsToItsClosingQuoteOrSaysWhatIsWrong) {
   }
 }
 
+// A member's line and an IM (two strings, most lines of a long script) are
+// read on a shorter path: whatever their blanks, escapes or faults, they read
+// as the words of any other line, and a bad one is told the same.
+TEST(ScriptReader, TwoStringLinesReadAsAnyOther) {
+  struct Case {
+    std::string line;
+    std::string name, text;  // when sound
+    std::string wrong;       // a part of the message, when bad
+  };
+  const Case cases[] = {
+      {"1 say \"Ann\" \"hi there\"", "Ann", "hi there", ""},
+      {"1 im \"Bo\"\t \"\"  ", "Bo", "", ""},
+      {"1   say   \"\" \"x\"", "", "x", ""},
+      {"1 say \"A\\\"nn\" \"tab\\there \\x41\"", "A\"nn", "tab\there A", ""},
+      {"1 say \"Ann\" \"\\q\"", "", "", "unknown escape"},
+      {"1 say \"Ann\" \"not closed", "", "", "not closed"},
+      {"1 say \"Ann\"\"hi\"", "", "", "no blank after a string"},
+      {"1 say \"Ann\"\r\"hi\"", "", "", "no blank after a string"},
+      {"1 say \"Ann\" \"hi\" \"more\"", "", "", "expected: say"},
+      {"1 say \"Ann\" hi", "", "", "expected: say"},
+      {"1 say \"Ann\"", "", "", "expected: say"},
+      {"1 im Ann \"hi\"", "", "", "expected: im"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    ScriptError error;
+    const auto script = Parse(c.line + "\n", error);
+    if (!c.wrong.empty()) {
+      ASSERT_FALSE(script);
+      EXPECT_EQ(error.line, 1u);
+      EXPECT_NE(error.what.find(c.wrong), std::string::npos) << error.what;
+      continue;
+    }
+    ASSERT_TRUE(script) << error.what;
+    ASSERT_EQ(script->actions.size(), 1u);
+    const ScriptAction& a = script->actions[0];
+    EXPECT_EQ(a.verb, Verb::kWorldEvent);
+    EXPECT_EQ(a.time, 1000);
+    EXPECT_EQ(a.event.name, c.name);
+    EXPECT_EQ(a.event.text, c.text);
+    EXPECT_EQ(a.event.duration, 0);
+    EXPECT_TRUE(a.name.empty() && a.text.empty());
+  }
+}
+
 // A bad line's message quotes what it names so that it reads as written on
 // one line: no raw control, C1 control, direction override or stray byte.
 TEST(ScriptErrors, NamesInMessagesAreShownEscaped) {

@@ -99,6 +99,32 @@ cmp -s "$work/out" "$work/big.trace" || fail "a long script piped gives another 
 tail -n 1 "$work/big.trace" | grep -q " end$" || fail "a long script does not reach its end"
 rm -f "$work/big.scn" "$work/big.trace"
 
+# A script written as it runs: each action runs as soon as its line has come,
+# before the next line is written (the trace is waited for, with a bound).
+mkfifo "$work/fifo"
+"$sim" < "$work/fifo" > "$work/slow.out" 2> "$work/err" &
+slow=$!
+exec 3> "$work/fifo"
+shows() {  # TEXT: waits until the trace holds a line with TEXT; false after a minute
+  tries=0
+  until grep -q -- "$1" "$work/slow.out"; do
+    tries=$((tries + 1))
+    [ "$tries" -le 1200 ] || return 1
+    sleep 0.05
+  done
+}
+printf 'screen-name "Ann"\n1 show scanning\n' >&3
+shows "^1.000 scanning no$" || fail "the first action of a slow pipe did not run before the next line"
+printf '2 menu messageidleon\n' >&3
+shows "^2.000 scan start$" || fail "an action of a slow pipe did not run before the next line"
+printf '300 show scanning\n' >&3
+shows "^300.000 scanning yes$" || fail "a late action of a slow pipe did not run before the next line"
+printf '301 end\n' >&3
+exec 3>&-
+wait "$slow" || fail "a slow pipe: exit status $?: $(cat "$work/err")"
+printf 'screen-name "Ann"\n1 show scanning\n2 menu messageidleon\n300 show scanning\n301 end\n' > "$work/slow.scn"
+"$sim" "$work/slow.scn" | cmp -s - "$work/slow.out" || fail "a slow pipe gives another trace than its file"
+
 "$sim" --help | grep -q "standard input" || fail "--help says nothing of standard input"
 "$sim" --help | grep -q "64 MiB" || fail "--help says nothing of the longest line"
 exit $failed

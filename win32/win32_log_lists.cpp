@@ -85,7 +85,10 @@ void Win32Ui::Impl::FillLogLists(View& view) {
   if (!view.lists[0] || !program) return;
   const MessageLog& log = program->Log();
   for (std::size_t i = 0; i < log.Count(); ++i) {
-    AddLogRow(view, log.Source(i), log.Name(i), log.Message(i));
+    // An entry new to the user says so in its first field, for eyes and
+    // screen readers alike.
+    AddLogRow(view, log.Source(i), i >= new_from ? "(new) " + log.Name(i) : log.Name(i),
+              log.Message(i));
   }
 }
 
@@ -126,6 +129,17 @@ void Win32Ui::Impl::KeepOffMainControls(View& view) {
   if (placed.left != place.left || placed.top != place.top) {
     SetWindowPos(view.hwnd, nullptr, placed.left, placed.top, 0, 0,
                  SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+}
+
+void Win32Ui::Impl::DropOldestLogRows(View& view, std::size_t rows) {
+  for (HWND list : view.lists) {
+    if (!list) continue;
+    SendMessageW(list, WM_SETREDRAW, FALSE, 0);
+    for (std::size_t i = 0; i < rows; ++i)
+      if (SendMessageW(list, LB_DELETESTRING, 0, 0) == LB_ERR) break;
+    SendMessageW(list, WM_SETREDRAW, TRUE, 0);
+    InvalidateRect(list, nullptr, TRUE);
   }
 }
 

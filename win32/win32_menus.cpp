@@ -54,6 +54,7 @@ void Win32Ui::Impl::OpenMenu(View& view) {
 }
 
 // The notification-area icon's menu: "Show", then the whole command menu,
+// then the away setting's panel,
 // with the platform's idiom (the menu's owner brought to the foreground before
 // it, a posted WM_NULL after it) and the icon's tooltip off while it is open,
 // so that it covers no row. The owner is a 1x1 uncaptioned tool popup of our
@@ -69,6 +70,8 @@ void Win32Ui::Impl::OpenTrayMenu(View& view) {
     AppendMenuA(root, MF_SEPARATOR, 0, nullptr);
     BuildMenu(program->Menu(), root);
   }
+  AppendMenuA(root, MF_SEPARATOR, 0, nullptr);
+  AppendMenuA(root, MF_STRING, kAwayCommand, "Away by itself...\tCtrl+Shift+A");
   POINT at;
   GetCursorPos(&at);
   Tip(view, false);

@@ -196,11 +196,19 @@ void Win32Ui::LogCleared() {
   }
 }
 
+void Win32Ui::LogTrimmed(std::size_t oldest) {
+  if (View* view = impl_->Live(FormId::Form9)) impl_->DropOldestLogRows(*view, oldest);
+}
+
 void Win32Ui::CloseAll() {
   Impl& ui = *impl_;
   ui.closed = true;
   if (View* main = ui.Live(FormId::Form1); main && ui.tray) ui.Tray(*main, NIM_DELETE);
   ui.CloseNotices();
+  if (ui.away_panel) DestroyWindow(ui.away_panel);
+  ui.away_panel = nullptr;
+  if (ui.away_font) DeleteObject(ui.away_font);
+  ui.away_font = nullptr;
   for (auto& view : ui.views) {
     if (!view || !view->hwnd) continue;
     const HWND window = view->hwnd;

@@ -30,6 +30,8 @@ class Win32Ui : public UserInterface {
   static constexpr int kFirstMenuId = 0x1000;
   // The notification-area icon's menu item that brings the main window back.
   static constexpr int kShowCommand = 0x7F00;
+  // Its item that opens the away setting's panel (so do Ctrl+Shift+A).
+  static constexpr int kAwayCommand = 0x7F01;
   // The message the notification-area icon sends to Form1 (lParam: the mouse message).
   static constexpr unsigned kTrayMessage = 0x8000 + 21;  // WM_APP + 21
 
@@ -55,7 +57,14 @@ class Win32Ui : public UserInterface {
   void LogEntryAdded(const std::string& source, const std::string& name,
                      const std::string& message) override;
   void LogCleared() override;
+  void AwayChanged(bool away) override;
+  void Notify(const std::string& text) override;
+  void LogNewFrom(std::size_t first) override;
+  void LogTrimmed(std::size_t oldest) override;
   void CloseAll() override;
+
+  // The away setting's panel, shown with the setting and the keyboard.
+  void OpenAwayPanel();
 
  private:
   struct Impl;

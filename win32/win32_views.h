@@ -7,6 +7,8 @@
 //   win32_window_proc.cpp the window procedure and the panels' key hook
 //   win32_message_boxes.cpp  message boxes and the notices of problems
 //   win32_log_lists.cpp   the message log's lists and the log window's place
+//   win32_away.cpp        the away setting's panel, the return's balloon and
+//                         the log's new entries
 //   win32_ui.cpp          the user-interface port itself
 // For the Win32 views' .cpp files only.
 #pragma once
@@ -132,6 +134,17 @@ struct Win32Ui::Impl {
   void CloseNotices();
   static INT_PTR CALLBACK NoticeProc(HWND box, UINT msg, WPARAM wparam, LPARAM lparam);
 
+  // win32_away.cpp
+  HWND away_panel = nullptr;  // made at its first opening
+  HFONT away_font = nullptr;  // its controls'; gone with it
+  bool away_filling = false;  // the panel's controls are being set: no change to tell
+  std::size_t new_from = kNoNewEntries;  // the log marks its rows from here
+  static LRESULT CALLBACK AwayProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam);
+  void CreateAwayPanel();
+  void OpenAwayPanel();
+  void ApplyAwayPanel();
+  void Balloon(View& main, const std::string& text);
+
   // win32_log_lists.cpp
   void KeepOffMainControls(View& view);
   void CreateLogLists(View& view, const layout::Control& control);
@@ -140,6 +153,7 @@ struct Win32Ui::Impl {
   void AddLogRow(View& view, const std::string& source, const std::string& name,
                  const std::string& message);
   void ClearLogLists(View& view);
+  void DropOldestLogRows(View& view, std::size_t rows);
 };
 
 }  // namespace rovanta

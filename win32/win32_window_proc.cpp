@@ -19,8 +19,23 @@ LRESULT CALLBACK Win32Ui::Impl::KeyHook(int code, WPARAM wparam, LPARAM lparam) 
   return result;
 }
 
+// Ctrl+Shift+A, in any of Rovanta's windows: the away setting's panel.
+static bool AwayKeys(const MSG& msg) {
+  return msg.message == WM_KEYDOWN && msg.wParam == 'A' && GetKeyState(VK_CONTROL) < 0 &&
+         GetKeyState(VK_SHIFT) < 0;
+}
+
 void Win32Ui::Impl::TakeKey(Impl& ui, MSG& msg) {
   if (msg.message < WM_KEYFIRST || msg.message > WM_KEYLAST) return;
+  if (AwayKeys(msg)) {
+    msg.message = WM_NULL;
+    ui.OpenAwayPanel();
+    return;
+  }
+  if (ui.away_panel && (msg.hwnd == ui.away_panel || IsChild(ui.away_panel, msg.hwnd))) {
+    if (IsDialogMessageA(ui.away_panel, &msg)) msg.message = WM_NULL;
+    return;
+  }
   for (HWND notice : ui.notices) {
     if (msg.hwnd != notice && !IsChild(notice, msg.hwnd)) continue;
     if (IsDialogMessageW(notice, &msg)) msg.message = WM_NULL;
@@ -38,7 +53,7 @@ void Win32Ui::Impl::HookKeys() {
   // With the hook set, every message taken from the queue costs a few round
   // trips to the system (the hook chain is the system's): it stands only while
   // a window it serves is open, a notice or a panel shown.
-  bool wanted = !notices.empty();
+  bool wanted = !notices.empty() || (away_panel && IsWindowVisible(away_panel));
   for (const auto& view : views) wanted = wanted || (view && view->hwnd && view->text && view->open);
   if (wanted && !key_hook) {
     key_hook = SetWindowsHookExA(WH_GETMESSAGE, &KeyHook, nullptr, GetCurrentThreadId());
@@ -94,6 +109,10 @@ LRESULT CALLBACK Win32Ui::Impl::Proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM 
       } else if (form == FormId::Form1 && from == nullptr && HIWORD(wparam) == 0) {
         if (LOWORD(wparam) == kShowCommand) {
           ui->BringBack(*view);
+          return 0;
+        }
+        if (LOWORD(wparam) == kAwayCommand) {
+          ui->OpenAwayPanel();
           return 0;
         }
         const std::span<const MenuItem> rows =
@@ -154,8 +173,18 @@ LRESULT CALLBACK Win32Ui::Impl::Proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM 
     case kOpenMenu:
       ui->OpenMenu(*view);
       return 0;
+    case WM_KEYDOWN:
+      if (wparam == 'A' && GetKeyState(VK_CONTROL) < 0 && GetKeyState(VK_SHIFT) < 0) {
+        ui->OpenAwayPanel();
+        return 0;
+      }
+      return DefWindowProcA(hwnd, msg, wparam, lparam);
     case kTrayMessage:
       switch (LOWORD(lparam)) {
+        case NIN_BALLOONUSERCLICK:
+          // The return's summary: the log, at the first entry since the user left.
+          ui->Run([](Program& p) { p.NotificationChosen(); });
+          break;
         case WM_LBUTTONUP:
           ui->BringBack(*view);
           break;

@@ -136,10 +136,10 @@ ClientModel::Room* ClientModel::TopRoom() const {
 }
 
 ClientModel::ImWindow* ClientModel::ImFrom(const std::string& name) {
-  for (auto& [window, im] : ims_) {
-    if (im->with == name) return im.get();
-  }
-  return nullptr;
+  if (const auto it = im_from_.find(name); it != im_from_.end()) return ims_.at(it->second).get();
+  // One the desktop had no room for, kept under no window.
+  const auto none = ims_.find(0);
+  return none != ims_.end() && none->second->with == name ? none->second.get() : nullptr;
 }
 
 namespace {
@@ -189,10 +189,23 @@ void ClientModel::Say(const std::string& name, const std::string& text) {
   if (room->present.insert(who).second) {
     room->members.push_back(who);
   }
-  std::string ansi = Borrow(text_buffer_);
-  AppendUtf8ToAnsi(ansi, text);
-  AppendRoomLine(*room, who, ansi);
-  GiveBack(text_buffer_, std::move(ansi));
+  // The line is made in one buffer, its text turned into the code page in
+  // place: a long line said costs the pane's copy and this one.
+  std::string line = Borrow(line_buffer_);
+  line.append(who);
+  ShowName(line, 0);
+  line += ":\t";
+  const std::size_t at = line.size();
+  AppendUtf8ToAnsi(line, text);
+  BlankBreaks(line, at);
+  line += "\r\n";
+  if (pane_limit_ == 0) {
+    host_.AppendText(room->pane, line);
+  } else {
+    // One update, as the client makes it: the line comes and old lines go at once.
+    host_.AppendCappedLine(room->pane, line, pane_limit_);
+  }
+  GiveBack(line_buffer_, std::move(line));
   Changed();
 }
 
@@ -214,6 +227,7 @@ void ClientModel::Im(const std::string& from, const std::string& text) {
     im->window = MakeInner(">Instant Message From: " + who);
     const Hwnd window = im->window;
     const std::uint64_t serial = im->serial;
+    if (window != 0) im_from_.emplace(who, window);
     ims_[window] = std::move(im);
     if (im_build_ <= 0) {
       BuildIm(window, serial, 1);
@@ -245,7 +259,10 @@ void ClientModel::BuildIm(Hwnd window, std::uint64_t serial, int step) {
     im.reply = MakeTextBox(im.window);
     for (int i = 1; i <= kIcons; ++i) {
       const Hwnd icon = Make(im.window, cls::Icon);
-      if (i == kIcons) im.send = icon;
+      if (i == kIcons) {
+        im.send = icon;
+        im_send_icons_.emplace(icon, window);
+      }
     }
   } else {
     im.complete = true;
@@ -319,6 +336,8 @@ void ClientModel::Quit() {
   button_pressed_ = false;
   rooms_.clear();
   ims_.clear();
+  im_from_.clear();
+  im_send_icons_.clear();
   send_ims_.clear();
   ims_on_ = true;
   notice_next_send_ = ignore_keywords_ = false;
@@ -439,8 +458,8 @@ void ClientModel::IconClicked(Hwnd icon) {
     Changed();
     return;
   }
-  for (auto& [window, im] : ims_) {
-    if (im->send != icon) continue;
+  if (const auto sent = im_send_icons_.find(icon); sent != im_send_icons_.end()) {
+    ImWindow* const im = ims_.at(sent->second).get();
     const std::string text = host_.Text(im->reply);
     if (observer_) observer_->ImReply(AnsiToUtf8(im->with), AnsiToUtf8(text));
     host_.SetText(im->reply, "");
@@ -477,6 +496,8 @@ void ClientModel::ChildClosed(Hwnd window) {
     host_.Destroy(window);
   } else if (auto im = ims_.find(window); im != ims_.end()) {
     const std::string with = im->second->with;
+    im_from_.erase(with);
+    im_send_icons_.erase(im->second->send);
     ims_.erase(im);
     host_.Destroy(window);
     if (observer_) observer_->ImClosed(AnsiToUtf8(with));

@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "world/client_host.h"
@@ -153,7 +154,6 @@ class ClientModel {
   ClientObserver* observer_;
   // Room kept from line to line, so that a line said costs no allocation.
   std::string line_buffer_;  // a pane line being made
-  std::string text_buffer_;  // a line's text in the code page
   mutable std::vector<Hwnd> children_;  // the MDI area's, for TopRoom
   Hwnd frame_ = 0;
   Hwnd mdi_ = 0;
@@ -176,6 +176,10 @@ class ClientModel {
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
   std::map<Hwnd, std::unique_ptr<Room>> rooms_;
   std::map<Hwnd, std::unique_ptr<ImWindow>> ims_;
+  // The open IM windows by sender (one each) and by Send icon, so that an IM
+  // or a reply costs the same however many wait.
+  std::unordered_map<std::string, Hwnd> im_from_;
+  std::unordered_map<Hwnd, Hwnd> im_send_icons_;
   std::map<Hwnd, std::unique_ptr<SendIm>> send_ims_;
 };
 

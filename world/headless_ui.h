@@ -26,6 +26,10 @@ class HeadlessUi : public UserInterface {
   void LogEntryAdded(const std::string& source, const std::string& name,
                      const std::string& message) override;
   void LogCleared() override { trace_.Write("log-cleared"); }
+  void AwayChanged(bool away) override { trace_.Write("away", away ? "start" : "back"); }
+  void Notify(const std::string& text) override { trace_.WriteQuoted("notify", text); }
+  // Not a line of the trace: "show log" tells what the log holds.
+  void LogTrimmed(std::size_t) override {}
   void CloseAll() override { trace_.Write("exit"); }
 
  private:

@@ -173,7 +173,9 @@ class SimDesktop : public WindowSystem {
 
   EventLoop& loop_;
   std::function<void(Millis)> block_until_;
-  std::vector<Window> slots_;  // handle h is in slots_[(h & 0xFFFF) - 1]
+  // Handle h is in slots_[(h & 0xFFFF) - 1]; a deque, so that a window
+  // made moves none of the others (thousands of IM windows open at once).
+  std::deque<Window> slots_;
   std::vector<std::size_t> free_;  // freed slots, the newest freed last
   std::vector<Hwnd> top_level_;
   std::size_t top_hint_ = 0;  // find_hint for the top-level windows

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdint>
 
 #include "core/event_loop.h"
 
@@ -13,10 +14,16 @@ class VirtualClock : public LoopBackend {
  public:
   explicit VirtualClock(Millis start) : now_(start) {}
   Millis Now() override { return now_; }
-  void Sleep(Millis until) override { now_ = std::max(now_, until); }
+  void Sleep(Millis until) override {
+    // A sleep that moves the clock is a wake-up a real loop would take.
+    if (until > now_) ++wakes_;
+    now_ = std::max(now_, until);
+  }
+  std::uint64_t Wakes() const { return wakes_; }
 
  private:
   Millis now_;
+  std::uint64_t wakes_ = 0;
 };
 
 // The clock comes first, so that it is there for the loop built on it.
@@ -30,6 +37,7 @@ class VirtualLoop : private VirtualClock, public EventLoop {
         start_(start_time_of_day) {}
 
   using EventLoop::Now;
+  using VirtualClock::Wakes;
   Millis Elapsed() { return Now() - start_; }
 
   // The program is blocked until `when`: the clock moves and nothing runs.

@@ -138,6 +138,7 @@ class NoWindows : public UserInterface {
   void MessageBox(const std::string&, const std::string&) override {}
   void LogEntryAdded(const std::string&, const std::string&, const std::string&) override {}
   void LogCleared() override {}
+  void LogTrimmed(std::size_t) override {}
   void CloseAll() override {}
 };
 

@@ -1,6 +1,11 @@
 #include "program/client/pane_chat_scan.h"
 
 #include <algorithm>
+#include <cstring>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "core/text.h"
 
@@ -12,6 +17,55 @@ constexpr std::string_view kLineEnd = "\r\n";
 // One line and its line end, and nothing else.
 bool IsOneLine(std::string_view text) {
   return text.size() >= kLineEnd.size() && text.find(kLineEnd) == text.size() - kLineEnd.size();
+}
+
+// Where the first line end at or after `from` begins, as find(kLineEnd)
+// gives it, found by its line feed.
+std::size_t LineEndIn(std::string_view text, std::size_t from) {
+  for (std::size_t feed = from + 1; feed < text.size(); ++feed) {
+    const void* found = std::memchr(text.data() + feed, '\n', text.size() - feed);
+    if (found == nullptr) return std::string_view::npos;
+    feed = static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
+    if (text[feed - 1] == '\r') return feed - 1;
+  }
+  return std::string_view::npos;
+}
+
+// The last place at or before `upto` where `needle` stands in `text`, as
+// rfind gives it; each place is told apart by its first eight bytes, and the
+// whole needle compared only where they match (a tail of some kilobytes,
+// looked for a line or two before where it stood).
+std::size_t LastAt(std::string_view text, std::string_view needle, std::size_t upto) {
+  if (needle.size() < 8 || needle.size() > text.size()) return text.rfind(needle, upto);
+  std::uint64_t head;
+  std::memcpy(&head, needle.data(), sizeof head);
+  const auto here = [&](std::size_t at) {
+    std::uint64_t bytes;
+    std::memcpy(&bytes, text.data() + at, sizeof bytes);
+    return bytes == head && std::memcmp(text.data() + at, needle.data(), needle.size()) == 0;
+  };
+  std::size_t end = std::min(upto, text.size() - needle.size()) + 1;  // places before it
+#ifdef __SSE2__
+  // Sixteen places at a time where the needle's first two bytes stand.
+  const __m128i first = _mm_set1_epi8(needle[0]), second = _mm_set1_epi8(needle[1]);
+  while (end >= 16) {
+    const char* block = text.data() + end - 16;
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 1));
+    unsigned found = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, second))));
+    while (found != 0) {
+      const int last = 31 - __builtin_clz(found);
+      if (here(end - 16 + static_cast<std::size_t>(last))) return end - 16 + static_cast<std::size_t>(last);
+      found &= ~(1u << last);
+    }
+    end -= 16;
+  }
+#endif
+  while (end-- > 0) {
+    if (here(end)) return end;
+  }
+  return std::string_view::npos;
 }
 }  // namespace
 
@@ -190,6 +244,7 @@ void PaneChatScan::Follow() {
   if (pane == pane_) return;
   pane_ = pane;
   taken_up_ = false;
+  drops_ = false;
   consumed_ = 0;
   kept_.clear();
   kept_at_ = 0;
@@ -210,32 +265,46 @@ bool PaneChatScan::ReadNew() {
     return true;
   }
   const std::string_view tail = Tail();
-  const std::size_t from = consumed_ - tail.size();
-  const std::optional<std::string_view> text = ReadFrom(from);
-  if (!text) return false;
-  if (text->starts_with(tail)) {
-    // Only added to, the common case.
-    const std::string_view added = text->substr(tail.size());
-    Take(added);
-    KeepAdded(added);
-    return true;
+  {
+    // Only added to, the common case: the pane's last bytes as they were
+    // still stand where they stood, and what follows them is new. Where the
+    // pane has never dropped lines from its top, a short stretch of them
+    // tells; a pane that drops them can bring a stretch of a flood of one
+    // line back to the same place, and there the whole tail is compared, so
+    // that floods are read as they always were.
+    const std::size_t check = drops_ ? tail.size() : std::min(tail.size(), kCheckedEnd);
+    const std::optional<std::string_view> text = ReadFrom(consumed_ - check);
+    if (!text) return false;
+    if (text->size() >= check &&
+        std::memcmp(text->data(), tail.data() + tail.size() - check, check) == 0) {
+      const std::string_view added = text->substr(check);
+      Take(added);
+      KeepAdded(added);
+      return true;
+    }
   }
   // Lines went from the top: the tail stands a little before where it stood,
   // as far back as what went. Look there first, further back each time, and
   // read the whole pane only where it is not found near.
+  drops_ = true;
+  const std::size_t from = consumed_ - tail.size();
   for (std::size_t back = kKeptTail / 4; back < from; back *= 4) {
     const std::size_t base = from - back;
     const std::optional<std::string_view> near = ReadFrom(base);
     if (!near) return false;
     if (near->size() < tail.size()) continue;
     // The last place up to where it stood, as in the whole pane.
-    const std::size_t at = near->rfind(tail, std::min(back, near->size() - tail.size()));
+    const std::size_t at = LastAt(*near, tail, std::min(back, near->size() - tail.size()));
     if (at == std::string::npos) continue;
-    Take(near->substr(at + tail.size()));
-    Keep(*near, base);
+    // What stands before the new text there is the tail kept: only what
+    // follows it is added to what is kept.
+    const std::string_view added = near->substr(at + tail.size());
+    Take(added);
+    consumed_ = base + at + tail.size();
+    KeepAdded(added);
     return true;
   }
-  const std::optional<std::string_view> whole = from == 0 ? text : ReadFrom(0);
+  const std::optional<std::string_view> whole = ReadFrom(0);
   if (!whole) return false;
   if (const std::optional<std::size_t> end = FindTail(*whole)) {
     Take(whole->substr(*end));
@@ -320,55 +389,83 @@ void PaneChatScan::KeepAdded(std::string_view added) {
 
 void PaneChatScan::Take(std::string_view added) {
   if (added.empty()) return;
-  partial_ += added;
-  std::size_t start = 0;
-  for (std::size_t end; (end = partial_.find(kLineEnd, start)) != std::string::npos;
-       start = end + kLineEnd.size()) {
-    if (mid_line_) {
-      mid_line_ = false;
-      continue;
+  const std::size_t heard = heard_.size();
+  // Reports the whole lines of `text`; gives where the rest begins.
+  const auto report = [this](std::string_view text) {
+    std::size_t start = 0;
+    for (std::size_t end; (end = LineEndIn(text, start)) != std::string_view::npos;
+         start = end + kLineEnd.size()) {
+      if (mid_line_) {
+        mid_line_ = false;
+        continue;
+      }
+      Report(text.substr(start, end - start));
     }
-    Report(std::string_view(partial_).substr(start, end - start));
+    return start;
+  };
+  if (partial_.empty()) {
+    // Whole lines, the common case: read where they stand, and only the rest
+    // of a line under way kept.
+    const std::size_t rest = report(added);
+    if (rest < added.size()) partial_.assign(added.substr(rest));
+  } else {
+    partial_ += added;
+    partial_.erase(0, report(partial_));
   }
-  partial_.erase(0, start);
+  // The lines of one read are handed over by one event, in their order: no
+  // other event comes between them, as none is posted while they are read.
+  if (const std::size_t count = heard_.size() - heard; count > 0) {
+    loop_.Post([this, count] { Hear(count); });
+  }
 }
 
 void PaneChatScan::Report(std::string_view line) {
   const std::size_t separator = line.find(":\t");
   if (separator == std::string_view::npos) return;  // not a member's line
-  // A line handed over leaves its strings behind for the next: a stream of
-  // lines costs no allocation each.
-  Heard heard;
-  if (!spare_.empty()) {
-    heard = std::move(spare_.back());
-    spare_.pop_back();
-    heard.name.clear();
-    heard.text.clear();
-  }
-  heard.generation = generation_;
-  AppendAnsiToUtf8(heard.name, line.substr(0, separator));
-  AppendAnsiToUtf8(heard.text, line.substr(separator + 2));
-  heard_.push_back(std::move(heard));
-  loop_.Post([this] { Hear(); });
+  // Into the one buffer of lines to hand over, as the client wrote them (a
+  // stream of lines costs no allocation each): each is made UTF-8 once, as
+  // it is handed over.
+  heard_bytes_.append(line.data(), separator);
+  heard_bytes_.append(line.data() + separator + 2, line.size() - separator - 2);
+  heard_.push_back({generation_, static_cast<std::uint32_t>(separator), line.size() - separator - 2});
 }
 
-void PaneChatScan::Hear() {
-  // Posted events run in the order they came, so this event's line is first.
-  // Moved out, since the handler may report more lines.
-  Heard line = std::move(heard_[heard_at_]);
-  if (++heard_at_ == heard_.size()) {
-    heard_.clear();
-    heard_at_ = 0;
-  } else if (heard_at_ >= 64 && 2 * heard_at_ >= heard_.size()) {
-    // Lines that bring lines may keep it from emptying: what was heard goes.
-    heard_.erase(heard_.begin(), heard_.begin() + static_cast<std::ptrdiff_t>(heard_at_));
-    heard_at_ = 0;
+void PaneChatScan::Hear(std::size_t count) {
+  // Posted events run in the order they came, so this event's lines are
+  // first. Each is taken out before its handler runs, since the handler may
+  // report more lines.
+  if (handing_ == handed_.size()) handed_.emplace_back();
+  auto& [name, text] = handed_[handing_];
+  ++handing_;
+  struct Done {
+    std::size_t& depth;
+    ~Done() { --depth; }
+  } done{handing_};
+  for (; count > 0; --count) {
+    const Heard line = heard_[heard_at_];
+    const char* bytes = heard_bytes_.data() + heard_bytes_at_;
+    name.clear();
+    AppendAnsiToUtf8(name, std::string_view(bytes, line.name_size));
+    text.clear();
+    AppendAnsiToUtf8(text, std::string_view(bytes + line.name_size, line.text_size));
+    heard_bytes_at_ += line.name_size + line.text_size;
+    if (++heard_at_ == heard_.size()) {
+      heard_.clear();
+      heard_at_ = 0;
+      heard_bytes_.clear();
+      heard_bytes_at_ = 0;
+    } else if (heard_at_ >= 64 && 2 * heard_at_ >= heard_.size()) {
+      // Lines that bring lines may keep it from emptying: what was heard goes.
+      heard_.erase(heard_.begin(), heard_.begin() + static_cast<std::ptrdiff_t>(heard_at_));
+      heard_at_ = 0;
+      heard_bytes_.erase(0, heard_bytes_at_);
+      heard_bytes_at_ = 0;
+    }
+    if (scanning_ && line.generation == generation_ && handler_) handler_(name, text);
   }
-  if (scanning_ && line.generation == generation_ && handler_) handler_(line.name, line.text);
   // (Not the room of a rare long line, though.)
-  if (spare_.size() < kSpareLines && line.text.capacity() <= kKeptTail) {
-    spare_.push_back(std::move(line));
-  }
+  if (text.capacity() > kKeptTail) std::string().swap(text);
+  if (heard_bytes_.empty() && heard_bytes_.capacity() > 4 * kKeptTail) std::string().swap(heard_bytes_);
 }
 
 std::optional<std::size_t> PaneChatScan::ReadLength() {

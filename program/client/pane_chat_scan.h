@@ -18,10 +18,12 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "program/client/client_ops.h"
@@ -47,8 +49,10 @@ class PaneChatScan : public ChatScan {
   // does not hold the program up for a client that is slow or hangs: it
   // reads again at the next change or poll.
   static constexpr Millis kReadBound = 100;
-  // How much of the pane's end the reader keeps to find its place again.
+  // How much of the pane's end the reader keeps to find its place again, and
+  // how much of it tells, line after line, that the pane was only added to.
   static constexpr std::size_t kKeptTail = 4096;
+  static constexpr std::size_t kCheckedEnd = 64;
 
   PaneChatScan(WindowSystem& windows, EventLoop& loop);
   ~PaneChatScan() override;  // the window system outlives the scan
@@ -93,7 +97,7 @@ class PaneChatScan : public ChatScan {
   void Restart(std::string_view line);     // the pane is this new line alone
   std::string_view Tail() const { return std::string_view(kept_).substr(kept_at_); }
   void Report(std::string_view line);
-  void Hear();  // hands the first line reported to the handler
+  void Hear(std::size_t count);  // hands the first `count` lines reported to the handler
 
   std::optional<std::size_t> ReadLength();
   // Lent until the next read (WindowSystem::ReadControlTextFrom).
@@ -111,6 +115,7 @@ class PaneChatScan : public ChatScan {
   Hwnd room_ = 0;  // the room followed, whose first pane is pane_
   Hwnd pane_ = 0;
   bool taken_up_ = false;    // the pane's end is known
+  bool drops_ = false;       // the pane was seen to drop lines from its top (or be replaced)
   std::size_t consumed_ = 0;  // the pane's length at the last read
   // The pane's last bytes at the last read, up to kKeptTail: kept_ from
   // kept_at_. What comes is added at the end and what goes before kept_at_
@@ -124,17 +129,24 @@ class PaneChatScan : public ChatScan {
   bool follow_ = false;       // with the top room looked up again
   bool full_ = false;         // with the pane read, however cheap the poll
   int polls_unread_ = 0;      // back-up polls in a row that did not read the text
-  // The lines reported, each handed over by an event of its own posted with
-  // it, so that the event holds nothing but the scan.
+  // The lines reported, those of each read handed over by an event posted
+  // with them, so that the event holds nothing but the scan and a count:
+  // each line's name and text (as the client wrote them) one after another
+  // in heard_bytes_.
   struct Heard {
     std::uint64_t generation;
-    std::string name;
-    std::string text;
+    std::uint32_t name_size;
+    std::size_t text_size;
   };
   std::vector<Heard> heard_;  // from heard_at_ on; emptied when all are heard
   std::size_t heard_at_ = 0;
-  static constexpr std::size_t kSpareLines = 8;
-  std::vector<Heard> spare_;  // lines handed over, kept for their room
+  std::string heard_bytes_;   // from heard_bytes_at_ on
+  std::size_t heard_bytes_at_ = 0;
+  // The strings a line is handed over in, one pair for each depth of
+  // handlers (a handler that waits may hear the next lines inside it), kept
+  // for their room.
+  std::deque<std::pair<std::string, std::string>> handed_;  // stays put as it grows
+  std::size_t handing_ = 0;  // the pairs in use
 };
 
 }  // namespace rovanta

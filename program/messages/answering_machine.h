@@ -32,6 +32,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ports/storage.h"
@@ -56,8 +57,9 @@ class AnsweringMachine {
   // What an earlier run answered last (from the journal), before Load.
   void RememberAnswered(const std::vector<StoredEntry>& entries);
   // At start: keeps in mind only those answered windows that are still open
-  // with the conversation that was answered (a crash came between the answer
-  // and the close), so that they are closed, not answered a second time.
+  // with the conversation that was answered (a crash came between the entry
+  // and the close), so that they are given only the replies their pane does
+  // not show yet and closed, never answered a second time.
   void CheckAnswered();
   void On();
   void Off();
@@ -70,8 +72,9 @@ class AnsweringMachine {
   // How long a read of an IM window waits for the client: the poll runs on
   // the program's thread, and a window not read is read at a later poll.
   static constexpr Millis kReadBound = 100;
-  // How many of the last answers a start looks for.
-  static constexpr std::size_t kRemembered = 8;
+  // How many of the last answers a start looks for: windows a run killed
+  // again and again leaves open pile up, each answered in its turn.
+  static constexpr std::size_t kRemembered = 64;
 
  private:
   ClientOps& client_;
@@ -83,6 +86,8 @@ class AnsweringMachine {
   // may come late) until the next back-up time. `frame`: the client's, as
   // this poll found it.
   void Quiet(Hwnd frame);
+  // How many replies a conversation logged as `logged` shows now.
+  static int RepliesShown(std::string_view now, std::string_view logged);
   // The conversation pane's text; nothing where the client did not answer.
   std::optional<std::string> ReadConversation(Hwnd im, Hwnd pane);
 

@@ -57,7 +57,6 @@ std::string Capture::Acknowledgement(const std::string& name) {
 }
 
 bool Capture::Refused(const MessageLog& log, const std::string& name, double limit) {
-  if (log.Full()) return true;
   // Positions 0 to n - L are searched; a position past the last entry reads as
   // the empty text.
   const double n = static_cast<double>(log.Count());
@@ -69,7 +68,14 @@ bool Capture::Refused(const MessageLog& log, const std::string& name, double lim
 }
 
 void Capture::OnChatLine(const std::string& name, const std::string& text) {
-  if (Refused(log_.log(), name, ReadMessageLimit(settings_.Read(Setting::MessageLimit)))) return;
+  // The limit as last read, read again only when its text changes.
+  const std::string& limit = settings_.Read(Setting::MessageLimit);
+  if (!limit_read_ || limit != limit_text_) {
+    limit_text_ = limit;
+    limit_ = ReadMessageLimit(limit);
+    limit_read_ = true;
+  }
+  if (Refused(log_.log(), name, limit_)) return;
   const std::string& trigger = settings_.Read(Setting::MessageTrigger);
   if (!pattern_made_ || trigger != trigger_) {
     trigger_ = trigger;

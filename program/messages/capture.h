@@ -44,6 +44,9 @@ class Capture {
   std::string pattern_;
   std::string head_;  // the pattern's plain opening (LiteralHead)
   bool pattern_made_ = false;
+  std::string limit_text_;  // the message limit as last read, and its value
+  double limit_ = 0;
+  bool limit_read_ = false;
   bool silent_ = false;
 };
 

@@ -19,15 +19,58 @@ void LogWindow::Restore(std::vector<StoredEntry> entries) {
 bool LogWindow::Add(const std::string& name, const std::string& message,
                     const std::string& source, std::uint64_t window) {
   forms_.Load(FormId::Form9);
+  if (!log_.Takes(name, message, source)) {
+    // A full log keeps the newest: the oldest leave the window (not the
+    // journal), and the user is told so once.
+    if (const std::size_t dropped = log_.DropOldestFor(name, message, source); dropped > 0) {
+      gone_ += dropped;
+      ui_.LogTrimmed(dropped);
+      if (!told_full_) told_full_ = full_untold_ = true;
+    }
+  }
   if (!log_.Add(name, message, source)) return false;
-  storage_.Append({source, name, message, window});
-  Stored();
+  storage_.Keep({source, name, message, window});
+  if (!storage_.Waiting()) {
+    Stored();
+  } else if (!write_posted_) {
+    write_posted_ = true;
+    loop_.Post([this, alive = std::weak_ptr<const int>(alive_)] {
+      if (alive.expired()) return;
+      write_posted_ = false;
+      storage_.Flush();
+      Stored();
+    });
+  }
   ui_.LogEntryAdded(source, name, message);
   return true;
 }
 
+void LogWindow::Hide() {
+  const bool was_shown = forms_.State(FormId::Form9) == FormState::Shown;
+  forms_.Hide(FormId::Form9);
+  if (marked_ && was_shown) {
+    marked_ = false;
+    ui_.LogNewFrom(UserInterface::kNoNewEntries);
+  }
+}
+
+void LogWindow::MarkNewFrom(std::size_t first) {
+  // Entries came only by Add, which loaded the window.
+  if (first >= log_.Count()) return;
+  marked_ = true;
+  ui_.LogNewFrom(first);
+}
+
+void LogWindow::ViewFrom(std::size_t first) {
+  View();
+  // Told again once shown, so that the view brings the entry into sight.
+  if (marked_) ui_.LogNewFrom(first);
+}
+
 void LogWindow::Clear() {
   forms_.Load(FormId::Form9);
+  marked_ = false;
+  gone_ += log_.Count();
   log_.Clear();
   storage_.ClearJournal();
   Stored();

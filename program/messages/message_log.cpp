@@ -53,8 +53,8 @@ std::size_t MessageLog::FirstPositionOf(const std::string& name) const {
   return Count();
 }
 
-void MessageLog::IndexPending() {
-  const std::size_t n = Count() - indexed_;
+void MessageLog::IndexPending(std::size_t end) {
+  const std::size_t n = end - indexed_;
   if (first_.empty() || 2 * (distinct_ + n) > first_.size()) Rehash(distinct_ + n);
   const std::size_t mask = first_.size() - 1;
   std::uint32_t hashes[kBatch];
@@ -70,7 +70,7 @@ void MessageLog::IndexPending() {
       ++distinct_;
     }
   }
-  indexed_ = Count();
+  indexed_ = end;
 }
 
 bool MessageLog::Add(std::string name, std::string message, std::string source) {
@@ -79,7 +79,7 @@ bool MessageLog::Add(std::string name, std::string message, std::string source) 
   names_.push_back(std::move(name));
   messages_.push_back(std::move(message));
   sources_.push_back(std::move(source));
-  if (Count() - indexed_ >= kBatch) IndexPending();
+  if (Count() - indexed_ >= kBatch) IndexPending(Count());
   return true;
 }
 
@@ -89,6 +89,29 @@ void MessageLog::Reserve(std::size_t more) {
   messages_.reserve(n);
   sources_.reserve(n);
   Rehash(std::min(distinct_ + more, kCapacity));
+}
+
+std::size_t MessageLog::DropOldestFor(std::string_view name, std::string_view message,
+                                      std::string_view source) {
+  const std::size_t bytes = EntryBytes(name, message, source);
+  if (bytes > kTextBudget) return 0;
+  // A few at a time: the index is made again each time.
+  std::size_t n = 0, freed = 0;
+  const std::size_t least = std::min(kDropped, Count() / 100 + 1);
+  while (n < Count() && (n < least || Count() - n >= kCapacity ||
+                         bytes > kTextBudget - (text_bytes_ - freed))) {
+    freed += EntryBytes(names_[n], messages_[n], sources_[n]);
+    ++n;
+  }
+  names_.erase(names_.begin(), names_.begin() + static_cast<std::ptrdiff_t>(n));
+  messages_.erase(messages_.begin(), messages_.begin() + static_cast<std::ptrdiff_t>(n));
+  sources_.erase(sources_.begin(), sources_.begin() + static_cast<std::ptrdiff_t>(n));
+  text_bytes_ -= freed;
+  std::fill(first_.begin(), first_.end(), 0);
+  indexed_ = 0;
+  distinct_ = 0;
+  while (Count() - indexed_ >= kBatch) IndexPending(indexed_ + kBatch);
+  return n;
 }
 
 void MessageLog::Clear() {

@@ -1,7 +1,8 @@
 // The message log: entries of source, screen name and message, kept as three
-// parallel lists (List3, List1 and List2 of Form9), oldest first. Only clearing
-// removes entries, so where each screen name first stands can be kept at hand
-// for the sender test.
+// parallel lists (List3, List1 and List2 of Form9), oldest first. Clearing
+// removes entries, and a full log lets its oldest go a few at a time to take
+// a new one; where each screen name first stands is kept at hand for the
+// sender test, and made again when the oldest go.
 #pragma once
 
 #include <cstddef>
@@ -43,6 +44,11 @@ class MessageLog {
   // adds nothing, when the log does not take the entry (see Takes).
   bool Add(std::string name, std::string message, std::string source);
   void Clear();
+  // Lets the oldest entries go, so that the log takes an entry of these
+  // texts, and a hundredth of them more (kDropped at most); gives how many
+  // went. None go for an entry larger than the whole budget.
+  std::size_t DropOldestFor(std::string_view name, std::string_view message, std::string_view source);
+  static constexpr std::size_t kDropped = kCapacity / 100;
   // Room for `more` entries at once, as when a kept log is restored (never
   // past the capacity).
   void Reserve(std::size_t more);
@@ -65,7 +71,8 @@ class MessageLog {
   std::size_t text_bytes_ = 0;
   std::size_t SlotOf(std::string_view name, std::uint32_t hash) const;
   void Rehash(std::size_t slots);
-  void IndexPending();
+  // Indexes the names up to `end`, at most kBatch past indexed_.
+  void IndexPending(std::size_t end);
 };
 
 }  // namespace rovanta

@@ -6,6 +6,7 @@
 
 #include "program/client/announcements.h"
 #include "program/client/client_ops.h"
+#include "program/idle/away.h"
 #include "program/idle/blocks.h"
 #include "program/idle/idle_clock.h"
 #include "program/idle/idle_modes.h"
@@ -157,6 +158,9 @@ struct Program::Impl {
   void Stored();
   void ChooseColour(const ColourCommand& colour);
   void ShowPanel(Setting setting) { forms.Show(SettingPanels::PanelOf(setting)); }
+  void RunCommand(std::string_view item);
+  // Whether the mode of an away mode's on item is on.
+  bool IsOn(std::string_view on_item) const;
 
   ProgramPorts ports;
   NoStorage own_storage;
@@ -176,6 +180,7 @@ struct Program::Impl {
   AnsweringMachine machine;
   SettingsKeeper keeper;
   EventLoop::TimerId retry;
+  Away away;
   std::string title{kTitleCaption};
   std::string status;  // what the main window says besides its labels
 };
@@ -233,7 +238,7 @@ Program::Impl::Impl(ProgramPorts p, Storage* s)
       announce(outbox),
       clock([this] { ShowClock(); }),
       blocks(client, announce, settings, clock),
-      log(forms, p.ui, announce, storage, [this] { Stored(); }),
+      log(forms, p.ui, announce, storage, p.loop, [this] { Stored(); }),
       capture(log, settings, announce, p.loop),
       timers(MakeTimers(p.loop, *this)),
       modes(p.loop, blocks, clock, p.scan, {timers[0], timers[1], timers[2], timers[3]}),
@@ -242,7 +247,10 @@ Program::Impl::Impl(ProgramPorts p, Storage* s)
       retry(p.loop.AddTimer(kRetryInterval, [this] {
         storage.Flush();
         Stored();
-      })) {
+      })),
+      away(p.loop, p.presence, p.ui, log,
+           {[this](std::string_view item) { RunCommand(item); },
+            [this](std::string_view item) { return IsOn(item); }}) {
   for (const ColourCommand& colour : kColours) {
     if (colour.tag == kBlackTag) keeper.SetDefaultColour(std::string(colour.item));
   }
@@ -272,6 +280,7 @@ void Program::Impl::TellStorageProblems() {
 
 void Program::Impl::Stored() {
   TellStorageProblems();
+  if (log.TakeFull()) ports.loop.Post([this] { ports.ui.Notice(kAppTitle, kLogFullNotice); });
   ports.loop.EnableTimer(retry, storage.Waiting());
 }
 
@@ -303,6 +312,10 @@ void Program::Impl::Load() {
   const ColourCommand* kept = FindColour(keeper.Colour());
   announce.SetColourPrefix(kept ? kept->tag : kBlackTag);
   ports.ui.CaptionChanged(FormId::Form1, main_window::kColour, announce.ColourPrefix());
+  // Going away by itself as set in an earlier run; a text that is not a
+  // setting (a file edited by hand) leaves it off.
+  std::string error;
+  if (auto kept_away = ParseAwaySetting(keeper.AwayAfter(), error)) away.Set(std::move(*kept_away));
   blocks.PostBlock(kGreeting);
 }
 
@@ -323,6 +336,21 @@ void Program::Impl::End() {
   ports.loop.EndProgram();
   ports.ui.CloseAll();
   throw ProgramEnded{};
+}
+
+void Program::Impl::RunCommand(std::string_view item) {
+  // An item with a submenu has no handler: choosing it only opens the submenu.
+  for (const Command& command : Commands()) {
+    if (command.item == item) return command.run(*this);
+  }
+}
+
+bool Program::Impl::IsOn(std::string_view on_item) const {
+  // The modes' timers, in the order of the away modes' table.
+  for (std::size_t i = 0; i < std::size(kAwayModes); ++i) {
+    if (kAwayModes[i].on == on_item) return ports.loop.TimerEnabled(timers[i]);
+  }
+  return false;
 }
 
 void Program::Impl::ChooseColour(const ColourCommand& colour) {
@@ -372,12 +400,7 @@ void Program::MouseDown(FormId form, std::string_view control) {
   }
 }
 
-void Program::ChooseMenuItem(std::string_view name) {
-  // An item with a submenu has no handler: choosing it only opens the submenu.
-  for (const Impl::Command& command : Impl::Commands()) {
-    if (command.item == name) return command.run(*impl_);
-  }
-}
+void Program::ChooseMenuItem(std::string_view name) { impl_->RunCommand(name); }
 
 void Program::TypeText(FormId panel, std::string text) { impl_->panels.Type(panel, std::move(text)); }
 
@@ -388,6 +411,21 @@ void Program::Dismiss(FormId form) {
 void Program::SystemClose() { impl_->Farewell(false); }
 
 void Program::WriteWhatWaits() { impl_->WriteWhatWaits(); }
+
+void Program::SetAwayAfter(AwaySetting setting) {
+  impl_->keeper.SetAwayAfter(AwaySettingText(setting));
+  impl_->away.Set(std::move(setting));
+}
+
+void Program::NotificationChosen() { impl_->log.ViewFrom(impl_->away.FirstNewEntry()); }
+
+const AwaySetting& Program::AwayAfter() const { return impl_->away.Setting(); }
+
+std::string Program::AwayUnavailable() const { return impl_->away.Unavailable(); }
+
+bool Program::AwaySeesLocks() const { return impl_->away.SeesLocks(); }
+
+bool Program::IsAway() const { return impl_->away.IsAway(); }
 
 bool Program::EndsProgram(FormId form, std::string_view control) {
   return form == FormId::Form1 && control == main_window::kExit;

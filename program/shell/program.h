@@ -20,9 +20,11 @@
 
 #include "ports/chat_scan.h"
 #include "core/event_loop.h"
+#include "ports/presence.h"
 #include "ports/storage.h"
 #include "ports/user_interface.h"
 #include "ports/window_system.h"
+#include "program/state/away_setting.h"
 #include "program/state/settings.h"
 
 namespace rovanta {
@@ -34,6 +36,8 @@ struct ProgramPorts {
   EventLoop& loop;
   UserInterface& ui;
   ChatScan& scan;
+  // What tells of the user's presence; none: going away by itself cannot work.
+  Presence* presence = nullptr;
 };
 
 class Program {
@@ -67,6 +71,12 @@ class Program {
   void WriteWhatWaits();
   // The window manager restored the minimised main window.
   void Restored(FormId form);
+  // The user set Rovanta to go away by itself (program/idle/away.h); kept
+  // like the other settings.
+  void SetAwayAfter(AwaySetting setting);
+  // The user chose the notification of their return: the log opens at the
+  // first entry taken since they left.
+  void NotificationChosen();
 
   // State for views and queries. Reading loads nothing and changes nothing.
   FormState State(FormId form) const;
@@ -85,6 +95,14 @@ class Program {
   // hears of every change.
   SettingsStore& Settings();
   std::span<const MenuItem> Menu() const;
+  const AwaySetting& AwayAfter() const;
+  // Empty where going away by itself can work; otherwise why it cannot here
+  // (for the setting's panel to say so).
+  std::string AwayUnavailable() const;
+  // Whether a lock of the session is seen here; otherwise only the idle
+  // time counts.
+  bool AwaySeesLocks() const;
+  bool IsAway() const;
   const MessageLog& Log() const;
   const std::string& ColourPrefix() const;
   bool TimerEnabled(int timer) const;  // 1 to 5

@@ -9,6 +9,8 @@ SettingsKeeper::SettingsKeeper(SettingsStore& store, Storage& storage, EventLoop
   for (const StoredSetting& s : kept_) {
     if (s.name == kColour) {
       colour_ = s.text;
+    } else if (s.name == kAwayAfter) {
+      away_after_ = s.text;
     } else if (auto setting = SettingFromName(s.name)) {
       store_.Set(*setting, s.text);
     }
@@ -26,6 +28,11 @@ void SettingsKeeper::SetColour(std::string name) {
   Changed();
 }
 
+void SettingsKeeper::SetAwayAfter(std::string text) {
+  away_after_ = std::move(text);
+  Changed();
+}
+
 std::vector<StoredSetting> SettingsKeeper::Current() const {
   std::vector<StoredSetting> now;
   for (Setting setting : kAllSettings) {
@@ -33,6 +40,7 @@ std::vector<StoredSetting> SettingsKeeper::Current() const {
     if (text != InitialText(setting)) now.push_back({std::string(SettingName(setting)), text});
   }
   if (!colour_.empty() && colour_ != default_colour_) now.push_back({kColour, colour_});
+  if (away_after_ != kAwayOff) now.push_back({kAwayAfter, away_after_});
   return now;
 }
 

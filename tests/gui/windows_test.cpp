@@ -31,6 +31,7 @@
 
 #include "program/client/client_ops.h"
 #include "program/client/pane_chat_scan.h"
+#include "qt/caret_blink.h"
 #include "qt/qt_loop.h"
 #include "world/sim_desktop.h"
 #include "program/shell/program.h"
@@ -643,6 +644,27 @@ TEST(StandinWindow, ShowsTheRoomThePeopleAndTheImWindows) {
   EXPECT_TRUE(d.standin_window.Pane()->toHtml().contains(QStringLiteral("#ff0000")));
   EXPECT_TRUE(d.standin_window.ImList()->item(0)->text().contains(QStringLiteral("Bob")));
   EXPECT_FALSE(d.standin_window.People()->findItems(QStringLiteral("Ann"), Qt::MatchExactly).isEmpty());
+}
+
+// A caret nobody types at stops blinking (a blink wakes the process), and
+// blinks again at the next key, in any window.
+TEST(CaretBlink, StopsWhileNobodyTypesAndComesBackAtAKey) {
+  Desktop d;
+  d.standin_window.show();
+  QLineEdit* said = d.standin_window.findChild<QLineEdit*>(QStringLiteral("Said"));
+  ASSERT_NE(said, nullptr);
+  const int period = QApplication::cursorFlashTime();
+  ASSERT_GT(period, 0);
+  {
+    CaretBlinkTimeout blink(20);
+    EXPECT_TRUE(d.WaitFor([&] { return QApplication::cursorFlashTime() == 0; }));
+    QTest::keyClick(said, Qt::Key_A);
+    EXPECT_EQ(QApplication::cursorFlashTime(), period);
+    EXPECT_EQ(said->text(), QStringLiteral("a"));  // the key still reaches the box
+    EXPECT_TRUE(d.WaitFor([&] { return QApplication::cursorFlashTime() == 0; }));
+  }
+  // Gone, it leaves the caret as it found it.
+  EXPECT_EQ(QApplication::cursorFlashTime(), period);
 }
 
 // An IM window shows its whole conversation; the activity list has room.

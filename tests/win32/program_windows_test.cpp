@@ -196,6 +196,51 @@ std::wstring WideListItem(HWND list, int index) {
   return text;
 }
 
+// The away panel from the icon's menu: a minute without input sends the
+// program away (its modes' on blocks), an IM meanwhile is answered, the
+// first input (a mouse move through Wine's own input) brings it back (the off
+// blocks), and the balloon's click opens the log with the IM marked new.
+TEST_F(ProgramTest, GoesAwayByItselfAndComesBackAtTheFirstInput) {
+  PostMessageA(main_, WM_COMMAND, MAKEWPARAM(Win32Ui::kAwayCommand, 0), 0);
+  const HWND panel = WaitFor(
+      []() -> HWND {
+        const HWND w = FindWindowA("RovantaAway", "Away by itself");
+        return w && IsWindowVisible(w) ? w : nullptr;
+      },
+      5000);
+  ASSERT_NE(panel, nullptr) << "no away panel";
+  const HWND minutes = FindWindowExA(panel, nullptr, "Edit", nullptr);
+  const HWND regular = FindWindowExA(panel, nullptr, "Button", "regular idle");
+  const HWND answering = FindWindowExA(panel, nullptr, "Button", "IM answering machine");
+  ASSERT_NE(minutes, nullptr);
+  ASSERT_NE(regular, nullptr);
+  ASSERT_NE(answering, nullptr);
+  EXPECT_EQ(BoxText(minutes), "0");
+  SendMessageA(minutes, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("1"));
+  SendMessageA(regular, BM_CLICK, 0, 0);
+  SendMessageA(answering, BM_CLICK, 0, 0);
+  PostKey(panel, VK_ESCAPE);
+  ASSERT_TRUE(Saw("[reason idle]", 120000)) << "not away after a minute";
+  ASSERT_TRUE(Saw("im answer on", 10000));
+  client_.Command("im \"Pat\" \"are you there?\"");
+  ASSERT_TRUE(Saw("im-reply", 15000)) << "no answer while away";
+  INPUT input{};
+  input.type = INPUT_MOUSE;
+  input.mi.dx = 4;
+  input.mi.dy = 4;
+  input.mi.dwFlags = MOUSEEVENTF_MOVE;
+  SendInput(1, &input, sizeof input);
+  EXPECT_TRUE(Saw("[off]", 15000)) << "not back at the first input";
+  EXPECT_TRUE(Saw("im answer off", 10000));
+  // The balloon's click, as the notification area sends it.
+  constexpr LPARAM kBalloonClick = WM_USER + 5;  // NIN_BALLOONUSERCLICK
+  PostMessageA(main_, Win32Ui::kTrayMessage, 0, kBalloonClick);
+  const HWND log = WaitFor([] { return FindShownForm("Form9"); }, 5000);
+  ASSERT_NE(log, nullptr) << "the balloon's click opened no log";
+  auto lists = LogLists(log);
+  EXPECT_EQ(ListItem(lists["List1"], 0).rfind("(new) ", 0), 0u) << ListItem(lists["List1"], 0);
+}
+
 // An answered IM is in the log window's lists, whenever the window first opens.
 TEST_F(ProgramTest, TheLogWindowShowsAnAnsweredIm) {
   Choose("imansweron");

@@ -11,6 +11,7 @@
 #include "win32/user32_window_system.h"
 #include "world/virtual_loop.h"
 #include "win32/win32_event_loop.h"
+#include "win32/win32_presence.h"
 #include "program/shell/program.h"
 #include "world/headless_ui.h"
 #include "world/trace.h"
@@ -195,6 +196,49 @@ TEST(Win32EventLoopTest, AWaitSleepsInsteadOfSpinning) {
   loop.Dispatch([&] { loop.WaitUntil(start + 500); });
   EXPECT_GE(loop.Now() - start, 500);
   EXPECT_LT(cpu() - before, 150);
+}
+
+// Input through Wine's own windows: a mouse move sent as the user's.
+void MoveTheMouse() {
+  INPUT input{};
+  input.type = INPUT_MOUSE;
+  input.mi.dx = 3;
+  input.mi.dy = 3;
+  input.mi.dwFlags = MOUSEEVENTF_MOVE;
+  SendInput(1, &input, sizeof input);
+}
+
+TEST(Win32PresenceTest, InputMovesTheLastInputAndEndsAWatch) {
+  Win32EventLoop loop;
+  Win32Presence presence(loop);
+  std::vector<PresenceChange> told;
+  presence.SetListener([&](PresenceChange change) { told.push_back(change); });
+  const Millis start = loop.Now();
+  EXPECT_LE(presence.LastInput(), start);
+  loop.Dispatch([&] { loop.WaitUntil(start + 300); });
+  const Millis before = presence.LastInput();
+  presence.WatchInput(true);
+  MoveTheMouse();
+  loop.Dispatch([&] {
+    loop.WaitUntil(loop.Now() + 10000, [&] { return !told.empty(); });
+  });
+  ASSERT_EQ(told, std::vector<PresenceChange>{PresenceChange::Input});
+  EXPECT_GT(presence.LastInput(), before);
+}
+
+TEST(Win32PresenceTest, TheSessionsLockAndUnlockAreToldOnce) {
+  Win32EventLoop loop;
+  Win32Presence presence(loop);
+  std::vector<PresenceChange> told;
+  presence.SetListener([&](PresenceChange change) { told.push_back(change); });
+  HWND window = FindWindowExA(HWND_MESSAGE, nullptr, "RovantaPresence", nullptr);
+  ASSERT_NE(window, nullptr);
+  constexpr UINT kSessionChange = 0x02B1;  // WM_WTSSESSION_CHANGE
+  for (WPARAM what : {WPARAM{7}, WPARAM{7}, WPARAM{8}, WPARAM{5}}) {  // lock twice, unlock, logon
+    SendMessageA(window, kSessionChange, what, 0);
+  }
+  EXPECT_EQ(told, (std::vector<PresenceChange>{PresenceChange::Lock, PresenceChange::Unlock}));
+  EXPECT_FALSE(presence.Locked());
 }
 
 }  // namespace
