@@ -99,6 +99,8 @@ class Outbox {
   // Whether the client did not take the last thing tried, from then until it
   // takes one.
   bool Waiting() const { return waiting_; }
+  // Whether lines wait for their pauses only, the client answering.
+  bool Pacing() const { return !queue_.empty() && !waiting_; }
   // Lines, replies and IMs that wait (closes are not counted).
   std::size_t WaitingCount() const { return count_; }
   // Of those, how many will not be said since the client stopped answering:

@@ -94,6 +94,10 @@ bool IsPanel(FormId form) { return SettingPanels::IsPanel(form); }
 // How often what could not be written is tried again, besides each write.
 constexpr Millis kRetryInterval = 60000;
 
+// How long the farewell waits for its own lines that keep their pauses after
+// a client was slow to take them: its pauses' length.
+constexpr Millis kFarewellGrace = 2000;
+
 // The menu item of the farewell, which the loop runs however deep it is.
 constexpr std::string_view kExitItem = "exit";
 
@@ -318,6 +322,10 @@ void Program::Impl::Load() {
 void Program::Impl::Farewell(bool two_spaces) {
   capture.Silence();  // the program is ending: no acknowledgement comes between or after
   blocks.PostBlock(two_spaces ? std::span<const Step>(kFarewellFromMenu) : kFarewell);
+  // A client that answers takes the farewell whole, though its lines went out
+  // late and keep their pauses; one that does not is not waited for.
+  if (outbox.Pacing())
+    ports.loop.WaitUntil(ports.loop.Now() + kFarewellGrace, [this] { return !outbox.Pacing(); });
   End();
 }
 
