@@ -42,6 +42,7 @@
 #include "world/sim_desktop.h"
 #include "program/shell/layout.h"
 #include "program/shell/program.h"
+#include "qt/no_taskbar_entry.h"
 #include "qt/qt_ui.h"
 #include "sim/script_reader.h"
 #include "sim/simulator.h"
@@ -165,14 +166,22 @@ int main(int argc, char** argv) {
                                                        &std::cerr);
       std::string reason;
       if (storage->Claim(reason) == rovanta::FolderLock::Result::InUse) {
-        // The one that runs already comes forward (SIGUSR1), and this one ends.
-        if (const auto holder = rovanta::FolderLock::Holder(folders->data))
-          ::kill(static_cast<pid_t>(*holder), SIGUSR1);
+        // The one that runs already comes forward (SIGUSR1) and says so beside
+        // its main window, and this one ends.
+        const auto holder = rovanta::FolderLock::Holder(folders->data);
+        const bool told = holder && ::kill(static_cast<pid_t>(*holder), SIGUSR1) == 0;
         std::cerr << "rovanta: Rovanta is already running (its data folder "
                   << folders->data.string() << " is in use)\n";
-        QMessageBox::information(nullptr, QString::fromUtf8(rovanta::layout::kMessageBoxCaption.data(),
-                                                            rovanta::layout::kMessageBoxCaption.size()),
-                                 QStringLiteral("Rovanta is already running."));
+        if (!told) {
+          // No one to tell: the box is this start's own, with no taskbar entry.
+          QMessageBox box(QMessageBox::NoIcon,
+                          QString::fromUtf8(rovanta::layout::kMessageBoxCaption.data(),
+                                            rovanta::layout::kMessageBoxCaption.size()),
+                          QString::fromLatin1(rovanta::QtUi::kAlreadyRunning), QMessageBox::Ok);
+          box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+          new rovanta::NoTaskbarEntry(&box);
+          box.exec();
+        }
         return 0;
       }
     } else {
@@ -214,8 +223,9 @@ int main(int argc, char** argv) {
       char byte;
       while (::read(signal_pipe[0], &byte, 1) == 1) {
         if (byte == SIGUSR1) {
-          // A second start: this one comes forward.
+          // A second start: this one comes forward, and says why.
           if (rovanta::MainView* main = ui.Main()) main->BringBack();
+          if (!loop.Ended()) ui.AlreadyRunning();
           continue;
         }
         program.WriteWhatWaits();
