@@ -5,9 +5,10 @@ JOBS=$(nproc 2>/dev/null || echo 2)
 # The desktop tests on a real X display and the screenshots: a virtual X
 # server, a window manager with a taskbar and notification area, real input,
 # window properties, and the fonts Wine needs (a recommended package that
-# --no-install-recommends would leave out).
+# --no-install-recommends would leave out); what a screen reader reads, the
+# accessibility bus and its Python client, on a session bus of the test's own.
 X_PACKAGES=(xvfb xauth openbox tint2 xdotool x11-utils wmctrl x11-xserver-utils imagemagick
-            python3 fonts-wine)
+            python3 fonts-wine at-spi2-core python3-pyatspi dbus-x11)
 # Making the release packages (tools/package.sh): the Debian package's tools
 # and checks, and the Windows cross-compiler for the zip.
 PACKAGE_PACKAGES=(dpkg-dev lintian desktop-file-utils appstream man-db zip

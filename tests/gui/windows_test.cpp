@@ -748,12 +748,18 @@ TEST(StandinWindow, ItsControlsPlayTheWorld) {
   w.findChild<QSpinBox*>(QStringLiteral("HangSeconds"))->setValue(1);
   press("Hang");
   EXPECT_TRUE(d.desktop.Hung());
+  // The window shows the hang while it lasts: no second Hang on top of it.
+  auto* hang = w.findChild<QPushButton*>(QStringLiteral("Hang"));
+  EXPECT_FALSE(hang->isEnabled());
+  EXPECT_EQ(w.RovantaState()->text(), QStringLiteral("The client is hanging: it answers nothing."));
   // What is said meanwhile reaches the room once the client answers again.
   set("Said", "during the hang");
   press("Say");
   EXPECT_FALSE(d.RoomHas("Cy:\tduring the hang"));
   EXPECT_TRUE(d.WaitFor([&] { return d.RoomHas("Cy:\tduring the hang"); }, 30000));
   EXPECT_FALSE(d.desktop.Hung());
+  EXPECT_TRUE(d.WaitFor([&] { return hang->isEnabled(); }, 5000));
+  EXPECT_EQ(w.RovantaState()->text(), QStringLiteral("Rovanta is running."));
 }
 
 // The window's scroll bars are painted in bands; what they show is what a
