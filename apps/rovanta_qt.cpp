@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QIcon>
 #include <QMessageBox>
+#include <QScreen>
 #include <QSessionManager>
 #include <QSocketNotifier>
 
@@ -41,6 +42,7 @@
 #include "qt/qt_loop.h"
 #include "world/sim_desktop.h"
 #include "program/shell/layout.h"
+#include "program/shell/look.h"
 #include "program/shell/program.h"
 #include "qt/no_taskbar_entry.h"
 #include "qt/qt_ui.h"
@@ -91,6 +93,36 @@ bool CatchSignals(std::initializer_list<int> numbers) {
   action.sa_flags = SA_RESTART;
   for (int number : numbers) sigaction(number, &action, nullptr);
   return true;
+}
+
+// The main window stays on top: where its designed place lies under the
+// stand-in's window (a small screen, a display scale of 2), it goes beside
+// it, so that it hides none of the stand-in's rows; where the stand-in fills
+// the screen, the stand-in gives up the side of the main window.
+void KeepMainOffStandin(rovanta::QtUi& ui, QWidget& standin) {
+  rovanta::MainView* main = ui.Main();
+  QScreen* screen = main ? main->screen() : nullptr;
+  if (!main || !screen || !standin.isVisible()) return;
+  const auto box = [](const QRect& r) {
+    return rovanta::look::Box{r.x(), r.y(), r.width(), r.height()};
+  };
+  const QRect place = main->frameGeometry(), other = standin.frameGeometry();
+  if (!place.intersects(other)) return;
+  const rovanta::look::Box cover[] = {box(other)};
+  const rovanta::look::Box placed =
+      rovanta::look::PlaceBeside(box(place), box(other), cover, box(screen->availableGeometry()));
+  if (!rovanta::look::Box(placed).Overlaps(cover[0])) {
+    main->move(placed.left + main->x() - place.x(), placed.top + main->y() - place.y());
+    return;
+  }
+  const QRect room = screen->availableGeometry();
+  const int frame = other.width() - standin.width();
+  const int right = room.right() + 1 - (place.right() + 1), left = place.left() - room.left();
+  if (right >= left) {
+    standin.setGeometry(place.right() + 1 + frame / 2, standin.y(), right - frame, standin.height());
+  } else {
+    standin.setGeometry(room.left() + frame / 2, standin.y(), left - frame, standin.height());
+  }
 }
 
 int RunDemo() {
@@ -257,7 +289,10 @@ int main(int argc, char** argv) {
 
   standin_window.MoveOnScreen({440, 40});
   standin_window.show();
-  loop.Post([&program] { program.Load(); });
+  loop.Post([&] {
+    program.Load();
+    KeepMainOffStandin(ui, standin_window);
+  });
 
   if (measure_seconds > 0) rovanta::StartIdleCpuMeasure(loop, program, measure_seconds);
   if (!screenshot.isEmpty())

@@ -23,7 +23,7 @@ OPTS, MINIMISE, EXIT = (5, 5), (118, 6), (140, 6)
 class Rovanta:
     """The program with its stand-in client, and what the client did."""
 
-    def __init__(self, x, home=None):
+    def __init__(self, x, home=None, **extra_env):
         self.x = x
         self.home = home or tempfile.mkdtemp(prefix="rovanta-home-")
         runtime = os.path.join(self.home, "runtime")
@@ -32,6 +32,7 @@ class Rovanta:
         if os.path.exists(self.log):
             os.remove(self.log)
         env = dict(x.env, HOME=self.home, XDG_RUNTIME_DIR=runtime, QT_QPA_PLATFORM="xcb")
+        env.update(extra_env)
         env.pop("XDG_DATA_HOME", None)
         env.pop("XDG_CONFIG_HOME", None)
         self.env = env
@@ -314,6 +315,16 @@ def test_a_tap_leaves_the_window_in_place(x):
         time.sleep(0.3)
 
 
+def test_at_scale_2_the_main_window_hides_no_other(x):
+    r = Rovanta(x, QT_SCALE_FACTOR="2")
+    mx, my, mw, mh = x.geometry(r.main)
+    sx, sy, sw, sh = x.geometry(r.standin)
+    check(mx >= sx + sw or sx >= mx + mw or my >= sy + sh or sy >= my + mh,
+          "the main window at %s covers the stand-in at %s" % ((mx, my, mw, mh), (sx, sy, sw, sh)))
+    r.choose_by_keys("countmessages")
+    r.wait_log("there are [0] messages")
+
+
 if __name__ == "__main__":
     sys.exit(xdesk.main([
         test_panel_typing_log_window_and_message_box,
@@ -325,4 +336,5 @@ if __name__ == "__main__":
         test_a_second_start_brings_the_first_forward_and_ends,
         test_every_command_by_keys_alone,
         test_a_tap_leaves_the_window_in_place,
+        test_at_scale_2_the_main_window_hides_no_other,
     ]))
