@@ -11,6 +11,16 @@ constexpr UINT kWakeMessage = WM_APP + 1;
 constexpr UINT_PTR kWakeTimer = 1;
 constexpr int kMaxStep = 10000;
 constexpr const char* kWindowClass = "RovantaEventLoop";
+// How often a wake-up held back while a menu is open looks again.
+constexpr UINT kMenuRecheck = 50;
+
+// A menu of this thread is open (TrackPopupMenu's own loop runs).
+bool InMenu() {
+  GUITHREADINFO info{};
+  info.cbSize = sizeof info;
+  return GetGUIThreadInfo(GetCurrentThreadId(), &info) &&
+         (info.flags & (GUI_INMENUMODE | GUI_POPUPMENUMODE)) != 0;
+}
 
 }  // namespace
 
@@ -28,6 +38,16 @@ struct Win32LoopBackend::Proc {
         // ran what was due (a toolkit's own loop runs), or else by the next
         // sleep of ours.
         if (msg == WM_TIMER) self->wake_timer_spent_ = true;
+        // Nothing runs inside a menu's own loop: a handler there (an idle
+        // block with its pauses, a send to a client that hangs) would take
+        // the menu's keys and clicks from the queue and hold it open. What
+        // falls due waits till the menu closes; a timer looks again.
+        if (self->loop_ && InMenu()) {
+          self->wake_timer_ =
+              SetTimer(hwnd, kWakeTimer, kMenuRecheck, nullptr) != 0 || self->wake_timer_;
+          self->wake_timer_spent_ = false;
+          return 0;
+        }
         if (self->loop_) self->loop_->Wake();
         if (self->wake_timer_spent_ && !self->interrupted_) self->StopWakeTimer();
         return 0;

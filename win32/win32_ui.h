@@ -32,6 +32,10 @@ class Win32Ui : public UserInterface {
   static constexpr int kShowCommand = 0x7F00;
   // The message the notification-area icon sends to Form1 (lParam: the mouse message).
   static constexpr unsigned kTrayMessage = 0x8000 + 21;  // WM_APP + 21
+  // Posted to Form1 by a second start: the program comes forward and says it
+  // runs already.
+  static constexpr unsigned kAlreadyRunningMessage = 0x8000 + 22;  // WM_APP + 22
+  static constexpr const char* kAlreadyRunning = "Rovanta is already running.";
 
   Win32Ui();
   ~Win32Ui() override;

@@ -6,11 +6,13 @@
 #include "win32/windows_api.h"
 //
 #include <gtest/gtest.h>
+#include <oleacc.h>  // OBJID_CLIENT
 
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <functional>
+#include <iostream>
 #include <memory>
 #include <span>
 #include <sstream>
@@ -211,6 +213,17 @@ void CheckMenuOpens(HWND main) {
   EXPECT_TRUE(WaitGone([&] { return VisibleMenuOf(process); }, 5000)) << "the menu stayed open";
 }
 
+// A log list's control name, from its text: the heading a reader names it by.
+std::string ListName(HWND list) {
+  char text[64] = {};
+  GetWindowTextA(list, text, sizeof text);
+  const std::string heading = text;
+  if (heading == "screen name") return "List1";
+  if (heading == "message") return "List2";
+  if (heading == "chat or imanswer") return "List3";
+  return "unnamed: " + heading;
+}
+
 std::string BoxWords(HWND box) {
   std::string said;
   for (HWND c = FindWindowExA(box, nullptr, nullptr, nullptr); c; c = FindWindowExA(box, c, nullptr, nullptr)) {
@@ -301,6 +314,18 @@ void PlayPhases(std::span<const Phase> kPhases, const std::function<void(HWND)>&
   EXPECT_TRUE(client.TakeEvents().empty());
 }
 
+// The main window answers a screen reader's WM_GETOBJECT with an object of
+// its own. What it holds is read in another process only through the
+// system's accessibility runtime, which Wine 8 does not carry across
+// processes: here, that there is an answer.
+void CheckScreenReaderAnswers(HWND main) {
+  DWORD_PTR answer = 0;
+  ASSERT_NE(SendMessageTimeoutA(main, WM_GETOBJECT, 0, static_cast<LPARAM>(OBJID_CLIENT),
+                                SMTO_ABORTIFHUNG, 5000, &answer),
+            0);
+  EXPECT_NE(answer, 0u) << "no answer to WM_GETOBJECT";
+}
+
 TEST(EndToEndTest, GreetingAnsweredImIdleBlockAndFarewell) {
   PlayPhases(kPhases, [](HWND main) {
     // Loaded: a borderless topmost tool window (no taskbar button), shown
@@ -318,6 +343,7 @@ TEST(EndToEndTest, GreetingAnsweredImIdleBlockAndFarewell) {
     EXPECT_EQ(place.bottom - place.top, 58);
     CheckMenuOpens(main);
     CheckHelpBox(main);
+    CheckScreenReaderAnswers(main);
   });
 }
 
@@ -438,6 +464,11 @@ TEST(EndToEndTest, ASecondStartBringsTheFirstForwardAndEnds) {
       20000);
   ASSERT_NE(box, nullptr) << "the second start said nothing";
   EXPECT_NE(BoxWords(box).find("Rovanta is already running."), std::string::npos) << BoxWords(box);
+  // The running program's own box, as its other boxes: owned by its main
+  // window, no taskbar button, and beside it, not over it.
+  EXPECT_EQ(GetWindow(box, GW_OWNER), main);
+  EXPECT_TRUE(GetWindowLongPtrA(box, GWL_EXSTYLE) & WS_EX_TOOLWINDOW);
+  EXPECT_FALSE(GetWindowLongPtrA(box, GWL_STYLE) & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX));
   EXPECT_NE(WaitFor([&]() -> HWND { return IsIconic(main) ? nullptr : main; }, 5000), nullptr)
       << "the first one's window did not come back";
   const HWND ok = FindWindowExA(box, nullptr, "Button", nullptr);
@@ -447,13 +478,21 @@ TEST(EndToEndTest, ASecondStartBringsTheFirstForwardAndEnds) {
   EXPECT_EQ(second.Ended(10000), std::optional<DWORD>(0));
   EXPECT_FALSE(first.Ended(0).has_value()) << "the first one ended";
 
-  // Three more at once: each says so and ends; the first goes on.
+  // Three more at once: each ends, and the first says so in one box at a
+  // time (never two on top of each other); it goes on.
   std::vector<std::unique_ptr<RovantaProcess>> more;
   for (int i = 0; i < 3; ++i) more.push_back(std::make_unique<RovantaProcess>());
   int boxes = 0;
-  for (int waited = 0; waited < 30000 && boxes < 3; waited += 50) {
+  const auto all_ended = [&] {
+    for (const auto& p : more)
+      if (!p->Ended(0).has_value()) return false;
+    return true;
+  };
+  for (int waited = 0; waited < 30000 && boxes < 3 && !(boxes > 0 && all_ended()); waited += 50) {
     const HWND shown = FindWindowA("#32770", "Rovanta 2.0");
     if (shown && IsWindowVisible(shown)) {
+      const HWND another = FindWindowExA(nullptr, shown, "#32770", "Rovanta 2.0");
+      EXPECT_FALSE(another && IsWindowVisible(another)) << "two boxes at once";
       if (const HWND button = FindWindowExA(shown, nullptr, "Button", nullptr)) {
         PostMessageA(button, WM_KEYDOWN, VK_SPACE, 0);
         PostMessageA(button, WM_KEYUP, VK_SPACE, 0);
@@ -463,7 +502,8 @@ TEST(EndToEndTest, ASecondStartBringsTheFirstForwardAndEnds) {
     }
     Sleep(50);
   }
-  EXPECT_EQ(boxes, 3);
+  EXPECT_GE(boxes, 1);
+  EXPECT_LE(boxes, 3);
   for (const auto& p : more) EXPECT_EQ(p->Ended(10000), std::optional<DWORD>(0));
   EXPECT_FALSE(first.Ended(0).has_value()) << "the first one ended";
   EXPECT_EQ(FindWindowExA(nullptr, FindWindowA(Win32Ui::kFormClass, "Rovanta 2.0"), Win32Ui::kFormClass,
@@ -699,9 +739,7 @@ TEST_F(ProgramTest, TheLogWindowShowsAnAnsweredIm) {
   std::map<std::string, HWND> lists;
   for (HWND l = FindWindowExA(log, nullptr, "ListBox", nullptr); l;
        l = FindWindowExA(log, l, "ListBox", nullptr)) {
-    char name[16] = {};
-    GetWindowTextA(l, name, sizeof name);
-    lists[name] = l;
+    lists[ListName(l)] = l;
   }
   ASSERT_EQ(lists.size(), 3u);
   EXPECT_EQ(SendMessageA(lists["List1"], LB_GETCOUNT, 0, 0), 1);
@@ -715,9 +753,7 @@ std::map<std::string, HWND> LogLists(HWND log) {
   std::map<std::string, HWND> lists;
   for (HWND l = FindWindowExA(log, nullptr, "ListBox", nullptr); l;
        l = FindWindowExA(log, l, "ListBox", nullptr)) {
-    char name[16] = {};
-    GetWindowTextA(l, name, sizeof name);
-    lists[name] = l;
+    lists[ListName(l)] = l;
   }
   return lists;
 }

@@ -254,6 +254,11 @@ def test_every_command_by_keys_alone(x):
     panels = dict(xdesk.PANELS)
     leaves = [name for name, _, parent in ROWS
               if parent and not any(p == name for _, _, p in ROWS)]
+    # Regular idle first and off last: its blocks, one a minute, fall while the
+    # menu is walked, and the menu must take every key meanwhile.
+    leaves.remove("regularidleon")
+    leaves.remove("regularidleoff")
+    leaves = ["regularidleon"] + leaves + ["regularidleoff"]
     for turn, item in enumerate(leaves):
         if item == "exit":
             continue
