@@ -32,12 +32,13 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
 
 #include "apps/dev_modes.h"
-#include "program/client/chat_scan_control.h"
+#include "program/client/pane_chat_scan.h"
 #include "files/file_storage.h"
 #include "qt/qt_loop.h"
 #include "world/sim_desktop.h"
@@ -148,20 +149,25 @@ int RunDemo() {
   return 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// What the command line asks for: nothing, or a development mode.
+struct Options {
   double measure_seconds = 0;
   QString screenshot;
   std::string client_log;
+  bool DevMode() const { return measure_seconds > 0 || !screenshot.isEmpty(); }
+};
+
+// Reads the command line; an exit status where it was all there was to do
+// (--help, --version, a wrong option).
+std::optional<int> ReadOptions(int argc, char** argv, Options& options) {
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (arg == "--measure-idle-cpu" && i + 1 < argc) {
-      measure_seconds = std::atof(argv[++i]);
+      options.measure_seconds = std::atof(argv[++i]);
     } else if (arg == "--screenshot" && i + 1 < argc) {
-      screenshot = QString::fromLocal8Bit(argv[++i]);
+      options.screenshot = QString::fromLocal8Bit(argv[++i]);
     } else if (arg == "--client-log" && i + 1 < argc) {
-      client_log = argv[++i];
+      options.client_log = argv[++i];
     } else if (arg == "--help" || arg == "-h") {
       std::cout << kUsage;
       return 0;
@@ -173,7 +179,111 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  if (measure_seconds > 0 && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+  return std::nullopt;
+}
+
+// The log and settings are kept in the user's folders (in memory only when
+// there is no home folder to find them), by one program at a time. The
+// development runs start as a first start does, and keep nothing. False when
+// another program holds the folders: it is brought forward and told of, and
+// this one is to end.
+bool OpenStorage(const Options& options, std::unique_ptr<rovanta::FileStorage>& storage) {
+  if (options.DevMode()) return true;
+  const auto folders = rovanta::UserStorageFolders();
+  if (!folders) {
+    std::cerr << "rovanta: no home folder: the log and settings are kept in memory only\n";
+    return true;
+  }
+  storage = std::make_unique<rovanta::FileStorage>(*folders, rovanta::FileStorage::SystemClock,
+                                                   &std::cerr);
+  std::string reason;
+  if (storage->Claim(reason) != rovanta::FolderLock::Result::InUse) return true;
+  // The one that runs already comes forward (SIGUSR1) and says so beside its
+  // main window, and this one ends.
+  const auto holder = rovanta::FolderLock::Holder(folders->data);
+  const bool told = holder && ::kill(static_cast<pid_t>(*holder), SIGUSR1) == 0;
+  std::cerr << "rovanta: Rovanta is already running (its data folder "
+            << folders->data.string() << " is in use)\n";
+  if (!told) {
+    // No one to tell: the box is this start's own, with no taskbar entry.
+    QMessageBox box(QMessageBox::NoIcon,
+                    QString::fromUtf8(rovanta::layout::kMessageBoxCaption.data(),
+                                      rovanta::layout::kMessageBoxCaption.size()),
+                    QString::fromLatin1(rovanta::QtUi::kAlreadyRunning), QMessageBox::Ok);
+    box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    new rovanta::NoTaskbarEntry(&box);
+    box.exec();
+  }
+  return false;
+}
+
+// Each line of the stand-in's "What the client did" also goes to the file.
+void LogClientTo(const std::string& path, std::ofstream& file, rovanta::StandinWindow& window) {
+  if (path.empty()) return;
+  file.open(path, std::ios::binary | std::ios::trunc);
+  window.SetNoteSink([&file](const QString& line) {
+    file << line.toStdString() << '\n' << std::flush;
+  });
+}
+
+// Ended from outside (a logout, a kill that may be caught, a closed
+// terminal): what waits is written first, and nothing is said in the room. A
+// second start's SIGUSR1 brings this one forward.
+std::unique_ptr<QSocketNotifier> EndFromOutside(QApplication& app, rovanta::Program& program,
+                                                rovanta::QtUi& ui) {
+  QObject::connect(&app, &QGuiApplication::commitDataRequest, &app,
+                   [&program](QSessionManager&) { program.WriteWhatWaits(); });
+  QObject::connect(&app, &QCoreApplication::aboutToQuit, &app,
+                   [&program] { program.WriteWhatWaits(); });
+  if (!CatchSignals({SIGTERM, SIGINT, SIGHUP, SIGUSR1})) return nullptr;
+  auto caught = std::make_unique<QSocketNotifier>(signal_pipe[0], QSocketNotifier::Read);
+  QObject::connect(caught.get(), &QSocketNotifier::activated, &app, [&program, &ui] {
+    char byte;
+    while (::read(signal_pipe[0], &byte, 1) == 1) {
+      if (byte == SIGUSR1) {
+        // A second start: this one comes forward, and says why.
+        if (rovanta::MainView* main = ui.Main()) main->BringBack();
+        ui.AlreadyRunning();
+        continue;
+      }
+      program.WriteWhatWaits();
+      QCoreApplication::exit(0);
+    }
+  });
+  return caught;
+}
+
+// Each side may go first; the application ends when both have (a
+// development run, once the program has).
+void EndWhenBothHave(rovanta::QtLoop& loop, rovanta::StandinClient& client,
+                     rovanta::StandinWindow& standin_window, rovanta::QtUi& ui, bool dev_mode,
+                     bool& standin_closed) {
+  standin_window.SetClosedHandler([&loop, &client, &standin_closed] {
+    standin_closed = true;
+    if (loop.Ended()) {
+      QCoreApplication::quit();
+      return;
+    }
+    loop.Dispatch([&client] { client.Quit(); });
+  });
+  standin_window.SetShowRovantaHandler([&ui] {
+    // Showing it again is the window manager's restore; the view tells the
+    // program of the new state.
+    if (rovanta::MainView* main = ui.Main()) main->BringBack();
+  });
+  loop.SetEndedHandler([&standin_window, &standin_closed, dev_mode] {
+    standin_window.ProgramEnded();
+    if (standin_closed || dev_mode)
+      QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+  });
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  if (const std::optional<int> done = ReadOptions(argc, argv, options)) return *done;
+  if (options.measure_seconds > 0 && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
     qputenv("QT_QPA_PLATFORM", "offscreen");
   if (!HasDisplay()) {
     std::cout << "rovanta: no display (DISPLAY, WAYLAND_DISPLAY and QT_QPA_PLATFORM are unset); "
@@ -187,39 +297,8 @@ int main(int argc, char** argv) {
   QApplication::setWindowIcon(QIcon(QStringLiteral(":/icon.png")));
   // The application ends when both the program and the stand-in client have.
   app.setQuitOnLastWindowClosed(false);
-
-  // The log and settings are kept in the user's folders (in memory only when
-  // there is no home folder to find them), by one program at a time. The
-  // development runs start as a first start does, and keep nothing.
   std::unique_ptr<rovanta::FileStorage> storage;
-  if (measure_seconds <= 0 && screenshot.isEmpty()) {
-    if (auto folders = rovanta::UserStorageFolders()) {
-      storage = std::make_unique<rovanta::FileStorage>(*folders, rovanta::FileStorage::SystemClock,
-                                                       &std::cerr);
-      std::string reason;
-      if (storage->Claim(reason) == rovanta::FolderLock::Result::InUse) {
-        // The one that runs already comes forward (SIGUSR1) and says so beside
-        // its main window, and this one ends.
-        const auto holder = rovanta::FolderLock::Holder(folders->data);
-        const bool told = holder && ::kill(static_cast<pid_t>(*holder), SIGUSR1) == 0;
-        std::cerr << "rovanta: Rovanta is already running (its data folder "
-                  << folders->data.string() << " is in use)\n";
-        if (!told) {
-          // No one to tell: the box is this start's own, with no taskbar entry.
-          QMessageBox box(QMessageBox::NoIcon,
-                          QString::fromUtf8(rovanta::layout::kMessageBoxCaption.data(),
-                                            rovanta::layout::kMessageBoxCaption.size()),
-                          QString::fromLatin1(rovanta::QtUi::kAlreadyRunning), QMessageBox::Ok);
-          box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
-          new rovanta::NoTaskbarEntry(&box);
-          box.exec();
-        }
-        return 0;
-      }
-    } else {
-      std::cerr << "rovanta: no home folder: the log and settings are kept in memory only\n";
-    }
-  }
+  if (!OpenStorage(options, storage)) return 0;
 
   rovanta::QtLoop loop;
   // A client that does not answer holds the program's thread: really wait.
@@ -231,61 +310,15 @@ int main(int argc, char** argv) {
   rovanta::StandinClient client(desktop, &standin_window);
   standin_window.Attach(client);
   std::ofstream client_log_file;
-  if (!client_log.empty()) {
-    client_log_file.open(client_log, std::ios::binary | std::ios::trunc);
-    standin_window.SetNoteSink([&client_log_file](const QString& line) {
-      client_log_file << line.toStdString() << '\n' << std::flush;
-    });
-  }
+  LogClientTo(options.client_log, client_log_file, standin_window);
   client.Start(rovanta::ClientSetup{});
   rovanta::PaneChatScan scan(desktop, loop);
   rovanta::QtUi ui(loop);
   rovanta::Program program({desktop, loop, ui, scan}, storage.get());
   ui.Attach(program);
-  // Ended from outside (a logout, a kill that may be caught, a closed
-  // terminal): what waits is written first, and nothing is said in the room.
-  QObject::connect(&app, &QGuiApplication::commitDataRequest, &app,
-                   [&program](QSessionManager&) { program.WriteWhatWaits(); });
-  QObject::connect(&app, &QCoreApplication::aboutToQuit, &app,
-                   [&program] { program.WriteWhatWaits(); });
-  std::unique_ptr<QSocketNotifier> caught;
-  if (CatchSignals({SIGTERM, SIGINT, SIGHUP, SIGUSR1})) {
-    caught = std::make_unique<QSocketNotifier>(signal_pipe[0], QSocketNotifier::Read);
-    QObject::connect(caught.get(), &QSocketNotifier::activated, &app, [&] {
-      char byte;
-      while (::read(signal_pipe[0], &byte, 1) == 1) {
-        if (byte == SIGUSR1) {
-          // A second start: this one comes forward, and says why.
-          if (rovanta::MainView* main = ui.Main()) main->BringBack();
-          if (!loop.Ended()) ui.AlreadyRunning();
-          continue;
-        }
-        program.WriteWhatWaits();
-        QCoreApplication::exit(0);
-      }
-    });
-  }
-  // Each side may go first; the application ends when both have.
+  const std::unique_ptr<QSocketNotifier> caught = EndFromOutside(app, program, ui);
   bool standin_closed = false;
-  standin_window.SetClosedHandler([&] {
-    standin_closed = true;
-    if (loop.Ended()) {
-      QCoreApplication::quit();
-      return;
-    }
-    loop.Dispatch([&client] { client.Quit(); });
-  });
-  standin_window.SetShowRovantaHandler([&ui] {
-    // Showing it again is the window manager's restore; the view tells the
-    // program of the new state.
-    if (rovanta::MainView* main = ui.Main()) main->BringBack();
-  });
-  const bool dev_mode = measure_seconds > 0 || !screenshot.isEmpty();
-  loop.SetEndedHandler([&] {
-    standin_window.ProgramEnded();
-    if (standin_closed || dev_mode)
-      QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
-  });
+  EndWhenBothHave(loop, client, standin_window, ui, options.DevMode(), standin_closed);
 
   standin_window.MoveOnScreen({440, 40});
   standin_window.show();
@@ -294,8 +327,9 @@ int main(int argc, char** argv) {
     KeepMainOffStandin(ui, standin_window);
   });
 
-  if (measure_seconds > 0) rovanta::StartIdleCpuMeasure(loop, program, measure_seconds);
-  if (!screenshot.isEmpty())
-    rovanta::StartScreenshot(loop, client, ui, standin_window, screenshot);
+  if (options.measure_seconds > 0)
+    rovanta::StartIdleCpuMeasure(loop, program, options.measure_seconds);
+  if (!options.screenshot.isEmpty())
+    rovanta::StartScreenshot(loop, client, ui, standin_window, options.screenshot);
   return app.exec();
 }

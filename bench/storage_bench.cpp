@@ -1,8 +1,8 @@
 // What keeping the log costs: reading a journal at start (its text alone, and
 // the whole file store with the new journal opened), beside an empty one; a
 // start on a journal of a gigabyte, beside one of 100 000 entries, in time and
-// in peak memory (of a process that does nothing but start); and one entry
-// appended and synced.
+// in peak memory (of a process that does nothing but start); one entry
+// appended and synced, and a burst of them written together.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <stdlib.h>
@@ -175,5 +175,24 @@ void BM_AppendSynced(benchmark::State& state) {
   fs::remove_all(folder);
 }
 BENCHMARK(BM_AppendSynced)->Unit(benchmark::kMicrosecond);
+
+// A burst of entries that fall due together (the lines of one read of the
+// room): kept, then written with one write and one sync; per entry, beside
+// BM_AppendSynced's one sync each.
+void BM_BurstKeptThenFlushed(benchmark::State& state) {
+  const fs::path folder = TempFolder();
+  rovanta::FileStorage store({folder, folder});
+  store.ReadJournal();
+  const rovanta::StoredEntry entry{"chatroom", "Ann", "trigger here back at six"};
+  for (auto _ : state) {
+    for (std::int64_t i = 0; i < state.range(0); ++i) store.Keep(entry);
+    benchmark::DoNotOptimize(store.Flush());
+  }
+  state.counters["per_entry"] = benchmark::Counter(
+      static_cast<double>(state.range(0)),
+      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  fs::remove_all(folder);
+}
+BENCHMARK(BM_BurstKeptThenFlushed)->Arg(1)->Arg(16)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -251,8 +251,4 @@ class ScopedDepth {
   int& depth_;
 };
 
-// The start of a Pause: the time taken to the nearest whole second, an exact
-// half to the even one.
-Millis RoundToEvenSecond(Millis t);
-
 }  // namespace rovanta

@@ -166,6 +166,7 @@ bool StartsWithTime(std::string_view line) {
 // end of `times`; false, and nothing added, when it is no record.
 bool TakeEntry(std::string_view line, std::vector<StoredEntry>& entries,
                std::vector<JournalStamp>& times) {
+  if (line.empty()) return true;  // see TakeRecord
   if (!StartsWithTime(line)) return false;
   StoredEntry& e = entries.emplace_back();
   std::string* fields[] = {&e.source, &e.name, &e.message};
@@ -180,6 +181,9 @@ bool TakeEntry(std::string_view line, std::vector<StoredEntry>& entries,
 
 // The same into a record at the end of `records`.
 bool TakeRecord(std::string_view line, std::vector<JournalRecord>& records) {
+  // A blank line holds nothing to lose: a start that could not read the
+  // journal ends what may be a torn last line with one before it appends.
+  if (line.empty()) return true;
   if (!StartsWithTime(line)) return false;
   JournalRecord& r = records.emplace_back();
   std::string* fields[] = {&r.entry.source, &r.entry.name, &r.entry.message};

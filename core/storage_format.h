@@ -23,7 +23,7 @@
 #include <string_view>
 #include <vector>
 
-#include "ports/storage.h"
+#include "core/stored_records.h"
 
 namespace rovanta {
 

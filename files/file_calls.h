@@ -1,6 +1,8 @@
 // The few file calls the file store makes, behind one interface, so that a
 // test can fail or stop any one of them (tests/storage_fault_test.cpp) and
-// the store's rules are the same on every system.
+// the store's rules are the same on every system. Each system's calls are in
+// a file of their own, chosen by the build: file_calls_posix.cpp and
+// file_calls_win32.cpp (with the folder lock's and the user folders').
 #pragma once
 
 #include <cstddef>
@@ -22,6 +24,9 @@ class FileCalls {
 
   // The calls on this system.
   static FileCalls& System();
+  // Past a file-size limit, a write fails as on a full disk rather than end
+  // the program.
+  static void FailWritesPastALimit();
 
   // Opens a file for reading, following no link and waiting on nothing (a
   // pipe or a device is not opened for good): a handle only for a plain file.
@@ -57,6 +62,13 @@ class FileCalls {
   virtual void SyncFolder(const std::filesystem::path& folder) = 0;
   // Makes the folder and those above it that are missing, private to the user.
   virtual bool MakeFolder(const std::filesystem::path& folder, std::string& reason) = 0;
+  // The system's own lock on the file `p` (made if absent), which ends with
+  // the process, and this process's number written in it: a handle, held
+  // until it is closed; else kNone, with `in_use` when another holds it.
+  virtual Handle Lock(const std::filesystem::path& p, bool& in_use, std::string& reason) = 0;
 };
+
+// A name nobody can guess, for a temporary file made only if it is absent.
+std::string UnpredictableSuffix();
 
 }  // namespace rovanta

@@ -1,9 +1,7 @@
 // The storage port on files: the journal of the message log and the settings,
 // each a text file of core/storage_format.h in a folder of the user's.
 //
-// - One program per data folder: Claim takes the system's own lock on it
-//   (flock on Linux, LockFileEx on Windows), which ends with the process, so
-//   a killed program never locks out the next.
+// - One program per data folder: Claim takes its lock (files/folder_lock.h).
 // - An entry is appended (every write goes to the end) with one write and
 //   synced to the device before Append returns true. One that cannot be
 //   written waits in memory, in order, and is written as soon as a write
@@ -24,6 +22,11 @@
 // Every trouble is told once through TakeProblems and as a line on the error
 // stream: a folder that cannot be written once when it fails, and once when
 // all that waited is written.
+//
+// One file per job: file_storage.cpp (what is told, and the flush),
+// file_journal.cpp, file_settings.cpp, bounded_reader.cpp (reading either
+// file), set_aside.cpp (whole files written beside, and bad ones kept
+// aside); the system's calls behind file_calls.h.
 #pragma once
 
 #include <cstdint>
@@ -37,47 +40,19 @@
 #include <vector>
 
 #include "files/file_calls.h"
+#include "files/folder_lock.h"
+#include "files/user_folders.h"
 #include "ports/storage.h"
 
 namespace rovanta {
-
-struct StorageFolders {
-  std::filesystem::path data;    // the journal
-  std::filesystem::path config;  // the settings
-};
-
-// The user's folders: on Windows %APPDATA%\Rovanta for both; elsewhere
-// $XDG_DATA_HOME/rovanta (else ~/.local/share/rovanta) and $XDG_CONFIG_HOME/
-// rovanta (else ~/.config/rovanta). Nothing when no home folder is known.
-std::optional<StorageFolders> UserStorageFolders();
-
-// The lock on a data folder, held for as long as this lives.
-class FolderLock {
- public:
-  static constexpr const char* kLockFile = "rovanta.lock";
-  enum class Result { Held, InUse, Failed };
-
-  FolderLock() = default;
-  ~FolderLock();
-  FolderLock(const FolderLock&) = delete;
-  FolderLock& operator=(const FolderLock&) = delete;
-
-  // Takes the lock (making the folder if need be). InUse when another
-  // program holds it; Failed when it cannot be taken at all (a folder that
-  // cannot be written), where the store tells its own troubles.
-  Result Take(const std::filesystem::path& folder, std::string& reason);
-  // The process that holds the folder's lock, as it wrote itself there.
-  static std::optional<long long> Holder(const std::filesystem::path& folder);
-
- private:
-  std::intptr_t handle_ = -1;
-};
 
 class FileStorage : public Storage {
  public:
   static constexpr const char* kJournalFile = "messages.txt";
   static constexpr const char* kSettingsFile = "settings.txt";
   static constexpr int kKeptAside = 3;
+  // Times a file that cannot be read is tried at the start.
+  static constexpr int kReadTries = 3;
   // More than a settings file ever holds.
   static constexpr std::size_t kSettingsBytes = std::size_t{16} << 20;
 
@@ -90,12 +65,15 @@ class FileStorage : public Storage {
   ~FileStorage() override;
 
   // The data folder's lock, for one program per folder. Once it is held, the
-  // temporary files a killed program left are removed.
+  // temporary files a killed program left are removed. Where it cannot be
+  // taken (Failed), that is told, and nothing is written to either folder
+  // until a later write takes it.
   FolderLock::Result Claim(std::string& reason);
 
   std::vector<StoredEntry> ReadJournal() override;
   std::vector<StoredSetting> ReadSettings() override;
   bool Append(const StoredEntry& entry) override;
+  void Keep(const StoredEntry& entry) override;
   bool ClearJournal() override;
   bool WriteSettings(const std::vector<StoredSetting>& settings) override;
   bool Flush() override;
@@ -111,6 +89,10 @@ class FileStorage : public Storage {
  private:
   struct Reading;
   void Tell(std::string problem);
+  // Whether writing may go on: true unless Claim failed and the lock still
+  // cannot be taken.
+  bool Locked();
+  void RemoveLeftovers();
   // A write failed: told unless its folder is told already.
   void WriteFailed(const std::filesystem::path& folder, const std::filesystem::path& file,
                    const std::string& reason);
@@ -126,6 +108,8 @@ class FileStorage : public Storage {
                                                       std::string_view text, std::string& reason);
   bool WriteWhole(const std::filesystem::path& p, std::string_view text, std::string& reason);
   Reading ReadBounded(const std::filesystem::path& p, bool journal);
+  // ReadBounded, again while it fails on a plain file, up to kReadTries.
+  Reading ReadTrying(const std::filesystem::path& p, bool journal);
   // Puts `text` (what could be read) in place of the file that read badly,
   // keeping that one aside; gives where it went, or nothing with `why`.
   std::optional<std::filesystem::path> Mend(const std::filesystem::path& file, std::string_view text,
@@ -137,7 +121,7 @@ class FileStorage : public Storage {
   Clock clock_;
   std::ostream* errors_;
   FileCalls& calls_;
-  FolderLock lock_;
+  FolderLock lock_{calls_};
   FileCalls::Handle journal_ = FileCalls::kNone;
   // A bad file that could not be kept aside yet: whether it is a plain file,
   // and the text that takes its place (the journal's, what was read).
@@ -148,6 +132,13 @@ class FileStorage : public Storage {
   std::optional<Mending> mend_journal_;
   std::optional<bool> mend_settings_;
   bool clear_waiting_ = false;  // a clearing not written yet
+  bool unlocked_ = false;       // Claim could not take the lock
+  // The journal's length up to its last whole record (-1 until measured),
+  // and whether a failed write left bytes past it that are not cut yet.
+  long long journal_length_ = -1;
+  bool cut_waiting_ = false;
+  // The journal could not be read at the start: it is appended to as it is.
+  bool unread_journal_ = false;
   std::vector<std::string> waiting_lines_;
   std::optional<std::vector<StoredSetting>> waiting_settings_;
   std::map<std::filesystem::path, bool> troubled_;  // folders told of a failed write

@@ -31,8 +31,8 @@
 #include <utility>
 #include <vector>
 
-#include "program/client/chat_scan_control.h"
 #include "program/client/client_ops.h"
+#include "program/client/pane_chat_scan.h"
 #include "world/sim_desktop.h"
 #include "core/text.h"
 #include "world/virtual_loop.h"

@@ -23,7 +23,7 @@
 #include <utility>
 #include <vector>
 
-#include "program/idle/announcements.h"
+#include "program/client/announcements.h"
 #include "core/quoted.h"
 #include "core/text.h"
 #include "sim/script_reader.h"

@@ -4,35 +4,18 @@
 // disk, a folder it may not write) can take an entry or a setting from the
 // running program.
 //
-// Adapters: MemoryStorage (below; tests and the simulator unless a script
-// names a folder) and FileStorage (files/file_storage.h; the desktop
-// programs, and the simulator's state-dir).
+// Adapters: MemoryStorage (world/memory_storage.h; tests) and FileStorage
+// (files/file_storage.h; the desktop programs, and the simulator's
+// state-dir).
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 #include <string>
 #include <vector>
 
+#include "core/stored_records.h"
+
 namespace rovanta {
-
-// One entry of the message log as kept.
-struct StoredEntry {
-  std::string source;
-  std::string name;
-  std::string message;
-  // The IM window an answer was given to (0 for any other entry), so that a
-  // start after a crash in mid-answer knows that window was answered.
-  std::uint64_t window = 0;
-  bool operator==(const StoredEntry&) const = default;
-};
-
-// One setting as kept: its name (IdleReason, ..., Colour) and its text.
-struct StoredSetting {
-  std::string name;
-  std::string text;
-  bool operator==(const StoredSetting&) const = default;
-};
 
 class Storage {
  public:
@@ -51,6 +34,10 @@ class Storage {
   // returns true. Otherwise it waits in memory, in order after any other that
   // waits, until a later write succeeds (see Flush).
   virtual bool Append(const StoredEntry& entry) = 0;
+  // Keeps one more entry as Append does, but where a write costs a sync it
+  // waits, with those that fall due with it, for the next Flush: one write
+  // and one sync for them all. Waiting() tells whether it waits.
+  virtual void Keep(const StoredEntry& entry) { Append(entry); }
   // Empties the journal at one stroke: the old one or an empty one, never half.
   virtual bool ClearJournal() = 0;
   // Replaces the kept settings with these, at one stroke.
@@ -63,37 +50,6 @@ class Storage {
   // What could not be read or written since the last call, for the user's
   // eyes: each trouble is told once, however often it recurs.
   virtual std::vector<std::string> TakeProblems() = 0;
-};
-
-// Keeps everything in memory: what one Program writes, the next Program on the
-// same store reads, as a restart would.
-class MemoryStorage : public Storage {
- public:
-  std::vector<StoredEntry> ReadJournal() override { return journal_; }
-  std::vector<StoredSetting> ReadSettings() override { return settings_; }
-  bool Append(const StoredEntry& entry) override {
-    journal_.push_back(entry);
-    return true;
-  }
-  bool ClearJournal() override {
-    journal_.clear();
-    return true;
-  }
-  bool WriteSettings(const std::vector<StoredSetting>& settings) override {
-    settings_ = settings;
-    ++settings_writes_;
-    return true;
-  }
-  std::vector<std::string> TakeProblems() override { return {}; }
-
-  const std::vector<StoredEntry>& journal() const { return journal_; }
-  const std::vector<StoredSetting>& settings() const { return settings_; }
-  int settings_writes() const { return settings_writes_; }
-
- private:
-  std::vector<StoredEntry> journal_;
-  std::vector<StoredSetting> settings_;
-  int settings_writes_ = 0;
 };
 
 }  // namespace rovanta

@@ -93,10 +93,11 @@ class WindowSystem {
   virtual int GetWindowText(Hwnd window, char* buffer, int max) = 0;
 
   // SendMessage with a bound of its own, for a read that nobody waits on;
-  // nothing where the window did not answer within it. The default cannot
-  // tell and gives what SendMessage gives.
+  // nothing where the window did not answer within it. Every adapter says how
+  // it keeps the bound: a wrapper that forgot to pass it on would wait the
+  // whole 5 seconds where a reader meant to give up.
   virtual std::optional<LResult> TrySendMessage(Hwnd window, std::uint32_t msg, WParam wparam,
-                                                LParam lparam, Millis bound);
+                                                LParam lparam, Millis bound) = 0;
 
   // For a reader that nobody waits on (a background scan): the length of a
   // control's text, and its text from byte `offset` on, each message bounded

@@ -35,7 +35,7 @@ void TracedScan::StopScan() {
 }  // namespace program_world_detail
 
 ProgramWorld::ProgramWorld(Options options)
-    : SimWorld(options.start_time_of_day),
+    : DesktopWorld(options.start_time_of_day),
       trace(options.trace_out != nullptr ? *options.trace_out : own_out_, loop),
       traced_(options.traced) {
   if (traced_) client.SetObserver(&traced_client_);

@@ -1,7 +1,8 @@
-// The whole program on the simulated world, with its trace: the one fixture
-// of the simulator and of the tests. Program parts a test needs to be its own
-// (a window system between the program and the desktop, a scan, a user
-// interface, a storage) are given to Build; the world's own serve otherwise.
+// The whole program on the desktop world (world/desktop_world.h), with its
+// trace: the one fixture of the simulator and of the tests. Program parts a
+// test needs to be its own (a window system between the program and the
+// desktop, a scan, a user interface, a storage) are given to Build; the
+// world's own serve otherwise.
 #pragma once
 
 #include <memory>
@@ -12,10 +13,10 @@
 #include <utility>
 #include <vector>
 
-#include "program/client/chat_scan_control.h"
+#include "program/client/pane_chat_scan.h"
 #include "program/shell/program.h"
+#include "world/desktop_world.h"
 #include "world/headless_ui.h"
-#include "world/sim_world.h"
 #include "world/trace.h"
 
 namespace rovanta {
@@ -59,7 +60,7 @@ class TracedScan : public ChatScan {
 
 }  // namespace program_world_detail
 
-class ProgramWorld : public SimWorld {
+class ProgramWorld : public DesktopWorld {
  public:
   struct Options {
     Millis start_time_of_day = 12 * 3600 * 1000;

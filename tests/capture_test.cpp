@@ -8,7 +8,7 @@
 #include <functional>
 #include <sstream>
 
-#include "program/idle/announcements.h"
+#include "program/client/announcements.h"
 #include "program/messages/capture.h"
 #include "program/messages/limit.h"
 #include "ports/chat_scan.h"

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "forwarding_windows.h"
-#include "program/client/chat_scan_control.h"
 #include "program/client/client_ops.h"
+#include "program/client/pane_chat_scan.h"
 #include "world/sim_desktop.h"
 #include "world/virtual_loop.h"
 
@@ -36,25 +36,9 @@ struct Case {
 
 // The desktop as a client's windows are seen from another process: no change
 // notices, so the reader has to poll.
-class Unannounced : public WindowSystem {
+class Unannounced : public ForwardingWindows {
  public:
-  explicit Unannounced(SimDesktop& desktop) : d_(desktop) {}
-  Hwnd FindWindow(const char* c, const char* t) override { return d_.FindWindow(c, t); }
-  Hwnd FindWindowEx(Hwnd p, Hwnd a, const char* c, const char* t) override {
-    return d_.FindWindowEx(p, a, c, t);
-  }
-  Hwnd GetParent(Hwnd window) override { return d_.GetParent(window); }
-  LResult SendMessage(Hwnd w, std::uint32_t m, WParam wp, LParam lp) override {
-    return d_.SendMessage(w, m, wp, lp);
-  }
-  bool PostMessage(Hwnd w, std::uint32_t m, WParam wp, LParam lp) override {
-    return d_.PostMessage(w, m, wp, lp);
-  }
-  int GetWindowTextLength(Hwnd w) override { return d_.GetWindowTextLength(w); }
-  int GetWindowText(Hwnd w, char* b, int n) override { return d_.GetWindowText(w, b, n); }
-
- private:
-  SimDesktop& d_;
+  explicit Unannounced(SimDesktop& desktop) : ForwardingWindows(desktop) {}
 };
 
 struct Room {
@@ -275,11 +259,12 @@ namespace {
 // A client that, while it answers the reader's read, adds a line to the pane
 // and tells of it: the notice reaches the reader inside its own read, as a
 // call-back does during a send.
-class CallsBack : public WindowSystem {
+class CallsBack : public ForwardingWindows {
  public:
   // The desktop's notices, passed on as this window system's own.
   explicit CallsBack(SimDesktop& desktop)
-      : d_(desktop),
+      : ForwardingWindows(desktop),
+        d_(desktop),
         forward_(d_.AddChangeListener([this](Hwnd w, WindowChange c) { NotifyChange(w, c); })) {}
   ~CallsBack() override { d_.RemoveChangeListener(forward_); }
   void During(Hwnd pane, std::string text) {
@@ -287,19 +272,6 @@ class CallsBack : public WindowSystem {
     during_ = std::move(text);
   }
 
-  Hwnd FindWindow(const char* c, const char* t) override { return d_.FindWindow(c, t); }
-  Hwnd FindWindowEx(Hwnd p, Hwnd a, const char* c, const char* t) override {
-    return d_.FindWindowEx(p, a, c, t);
-  }
-  Hwnd GetParent(Hwnd window) override { return d_.GetParent(window); }
-  LResult SendMessage(Hwnd w, std::uint32_t m, WParam wp, LParam lp) override {
-    return d_.SendMessage(w, m, wp, lp);
-  }
-  bool PostMessage(Hwnd w, std::uint32_t m, WParam wp, LParam lp) override {
-    return d_.PostMessage(w, m, wp, lp);
-  }
-  int GetWindowTextLength(Hwnd w) override { return d_.GetWindowTextLength(w); }
-  int GetWindowText(Hwnd w, char* b, int n) override { return d_.GetWindowText(w, b, n); }
   std::optional<std::string> GetControlTextFrom(Hwnd w, std::size_t offset, Millis bound) override {
     std::optional<std::string> text = d_.GetControlTextFrom(w, offset, bound);
     if (!during_.empty()) d_.AppendText(pane_, std::exchange(during_, {}));

@@ -12,7 +12,7 @@
 
 #include "program/client/client_ops.h"
 #include "core/text.h"
-#include "world/sim_world.h"
+#include "world/desktop_world.h"
 
 namespace rovanta {
 namespace {
@@ -39,7 +39,7 @@ struct Seen : ClientObserver {
   void ImHeld(const std::string& f) override { events.push_back("im-held " + f); }
 };
 
-class ClientOpsTest : public ::testing::Test, public SimWorld {
+class ClientOpsTest : public ::testing::Test, public DesktopWorld {
  protected:
   ClientOpsTest() : ops(desktop, loop) { client.SetObserver(&seen); }
 
@@ -201,6 +201,17 @@ TEST_F(ClientOpsTest, AShortHangIsWaitedOut) {
   EXPECT_EQ(seen.events.back(), "chat late");
 }
 
+TEST(RoundToEvenSecondTest, HalvesGoToTheEvenSecond) {
+  EXPECT_EQ(RoundToEvenSecond(0), 0);
+  EXPECT_EQ(RoundToEvenSecond(499), 0);
+  EXPECT_EQ(RoundToEvenSecond(500), 0);
+  EXPECT_EQ(RoundToEvenSecond(501), 1000);
+  EXPECT_EQ(RoundToEvenSecond(1500), 2000);
+  EXPECT_EQ(RoundToEvenSecond(2500), 2000);
+  EXPECT_EQ(RoundToEvenSecond(-500), 0);
+  EXPECT_EQ(RoundToEvenSecond(-1500), -2000);
+}
+
 TEST(PauseTest, StartsAtTheNearestSecondAndEndsOnTheClock) {
   struct Case {
     Millis start;  // time of day
@@ -216,7 +227,7 @@ TEST(PauseTest, StartsAtTheNearestSecondAndEndsOnTheClock) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.start << " + " << c.seconds);
-    SimWorld world(c.start);
+    DesktopWorld world(c.start);
     ClientOps ops(world.desktop, world.loop);
     ops.Pause(c.seconds);
     EXPECT_EQ(world.loop.Now(), c.end);
@@ -224,7 +235,7 @@ TEST(PauseTest, StartsAtTheNearestSecondAndEndsOnTheClock) {
 }
 
 TEST(PauseTest, AnEndedPauseRunsNothing) {
-  SimWorld world(1400);
+  DesktopWorld world(1400);
   VirtualLoop& loop = world.loop;
   ClientOps ops(world.desktop, loop);
   bool ran = false;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/event_loop.h"
+#include "program/client/client_ops.h"
 #include "sim_run.h"
 
 namespace rovanta {

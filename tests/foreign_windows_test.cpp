@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "forwarding_windows.h"
 #include "program/client/client_ops.h"
 #include "program/messages/answering_machine.h"
 #include "program/messages/message_log.h"
@@ -30,11 +31,12 @@ using testing::TraceEvent;
 // The simulated desktop as the program sees it, where chosen windows answer
 // for their own lengths as they please. The control texts are read with
 // messages, as from another process.
-class Liar : public WindowSystem {
+class Liar : public ForwardingWindows {
  public:
   // The desktop's notices, passed on as this window system's own.
   explicit Liar(SimDesktop& desktop)
-      : d_(desktop),
+      : ForwardingWindows(desktop),
+        d_(desktop),
         forward_(d_.AddChangeListener([this](Hwnd w, WindowChange c) { NotifyChange(w, c); })) {}
   ~Liar() override { d_.RemoveChangeListener(forward_); }
 
@@ -45,39 +47,38 @@ class Liar : public WindowSystem {
   };
   void Tell(Hwnd window, Lie lie) { lies_[window] = lie; }
 
-  Hwnd FindWindow(const char* c, const char* caption) override { return d_.FindWindow(c, caption); }
-  Hwnd FindWindowEx(Hwnd parent, Hwnd after, const char* c, const char* caption) override {
-    return d_.FindWindowEx(parent, after, c, caption);
-  }
-  Hwnd GetParent(Hwnd window) override { return d_.GetParent(window); }
   LResult SendMessage(Hwnd window, std::uint32_t msg, WParam wparam, LParam lparam) override {
-    const auto lie = lies_.find(window);
-    if (lie != lies_.end()) {
-      if (msg == wm::GetTextLength) return lie->second.length;
-      if (msg == wm::GetText && lie->second.copied >= 0) {
-        const std::string_view text = d_.Text(window);
-        const std::size_t n = std::min<std::size_t>(text.size(), wparam - 1);
-        std::memcpy(reinterpret_cast<char*>(lparam), text.data(), n);
-        reinterpret_cast<char*>(lparam)[n] = '\0';
-        return lie->second.copied;
-      }
-    }
+    if (const std::optional<LResult> lied = Lied(window, msg, wparam, lparam)) return *lied;
     return d_.SendMessage(window, msg, wparam, lparam);
   }
-  bool PostMessage(Hwnd window, std::uint32_t msg, WParam wparam, LParam lparam) override {
-    return d_.PostMessage(window, msg, wparam, lparam);
+  std::optional<LResult> TrySendMessage(Hwnd window, std::uint32_t msg, WParam wparam,
+                                        LParam lparam, Millis bound) override {
+    if (const std::optional<LResult> lied = Lied(window, msg, wparam, lparam)) return *lied;
+    return d_.TrySendMessage(window, msg, wparam, lparam, bound);
   }
   int GetWindowTextLength(Hwnd window) override {
     const auto lie = lies_.find(window);
     if (lie != lies_.end() && lie->second.caption_length >= 0) return lie->second.caption_length;
     return d_.GetWindowTextLength(window);
   }
-  int GetWindowText(Hwnd window, char* buffer, int max) override {
-    return d_.GetWindowText(window, buffer, max);
-  }
   ChangeNotices Notices() const override { return d_.Notices(); }
 
  private:
+  // The lie told for this message, if the window tells one.
+  std::optional<LResult> Lied(Hwnd window, std::uint32_t msg, WParam wparam, LParam lparam) {
+    const auto lie = lies_.find(window);
+    if (lie == lies_.end()) return std::nullopt;
+    if (msg == wm::GetTextLength) return lie->second.length;
+    if (msg == wm::GetText && lie->second.copied >= 0) {
+      const std::string_view text = d_.Text(window);
+      const std::size_t n = std::min<std::size_t>(text.size(), wparam - 1);
+      std::memcpy(reinterpret_cast<char*>(lparam), text.data(), n);
+      reinterpret_cast<char*>(lparam)[n] = '\0';
+      return lie->second.copied;
+    }
+    return std::nullopt;
+  }
+
   SimDesktop& d_;
   ListenerId forward_;
   std::map<Hwnd, Lie> lies_;
@@ -103,7 +104,7 @@ const LengthCase kLengthCases[] = {
     {"a copy that claims more than the buffer", {3, kHuge}, "hel"},
 };
 
-class WindowLengthTest : public ::testing::Test, public SimWorld {
+class WindowLengthTest : public ::testing::Test, public DesktopWorld {
  protected:
   WindowLengthTest() { client.Start({}); }
 

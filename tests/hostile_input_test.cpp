@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "program/idle/announcements.h"
+#include "program/client/announcements.h"
 #include "program/messages/capture.h"
 #include "program/messages/limit.h"
 #include "program/messages/wildcard.h"

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "forwarding_windows.h"
 #include "program/client/client_ops.h"
 #include "program/messages/answering_machine.h"
 #include "sim/program_world.h"
@@ -19,10 +20,10 @@ namespace {
 // The simulated desktop as the program sees it, with the change notices it is
 // told to give, and a count of the polls: the distinct times at which the
 // client's frame is looked up while nothing else runs.
-class TellingDesktop : public WindowSystem {
+class TellingDesktop : public ForwardingWindows {
  public:
   TellingDesktop(SimDesktop& desktop, EventLoop& loop, ChangeNotices kind)
-      : d_(desktop), loop_(loop), kind_(kind) {
+      : ForwardingWindows(desktop), d_(desktop), loop_(loop), kind_(kind) {
     d_.AddChangeListener([this](Hwnd w, WindowChange c) {
       if (kind_ != ChangeNotices::None) NotifyChange(w, c);
     });
@@ -39,20 +40,6 @@ class TellingDesktop : public WindowSystem {
     return d_.FindWindow(cls, caption);
   }
   bool client_up = true;  // false: as if no client ran
-  Hwnd FindWindowEx(Hwnd parent, Hwnd after, const char* cls, const char* caption) override {
-    return d_.FindWindowEx(parent, after, cls, caption);
-  }
-  Hwnd GetParent(Hwnd window) override { return d_.GetParent(window); }
-  LResult SendMessage(Hwnd window, std::uint32_t msg, WParam wparam, LParam lparam) override {
-    return d_.SendMessage(window, msg, wparam, lparam);
-  }
-  bool PostMessage(Hwnd window, std::uint32_t msg, WParam wparam, LParam lparam) override {
-    return d_.PostMessage(window, msg, wparam, lparam);
-  }
-  int GetWindowTextLength(Hwnd window) override { return d_.GetWindowTextLength(window); }
-  int GetWindowText(Hwnd window, char* buffer, int max) override {
-    return d_.GetWindowText(window, buffer, max);
-  }
   std::optional<std::size_t> GetControlTextLength(Hwnd window, Millis bound) override {
     return d_.GetControlTextLength(window, bound);
   }

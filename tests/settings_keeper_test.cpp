@@ -2,6 +2,7 @@
 // written, and how often.
 #include <gtest/gtest.h>
 
+#include "world/memory_storage.h"
 #include "world/virtual_loop.h"
 #include "program/state/settings_keeper.h"
 

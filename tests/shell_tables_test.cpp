@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "program/idle/announcements.h"
+#include "program/client/announcements.h"
 #include "program/shell/controls.h"
 #include "program/shell/layout.h"
 #include "program/shell/look.h"

@@ -1,6 +1,6 @@
 #include "client_world.h"
 #include "world/control_line.h"
-#include "world/sim_world.h"
+#include "world/desktop_world.h"
 
 namespace rovanta {
 namespace {
@@ -61,7 +61,7 @@ class SimClientWorld : public ClientWorld {
 
  private:
   Recorder recorder_;
-  SimWorld world_;
+  DesktopWorld world_;
   VirtualLoop& loop_ = world_.loop;
   SimDesktop& desktop_ = world_.desktop;
   StandinClient& client_ = world_.client;

@@ -8,7 +8,7 @@
 
 #include "program/client/client_ops.h"
 #include "world/client_text.h"
-#include "world/sim_world.h"
+#include "world/desktop_world.h"
 
 namespace rovanta {
 namespace {
@@ -78,7 +78,7 @@ TEST(CappedPaneTest, WholeLinesGoFromTheTopUntilThePaneFits) {
   }
 }
 
-class HabitsTest : public ::testing::Test, public SimWorld {
+class HabitsTest : public ::testing::Test, public DesktopWorld {
  protected:
   HabitsTest() : ops(desktop, loop) {}
 
@@ -223,7 +223,7 @@ struct Sent : ClientObserver {
 };
 
 TEST(PressesTest, IconsAndTheNoticeButtonActOnAPressAndARelease) {
-  SimWorld world;
+  DesktopWorld world;
   VirtualLoop& loop = world.loop;
   SimDesktop& desktop = world.desktop;
   StandinClient& client = world.client;

@@ -9,16 +9,19 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "core/storage_format.h"
 #include "files/file_calls.h"
 #include "files/file_storage.h"
+#include "fault_run.h"
 
 namespace rovanta {
 namespace {
@@ -98,6 +101,10 @@ class FaultyCalls : public FileCalls {
   bool MakeFolder(const fs::path& folder, std::string& reason) override {
     Dead();
     return real_.MakeFolder(folder, reason);
+  }
+  Handle Lock(const fs::path& p, bool& in_use, std::string& reason) override {
+    Dead();
+    return real_.Lock(p, in_use, reason);
   }
 
  private:
@@ -351,6 +358,249 @@ INSTANTIATE_TEST_SUITE_P(FileStorage, EveryCall,
                            }
                            return std::string();
                          });
+
+// What the user was told, checked against what happened: a write that
+// failed once before each "again", and each "again" only when nothing waits.
+struct Telling {
+  int failed = 0, again = 0;
+  bool behind = false;
+  std::string wrong;
+  void Take(const std::vector<std::string>& told, bool waiting) {
+    for (const std::string& problem : told) {
+      if (problem.find("could not write") != std::string::npos ||
+          problem.find("could not be kept aside") != std::string::npos) {
+        if (behind && problem.find("could not write") != std::string::npos) wrong += "twice: " + problem + "\n";
+        behind = true;
+        ++failed;
+      }
+      if (problem.find(" again") != std::string::npos) {
+        if (!behind) wrong += "not behind: " + problem + "\n";
+        if (waiting) wrong += "still waiting: " + problem + "\n";
+        behind = false;
+        ++again;
+      }
+    }
+  }
+};
+
+class RunsOfFaults : public ::testing::TestWithParam<Start> {};
+
+// One, two and five failures in a row at every call of a run, ENOSPC and
+// EIO: once the faults have passed, every entry is on the disk once and
+// whole, and the user was told once that writing failed and once that it
+// works again, and nothing else of the kind.
+TEST_P(RunsOfFaults, EveryEntryIsOnTheDiskOnceAndTheUserToldOnceEachWay) {
+  const int calls_in_a_run = [&] {
+    Folder folder;
+    Prepare(folder, GetParam());
+    FaultRun calls(0, 0, 0);
+    FileStorage store(folder.both(), Clock, nullptr, calls);
+    Model m;
+    RunTheDay(store, m);
+    return calls.counted();
+  }();
+  ASSERT_GT(calls_in_a_run, 20);
+  for (const int length : {1, 2, 5}) {
+    for (const int error : {ENOSPC, EIO}) {
+      for (int at = 1; at <= calls_in_a_run; ++at) {
+        SCOPED_TRACE(std::to_string(length) + " failing from call " + std::to_string(at) + " of " +
+                     std::to_string(calls_in_a_run) + ", " + std::generic_category().message(error));
+        Folder folder;
+        Prepare(folder, GetParam());
+        FaultRun calls(at, length, error);
+        Model m;
+        Telling telling;
+        {
+          FileStorage store(folder.both(), Clock, nullptr, calls);
+          RunTheDay(store, m);
+          telling.Take(store.TakeProblems(), false);
+          // The faults pass; the minute's flush catches up.
+          for (int minute = 0; minute < 8 && store.Waiting(); ++minute) {
+            store.Flush();
+            telling.Take(store.TakeProblems(), store.Waiting());
+          }
+          EXPECT_FALSE(store.Waiting());
+        }
+        EXPECT_TRUE(calls.struck());
+        EXPECT_EQ(telling.wrong, "");
+        EXPECT_FALSE(telling.behind);
+        EXPECT_LE(telling.failed, 1 + (length > 1)) << "told again and again";
+        FileStorage next(folder.both(), Clock);
+        const std::vector<StoredEntry> on_disk = next.ReadJournal();
+        EXPECT_EQ(next.ReadSettings(), kSecondSettings);
+        const auto problems = next.TakeProblems();
+        EXPECT_TRUE(problems.empty()) << problems.front();
+        EXPECT_EQ(on_disk, m.after) << Show(on_disk);
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(FileStorage, RunsOfFaults,
+                         ::testing::Values(Start::Empty, Start::Kept, Start::Torn),
+                         [](const auto& info) {
+                           switch (info.param) {
+                             case Start::Empty: return std::string("OnAnEmptyFolder");
+                             case Start::Kept: return std::string("OnAKeptJournal");
+                             case Start::Torn: return std::string("OnATornJournal");
+                           }
+                           return std::string();
+                         });
+
+// A read that fails at the start, once or a few times as a passing fault
+// does, sets nothing aside: the journal is tried again, and where it still
+// cannot be read the run goes on without its entries and adds to it, so the
+// next start that can read it has every one. The settings file likewise.
+TEST(FileStorage, AReadThatFailsSetsNoHealthyFileAside) {
+  struct Case {
+    Start start;
+    int at;  // 1: the journal's open; 3: its first read
+    int length;
+  };
+  std::vector<Case> cases;
+  for (const Start start : {Start::Kept, Start::Torn})
+    for (const int at : {1, 3})
+      for (const int length : {1, 2, 5}) cases.push_back({start, at, length});
+  for (const Case& c : cases) {
+    for (const int error : {EIO, ENOSPC}) {
+      SCOPED_TRACE(std::string(c.start == Start::Kept ? "kept" : "torn") + ", " +
+                   std::to_string(c.length) + " failing from call " + std::to_string(c.at) + ", " +
+                   std::generic_category().message(error));
+      Folder folder;
+      const std::vector<StoredEntry> kept = Prepare(folder, c.start);
+      const std::string settings_before = [&] {
+        std::ifstream in(folder.path() / "settings.txt", std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+      }();
+      std::vector<StoredEntry> all = kept;
+      std::vector<std::string> told;
+      // Tried again until it could be read; else none of it, and said so.
+      const bool unread = c.length >= FileStorage::kReadTries;
+      {
+        FaultRun calls(c.at, c.length, error);
+        FileStorage store(folder.both(), Clock, nullptr, calls);
+        const std::vector<StoredEntry> read = store.ReadJournal();
+        EXPECT_EQ(read, unread ? std::vector<StoredEntry>{} : kept);
+        for (int n = 0; n < 3; ++n) {
+          all.push_back(Entry(n));
+          store.Append(all.back());
+        }
+        EXPECT_TRUE(store.Flush());
+        told = store.TakeProblems();
+        const bool said = std::any_of(told.begin(), told.end(), [](const std::string& t) {
+          return t.find("could not be read (") != std::string::npos;
+        });
+        EXPECT_EQ(said, unread);
+        if (c.start == Start::Kept && !unread) {
+          EXPECT_TRUE(told.empty()) << told.front();
+        }
+      }
+      // Only a torn journal that could be read is shown damaged.
+      EXPECT_EQ(Aside(folder), c.start == Start::Torn && !unread ? 1u : 0u);
+      // The settings were never read here: left as they were.
+      std::ifstream in(folder.path() / "settings.txt", std::ios::binary);
+      std::ostringstream settings_after;
+      settings_after << in.rdbuf();
+      EXPECT_EQ(settings_after.str(), settings_before);
+      FileStorage next(folder.both(), Clock);
+      EXPECT_EQ(next.ReadJournal(), all);
+      const auto problems = next.TakeProblems();
+      // A torn line the first start could not read is mended by the next.
+      EXPECT_EQ(problems.size(), c.start == Start::Torn && unread ? 1u : 0u)
+          << (problems.empty() ? "" : problems.front());
+      EXPECT_EQ(next.ReadJournal(), all);
+    }
+  }
+  // The settings: a passing fault reads them at the second or third try; a
+  // lasting one starts with the defaults and leaves the file as it is.
+  for (const int length : {1, 2, 5}) {
+    SCOPED_TRACE("settings, " + std::to_string(length) + " failing");
+    Folder folder;
+    Prepare(folder, Start::Kept);
+    FaultRun calls(1, length, EIO);
+    FileStorage store(folder.both(), Clock, nullptr, calls);
+    const std::vector<StoredSetting> kept = {{"IdleReason", "kept"}};
+    EXPECT_EQ(store.ReadSettings(), length >= FileStorage::kReadTries ? std::vector<StoredSetting>{} : kept);
+    EXPECT_EQ(store.TakeProblems().size(), length >= FileStorage::kReadTries ? 1u : 0u);
+    EXPECT_EQ(Aside(folder), 0u);
+    FileStorage next(folder.both(), Clock);
+    EXPECT_EQ(next.ReadSettings(), kept);
+  }
+}
+
+// A lock refused for a while (a file system that refuses locks, a folder
+// not writable yet): nothing is written meanwhile; once a later write takes
+// the lock, all that waited is written, and each is told once.
+TEST(FileStorage, NothingIsWrittenUnlockedAndTheLockIsTakenLater) {
+  // Refuses the first `times` locks, each call else as it is.
+  class RefusedLocks : public FaultRun {
+   public:
+    RefusedLocks(int times, int error) : FaultRun(0, 0, 0), times_(times), error_(error) {}
+    Handle Lock(const fs::path& p, bool& in_use, std::string& reason) override {
+      if (times_-- <= 0) return FaultRun::Lock(p, in_use, reason);
+      in_use = false;
+      reason = std::generic_category().message(error_);
+      return kNone;
+    }
+
+   private:
+    int times_, error_;
+  };
+  for (const int length : {1, 2, 5}) {
+    for (const int error : {ENOLCK, EACCES}) {
+      SCOPED_TRACE(std::to_string(length) + " refusals, " + std::generic_category().message(error));
+      Folder folder;
+      const std::vector<StoredEntry> kept = Prepare(folder, Start::Torn);
+      const std::string before = [&] {
+        std::ifstream in(folder.path() / "messages.txt", std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+      }();
+      RefusedLocks calls(length, error);
+      FileStorage store(folder.both(), Clock, nullptr, calls);
+      std::string reason;
+      ASSERT_EQ(store.Claim(reason), FolderLock::Result::Failed);
+      EXPECT_EQ(store.ReadJournal(), kept);
+      std::vector<StoredEntry> all = kept;
+      Telling telling;
+      const auto told = store.TakeProblems();
+      ASSERT_EQ(told.size(), 2u);
+      EXPECT_NE(told[0].find("could not lock its data folder"), std::string::npos) << told[0];
+      EXPECT_NE(told[1].find("could not be kept aside (its folder is not locked)"), std::string::npos)
+          << told[1];
+      telling.behind = true;
+      int written = -1;
+      for (int n = 0; n < 4; ++n) {
+        all.push_back(Entry(n));
+        if (store.Append(all.back()) && written < 0) written = n;
+        telling.Take(store.TakeProblems(), store.Waiting());
+        // Untouched until the lock is held.
+        if (written < 0) {
+          std::ifstream in(folder.path() / "messages.txt", std::ios::binary);
+          std::ostringstream text;
+          text << in.rdbuf();
+          EXPECT_EQ(text.str(), before);
+        }
+      }
+      store.WriteSettings(kFirstSettings);
+      // The minute's flush.
+      EXPECT_TRUE(store.Flush());
+      telling.Take(store.TakeProblems(), store.Waiting());
+      EXPECT_EQ(written >= 0, length < 5);
+      EXPECT_EQ(telling.wrong, "");
+      EXPECT_FALSE(telling.behind);
+      EXPECT_EQ(telling.again, 1);
+      EXPECT_EQ(Aside(folder), 1u);
+      FileStorage next(folder.both(), Clock);
+      EXPECT_EQ(next.ReadJournal(), all);
+      EXPECT_EQ(next.ReadSettings(), kFirstSettings);
+      EXPECT_TRUE(next.TakeProblems().empty());
+    }
+  }
+}
 
 // A journal torn the same way again and again is kept aside once; torn in
 // ever new ways, no more than a few copies are kept.

@@ -194,7 +194,9 @@ TEST(KeptInAFolderThatCannotBeWritten, TheRunGoesOnWithOneMessage) {
   EXPECT_EQ(run.exit_code, 0);
   const auto boxes = Grep(run.trace, " msgbox ");
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_NE(boxes[0].find("could not write " + (sim.state() / "messages.txt").string()),
+  // Its lock cannot be taken there either: it writes nothing, and says so.
+  EXPECT_NE(boxes[0].find("could not lock its data folder " + sim.state().string() +
+                          " (Permission denied): it keeps its message log and settings in memory only"),
             std::string::npos) << boxes[0];
   EXPECT_EQ(Lines(run.errors), 1u) << run.errors;
   // What could be read is there; what came later is in memory.
@@ -467,6 +469,57 @@ TEST(KeptInAHostileFolder, NoLinkIsFollowedAndNothingBlocks) {
     EXPECT_EQ(next.errors, "");
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(sim.state() / "messages.txt")));
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(sim.state() / "settings.txt")));
+  }
+}
+
+// A lock that cannot be taken (a folder, a link or a pipe in its place) never
+// lets a run write to the folder unlocked: it keeps everything in memory and
+// says so once, naming the folder and the cause; the journal is left as it was.
+TEST(OneRunAFolder, ALockThatCannotBeTakenWritesNothingAndSaysSo) {
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path& lock, const fs::path& victim)> plant;
+    std::string cause;
+  };
+  const Case cases[] = {
+      {"a folder", [](const fs::path& lock, const fs::path&) { fs::create_directory(lock); },
+       "rovanta.lock is a folder"},
+      {"a link", [](const fs::path& lock, const fs::path& victim) { fs::create_symlink(victim, lock); },
+       "rovanta.lock is a link"},
+      {"a pipe", [](const fs::path& lock, const fs::path&) { ASSERT_EQ(mkfifo(lock.c_str(), 0600), 0); },
+       "rovanta.lock is not a plain file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SimProcess sim;
+    ASSERT_EQ(sim.Run("1 im \"Bob\" \"kept\"\n2 menu imansweron\n10 end\n").exit_code, 0);
+    const std::string journal = Slurp(sim.state() / "messages.txt");
+    const fs::path lock = sim.state() / "rovanta.lock";
+    const fs::path victim = sim.dir() / "someone-elses.txt";
+    std::ofstream(victim) << "not Rovanta's\n";
+    fs::remove(lock);
+    c.plant(lock, victim);
+    const Outcome run = sim.Run(
+        "1 show log\n3 menu imansweron\n4 im \"Di\" \"new\"\n9 menu clearmessages\n"
+        "10 im \"Ed\" \"newer\"\n16 show log\n17 type Form4 \"away\"\n18 menu exit\n");
+    EXPECT_EQ(run.exit_code, 0) << run.errors;
+    const auto boxes = Grep(run.trace, " msgbox ");
+    ASSERT_EQ(boxes.size(), 1u) << run.errors;
+    EXPECT_NE(boxes[0].find("could not lock its data folder " + sim.state().string() + " (" + c.cause +
+                            "): it keeps its message log and settings in memory only"),
+              std::string::npos)
+        << boxes[0];
+    EXPECT_EQ(Lines(run.errors), 1u) << run.errors;
+    EXPECT_EQ(Grep(run.trace, " log-count "),
+              (std::vector<std::string>{"1.000 log-count 1", "16.000 log-count 1"}));
+    EXPECT_EQ(Slurp(sim.state() / "messages.txt"), journal);
+    EXPECT_FALSE(fs::exists(sim.state() / "settings.txt"));
+    EXPECT_EQ(Slurp(victim), "not Rovanta's\n");
+    // Once the lock can be taken, the next start has the journal as it was.
+    fs::remove(lock);
+    const Outcome next = sim.Run("1 show log\n2 end\n");
+    EXPECT_EQ(Grep(next.trace, " log-count "), std::vector<std::string>{"1.000 log-count 1"});
+    EXPECT_EQ(next.errors, "");
   }
 }
 

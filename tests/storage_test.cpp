@@ -13,13 +13,16 @@
 #include <sstream>
 
 #include "program/client/client_ops.h"
+#include "program/messages/answering_machine.h"
 #include "program/messages/capture.h"
 #include "program/messages/message_log.h"
 #include "files/file_storage.h"
 #include "core/quoted.h"
 #include "core/storage_format.h"
+#include "fault_run.h"
 #include "sim_run.h"
 #include "sim/program_world.h"
+#include "world/memory_storage.h"
 
 namespace rovanta {
 namespace {
@@ -161,7 +164,9 @@ TEST(StorageFormat, WhatIsNoRecordIsLeftOutAndCounted) {
       {h + "2025-12-20T06:01:02.345Z \"chatroom\" \"Ann\"\n", 0, {false, 1, false}},
       {h + "2025-12-20T06:01:02.345Z \"chatroom\" \"Ann\" \"hi\" extra\n", 0, {false, 1, false}},
       {h + "2025-12-20T06:01:02.345Z \"chatroom\" \"Ann\" \"bad \\q\"\n" + a, 1, {false, 1, false}},
-      {h + a + "\n", 1, {false, 1, false}},
+      // A blank line holds nothing; a torn line before it is damage.
+      {h + a + "\n", 1, {}},
+      {h + a + b.substr(0, 10) + "\n\n" + b, 2, {false, 1, false}},
       // An answer's record ends with the window it answered.
       {h + "2025-12-20T06:01:02.345Z \"im answer\" \"x\" \"y\" window 1234\n", 1, {}},
       {h + "2025-12-20T06:01:02.345Z \"im answer\" \"x\" \"y\" window 0\n", 0, {false, 1, false}},
@@ -527,6 +532,63 @@ TEST(Journal, EachEntryIsKeptBeforeAnyoneIsToldItWasTaken) {
   EXPECT_LE(storage.seen_at_append[1], first("reply to Bob"));
 }
 
+// Notes each write and sync of the journal, and how much the client had seen
+// by then.
+class WatchedCalls : public FaultRun {
+ public:
+  explicit WatchedCalls(const Seen& seen) : FaultRun(0, 0, 0), seen_(seen) {}
+  bool Write(Handle h, std::string_view data, std::string& reason) override {
+    if (data.find("trigger here") != std::string_view::npos) ++writes;
+    return FaultRun::Write(h, data, reason);
+  }
+  bool Sync(Handle h, std::string& reason) override {
+    const bool ok = FaultRun::Sync(h, reason);
+    seen_at_sync.push_back(seen_.events.size());
+    return ok;
+  }
+  int writes = 0;
+  std::vector<std::size_t> seen_at_sync;
+
+ private:
+  const Seen& seen_;
+};
+
+// A burst of captures (the lines of one read of the room) is one write and
+// one sync, and no acknowledgement goes before that sync has returned.
+TEST(Journal, ABurstOfCapturesIsOneWriteAndOneSyncBeforeAnyAcknowledgement) {
+  Folder folder;
+  Seen seen;
+  WatchedCalls calls(seen);
+  FileStorage storage(folder.both(), FixedClock, nullptr, calls);
+  ProgramWorld world;  // after the storage, which outlives the program
+  Program& program = world.Build({.storage = &storage});
+  VirtualLoop& loop = world.loop;
+  StandinClient& client = world.client;
+  client.SetObserver(&seen);
+  client.Start({});
+  const auto at = [&](Millis t, std::function<void()> f) {
+    loop.ScheduleAction(loop.Now() + t, [f = std::move(f)] { f(); });
+  };
+  at(3000, [&] { program.TypeText(FormId::Form8, "-1"); });
+  at(4000, [&] { program.ChooseMenuItem("messageidleon"); });
+  at(10000, [&] {
+    for (int i = 0; i < 8; ++i) client.Say("M" + std::to_string(i), "trigger here " + std::to_string(i));
+  });
+  at(40000, [] {});
+  world.Load();
+  world.RunOut();
+  EXPECT_EQ(program.Log().Count(), 8u);
+  EXPECT_EQ(calls.writes, 1);
+  ASSERT_FALSE(calls.seen_at_sync.empty());
+  std::size_t first_ack = seen.events.size();
+  for (std::size_t i = 0; i < seen.events.size(); ++i)
+    if (seen.events[i].find(" message logged ") != std::string::npos) first_ack = std::min(first_ack, i);
+  ASSERT_LT(first_ack, seen.events.size());
+  EXPECT_LE(calls.seen_at_sync.back(), first_ack);
+  FileStorage again(folder.both(), FixedClock);
+  EXPECT_EQ(again.ReadJournal().size(), 8u);
+}
+
 TEST(Restart, TheLogComesBackAndCountsForTheSenderTest) {
   Folder folder;
   const std::string setup = "state-dir \"" + folder.path().string() + "\"\n";
@@ -654,9 +716,26 @@ TEST(Restart, AJournalPastTheLogsBoundsFillsTheLogAndTakesNoMore) {
 // Killed between the answer and the close, a run leaves the IM window open;
 // the journal names that window, so the next start closes it without
 // answering or logging it again, and answers the next one as always.
-TEST(Restart, AnIMWindowAnsweredBeforeACrashIsNotAnsweredTwice) {
-  for (const bool named : {true, false}) {
-    SCOPED_TRACE(named ? "the entry names the window" : "an entry of an older run, naming none");
+// A run that ends between an IM's entry and its close: the next start gives
+// the window the replies its pane does not show yet, and closes it, so every
+// IM is answered once. An entry of an older run names no window: that one is
+// answered again.
+TEST(Restart, AnIMWindowAnsweredBeforeACrashIsAnsweredOnce) {
+  static const std::string kAway = "away";
+  struct Case {
+    bool named;
+    int replies_before;  // those that went before the run ended
+    std::vector<std::string> replies_after;
+  };
+  const Case cases[] = {
+      {true, 0, {"reply to Bob: away", "reply to Bob: ad", "reply to Cy: away", "reply to Cy: ad"}},
+      {true, 1, {"reply to Bob: ad", "reply to Cy: away", "reply to Cy: ad"}},
+      {true, 2, {"reply to Cy: away", "reply to Cy: ad"}},
+      {false, 2, {"reply to Bob: away", "reply to Bob: ad", "reply to Cy: away", "reply to Cy: ad"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.named ? "the entry names the window" : "an entry of an older run, naming none") +
+                 ", " + std::to_string(c.replies_before) + " replies before");
     Folder folder;
     FileStorage storage(folder.both(), FixedClock);
     Seen seen;
@@ -672,15 +751,21 @@ TEST(Restart, AnIMWindowAnsweredBeforeACrashIsNotAnsweredTwice) {
     ASSERT_NE(im, 0u);
     const std::string conversation = ops.GetControlText(ops.NthChild(im, client_class::RichText, 1));
     ASSERT_FALSE(conversation.empty());
-    // What the killed run kept: the answer's entry, synced before its reply.
+    // What the killed run kept: the answer's entry, synced before its reply,
+    // and the replies that went before it ended.
     Put(folder.path() / "messages.txt",
         std::string(kJournalHeader) +
-            JournalLine({JournalTime(FixedClock()), {"im answer", "\r\n", conversation, named ? im : 0u}}));
+            JournalLine({JournalTime(FixedClock()), {"im answer", "\r\n", conversation, c.named ? im : 0u}}));
+    if (c.replies_before > 0) ops.ReplyInstantMessage(im, kAway);
+    if (c.replies_before > 1) ops.ReplyInstantMessage(im, AnsweringMachine::Advertisement());
+    world.RunOut();
+    seen.events.clear();
 
     Program& program = world.Build({.storage = &storage});
     const auto at = [&](Millis t, std::function<void()> f) {
       loop.ScheduleAction(loop.Now() + t, [f = std::move(f)] { f(); });
     };
+    at(1000, [&] { program.Settings().Set(Setting::ImAnswerReason, kAway); });
     at(2000, [&] { program.ChooseMenuItem("imansweron"); });
     at(10000, [&] { client.Im("Cy", "three"); });
     at(30000, [] {});
@@ -688,16 +773,17 @@ TEST(Restart, AnIMWindowAnsweredBeforeACrashIsNotAnsweredTwice) {
     world.RunOut();
 
     std::vector<std::string> replies;
-    for (const std::string& e : seen.events)
-      if (e.rfind("reply to ", 0) == 0) replies.push_back(e.substr(0, e.find(':')));
-    const std::vector<std::string> want_named = {"reply to Cy", "reply to Cy"};
-    const std::vector<std::string> want_unnamed = {"reply to Bob", "reply to Bob", "reply to Cy",
-                                                   "reply to Cy"};
-    EXPECT_EQ(replies, named ? want_named : want_unnamed);
-    EXPECT_EQ(program.Log().Count(), named ? 2u : 3u);
+    for (std::string e : seen.events) {
+      if (e.rfind("reply to ", 0) != 0) continue;
+      if (const auto ad = e.find(AnsweringMachine::Advertisement()); ad != std::string::npos)
+        e.replace(ad, std::string::npos, "ad");
+      replies.push_back(e);
+    }
+    EXPECT_EQ(replies, c.replies_after);
+    EXPECT_EQ(program.Log().Count(), c.named ? 2u : 3u);
     EXPECT_EQ(ops.FindInstantMessage(), 0u) << "an IM window is left open";
     FileStorage again(folder.both(), FixedClock);
-    EXPECT_EQ(again.ReadJournal().size(), named ? 2u : 3u);
+    EXPECT_EQ(again.ReadJournal().size(), c.named ? 2u : 3u);
   }
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "forwarding_windows.h"
 #include "program/client/client_ops.h"
 #include "sim/program_world.h"
 
@@ -18,11 +19,12 @@ namespace rovanta {
 namespace {
 
 // The window system as the program sees it, with a tripwire on the n-th call.
-class Tripwire : public WindowSystem {
+class Tripwire : public ForwardingWindows {
  public:
   // The desktop's notices, passed on as this window system's own.
   explicit Tripwire(SimDesktop& desktop)
-      : d_(desktop),
+      : ForwardingWindows(desktop),
+        d_(desktop),
         forward_(d_.AddChangeListener([this](Hwnd w, WindowChange c) {
           ++noticing_;
           NotifyChange(w, c);
@@ -39,31 +41,36 @@ class Tripwire : public WindowSystem {
 
   Hwnd FindWindow(const char* cls, const char* caption) override {
     Step();
-    return d_.FindWindow(cls, caption);
+    return ForwardingWindows::FindWindow(cls, caption);
   }
   Hwnd FindWindowEx(Hwnd parent, Hwnd after, const char* cls, const char* caption) override {
     Step();
-    return d_.FindWindowEx(parent, after, cls, caption);
+    return ForwardingWindows::FindWindowEx(parent, after, cls, caption);
   }
   Hwnd GetParent(Hwnd window) override {
     Step();
-    return d_.GetParent(window);
+    return ForwardingWindows::GetParent(window);
   }
   LResult SendMessage(Hwnd window, std::uint32_t msg, WParam wparam, LParam lparam) override {
     Step();
-    return d_.SendMessage(window, msg, wparam, lparam);
+    return ForwardingWindows::SendMessage(window, msg, wparam, lparam);
   }
   bool PostMessage(Hwnd window, std::uint32_t msg, WParam wparam, LParam lparam) override {
     Step();
-    return d_.PostMessage(window, msg, wparam, lparam);
+    return ForwardingWindows::PostMessage(window, msg, wparam, lparam);
   }
   int GetWindowTextLength(Hwnd window) override {
     Step();
-    return d_.GetWindowTextLength(window);
+    return ForwardingWindows::GetWindowTextLength(window);
   }
   int GetWindowText(Hwnd window, char* buffer, int max) override {
     Step();
-    return d_.GetWindowText(window, buffer, max);
+    return ForwardingWindows::GetWindowText(window, buffer, max);
+  }
+  std::optional<LResult> TrySendMessage(Hwnd window, std::uint32_t msg, WParam wparam,
+                                        LParam lparam, Millis bound) override {
+    Step();
+    return ForwardingWindows::TrySendMessage(window, msg, wparam, lparam, bound);
   }
   std::optional<std::size_t> GetControlTextLength(Hwnd window, Millis bound) override {
     Step();

@@ -1,5 +1,4 @@
-// The loop's rules in virtual time, where every time is exact; and the
-// rounding of a pause's start.
+// The loop's rules in virtual time, where every time is exact.
 #include "world/virtual_loop.h"
 
 #include <gtest/gtest.h>
@@ -29,17 +28,6 @@ TEST(VirtualLoopTest, ATopLevelRunStopsWhenNothingIsLeft) {
   loop.Run({});
   EXPECT_EQ(ran, 1);
   EXPECT_EQ(loop.Now(), 5000);
-}
-
-TEST(RoundToEvenSecondTest, HalvesGoToTheEvenSecond) {
-  EXPECT_EQ(RoundToEvenSecond(0), 0);
-  EXPECT_EQ(RoundToEvenSecond(499), 0);
-  EXPECT_EQ(RoundToEvenSecond(500), 0);
-  EXPECT_EQ(RoundToEvenSecond(501), 1000);
-  EXPECT_EQ(RoundToEvenSecond(1500), 2000);
-  EXPECT_EQ(RoundToEvenSecond(2500), 2000);
-  EXPECT_EQ(RoundToEvenSecond(-500), 0);
-  EXPECT_EQ(RoundToEvenSecond(-1500), -2000);
 }
 
 }  // namespace

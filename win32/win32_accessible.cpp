@@ -325,6 +325,13 @@ class ViewAccessible final : public IAccessible {
 
 }  // namespace
 
+void* Win32Ui::NewAccessible(HWND window) {
+  char cls[32] = {};
+  GetClassNameA(window, cls, sizeof cls);
+  if (std::string_view(cls) != kFormClass) return nullptr;
+  return static_cast<IAccessible*>(new ViewAccessible(window));
+}
+
 LRESULT Win32Ui::Impl::AnswerGetObject(View& view, WPARAM wparam, LPARAM lparam) {
   if (static_cast<LONG>(lparam) != static_cast<LONG>(OBJID_CLIENT))
     return DefWindowProcA(view.hwnd, WM_GETOBJECT, wparam, lparam);

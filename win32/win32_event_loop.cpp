@@ -14,15 +14,17 @@ constexpr const char* kWindowClass = "RovantaEventLoop";
 // How often a wake-up held back while a menu is open looks again.
 constexpr UINT kMenuRecheck = 50;
 
-// A menu of this thread is open (TrackPopupMenu's own loop runs).
-bool InMenu() {
-  GUITHREADINFO info{};
-  info.cbSize = sizeof info;
-  return GetGUIThreadInfo(GetCurrentThreadId(), &info) &&
-         (info.flags & (GUI_INMENUMODE | GUI_POPUPMENUMODE)) != 0;
-}
+// Menus of this thread open now (TrackPopupMenu's own loop runs), as the
+// views tell (MenuLoop): the system's own word for it (GetGUIThreadInfo's
+// menu mode) was seen to stay set under Wine after a menu had closed.
+thread_local int menus_open = 0;
+
+bool InMenu() { return menus_open > 0; }
 
 }  // namespace
+
+MenuLoop::MenuLoop() { ++menus_open; }
+MenuLoop::~MenuLoop() { --menus_open; }
 
 struct Win32LoopBackend::Proc {
   // Reached through DispatchMessage from modal loops (a menu, a message box,

@@ -3,6 +3,7 @@
 #include "core/text.h"
 #include "program/shell/spoken.h"
 #include "win32/resource_ids.h"
+#include "win32/win32_event_loop.h"
 #include "win32/win32_views.h"
 
 namespace rovanta {
@@ -48,7 +49,10 @@ void Win32Ui::Impl::Track(HWND owner, HMENU menu, bool by_key) {
   if (by_key && GetWindowRect(owner, &place)) at = {place.left, place.bottom};
   SetForegroundWindow(owner);
   if (by_key) PostMessageA(owner, WM_KEYDOWN, VK_DOWN, 0);
-  TrackPopupMenu(menu, 0, at.x, at.y, 0, owner, nullptr);
+  {
+    const MenuLoop open;
+    TrackPopupMenu(menu, 0, at.x, at.y, 0, owner, nullptr);
+  }
   PostMessageA(owner, WM_NULL, 0, 0);
   DestroyMenu(menu);
 }
@@ -85,9 +89,12 @@ void Win32Ui::Impl::OpenTrayMenu(View& view) {
   SetForegroundWindow(owner);
   SetFocus(owner);
   // Above the pointer: the notification area is at the screen's bottom.
-  const UINT chosen = TrackPopupMenu(root, TPM_RIGHTBUTTON | TPM_BOTTOMALIGN | TPM_RETURNCMD |
-                                               TPM_NONOTIFY,
-                                     at.x, at.y, 0, owner, nullptr);
+  UINT chosen = 0;
+  {
+    const MenuLoop open;
+    chosen = TrackPopupMenu(root, TPM_RIGHTBUTTON | TPM_BOTTOMALIGN | TPM_RETURNCMD | TPM_NONOTIFY,
+                            at.x, at.y, 0, owner, nullptr);
+  }
   PostMessageW(view.hwnd, WM_NULL, 0, 0);
   DestroyMenu(root);
   if (keys) DestroyWindow(keys);
@@ -136,8 +143,10 @@ void Win32Ui::Impl::Tray(View& view, DWORD action) {
   if (done && action == NIM_ADD) {
     // The keyboard's own words from the icon: Enter (NIN_KEYSELECT) and the
     // menu key (WM_CONTEXTMENU), once the notification area has the focus.
+    // The shell that takes it also follows a right click's WM_RBUTTONUP with
+    // a WM_CONTEXTMENU: then only the latter opens the menu.
     data.uVersion = NOTIFYICON_VERSION;
-    Shell_NotifyIconA(NIM_SETVERSION, &data);
+    tray_context_menu = Shell_NotifyIconA(NIM_SETVERSION, &data) != FALSE;
   }
   if (data.hIcon) DestroyIcon(data.hIcon);
 }

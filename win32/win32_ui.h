@@ -43,6 +43,10 @@ class Win32Ui : public UserInterface {
   Win32Ui& operator=(const Win32Ui&) = delete;
 
   void Attach(Program& program);
+  // The IAccessible that `window` of ours answers WM_GETOBJECT with, held
+  // once for the caller (an IAccessible*, null for a window not ours): what a
+  // screen reader reads, without the system's runtime that carries it.
+  static void* NewAccessible(HWND__* window);
 
   void LoadForm(FormId form) override;
   void ShowForm(FormId form) override;

@@ -90,6 +90,7 @@ struct Win32Ui::Impl {
   HHOOK key_hook = nullptr;
   int in_key_hook = 0;  // calls of the key hook under way
   bool tray = false;
+  bool tray_context_menu = false;  // the icon sends WM_CONTEXTMENU (NOTIFYICON_VERSION)
   bool closed = false;
 
   static inline Impl* current = nullptr;  // the one of this thread, for the key hook

@@ -221,6 +221,8 @@ LRESULT CALLBACK Win32Ui::Impl::Proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM 
           ui->BringBack(*view);
           break;
         case WM_RBUTTONUP:
+          if (!ui->tray_context_menu) ui->OpenTrayMenu(*view);
+          break;
         case WM_CONTEXTMENU:
           ui->OpenTrayMenu(*view);
           break;

@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "program/client/chat_scan_control.h"
 #include "program/client/client_ops.h"
+#include "program/client/pane_chat_scan.h"
 #include "program/shell/program.h"
 #include "win32/user32_window_system.h"
 #include "win32/win32_event_loop.h"

@@ -107,6 +107,18 @@ ClientOps::Delivery ClientOps::TryChatSend(const std::string& text, int& step, M
   return Delivery::Taken;
 }
 
+Millis RoundToEvenSecond(Millis t) {
+  // Floor division, so that the rule holds for any time.
+  Millis seconds = t / 1000;
+  Millis rest = t % 1000;
+  if (rest < 0) {
+    rest += 1000;
+    --seconds;
+  }
+  if (rest > 500 || (rest == 500 && seconds % 2 != 0)) ++seconds;
+  return seconds * 1000;
+}
+
 void ClientOps::Pause(int seconds) {
   const Millis start = RoundToEvenSecond(loop_.Now());
   loop_.WaitUntil(start + static_cast<Millis>(seconds) * 1000);

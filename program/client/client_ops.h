@@ -49,6 +49,10 @@ inline constexpr Millis kImWaitLimit = 10000;
 inline constexpr Millis kBackUpPoll = 5000;
 inline constexpr Millis NextBackUpPoll(Millis now) { return (now / kBackUpPoll + 1) * kBackUpPoll; }
 
+// The start of a Pause: the time taken to the nearest whole second, an exact
+// half to the even one.
+Millis RoundToEvenSecond(Millis t);
+
 class ClientOps {
  public:
   ClientOps(WindowSystem& windows, EventLoop& loop) : ws_(windows), loop_(loop) {}

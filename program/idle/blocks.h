@@ -9,8 +9,8 @@
 #include <span>
 #include <string>
 
+#include "program/client/announcements.h"
 #include "program/client/client_ops.h"
-#include "program/idle/announcements.h"
 #include "program/idle/idle_clock.h"
 #include "program/state/settings.h"
 

@@ -1,6 +1,6 @@
 #include "program/idle/idle_clock.h"
 
-#include "program/idle/announcements.h"
+#include "program/client/announcements.h"
 
 namespace rovanta {
 

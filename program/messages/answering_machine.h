@@ -30,11 +30,12 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ports/storage.h"
+#include "program/client/announcements.h"
 #include "program/client/client_ops.h"
-#include "program/idle/announcements.h"
 #include "program/messages/log_window.h"
 #include "program/state/settings.h"
 
@@ -54,8 +55,9 @@ class AnsweringMachine {
   // What an earlier run answered last (from the journal), before Load.
   void RememberAnswered(const std::vector<StoredEntry>& entries);
   // At start: keeps in mind only those answered windows that are still open
-  // with the conversation that was answered (a crash came between the answer
-  // and the close), so that they are closed, not answered a second time.
+  // with the conversation that was answered (a crash came between the entry
+  // and the close), so that they are given only the replies their pane does
+  // not show yet and closed, never answered a second time.
   void CheckAnswered();
   void On();
   void Off();
@@ -81,6 +83,8 @@ class AnsweringMachine {
   // may come late) until the next back-up time. `frame`: the client's, as
   // this poll found it.
   void Quiet(Hwnd frame);
+  // How many replies a conversation logged as `logged` shows now.
+  static int RepliesShown(std::string_view now, std::string_view logged);
   // The conversation pane's text; nothing where the client did not answer.
   std::optional<std::string> ReadConversation(Hwnd im, Hwnd pane);
 

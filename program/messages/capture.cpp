@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string_view>
 
+#include "program/client/client_ops.h"
 #include "program/messages/limit.h"
 #include "program/messages/wildcard.h"
 #include "core/text.h"

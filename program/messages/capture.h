@@ -10,7 +10,7 @@
 
 #include <string>
 
-#include "program/idle/announcements.h"
+#include "program/client/announcements.h"
 #include "program/messages/log_window.h"
 #include "program/state/settings.h"
 

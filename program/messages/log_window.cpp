@@ -20,8 +20,18 @@ bool LogWindow::Add(const std::string& name, const std::string& message,
                     const std::string& source, std::uint64_t window) {
   forms_.Load(FormId::Form9);
   if (!log_.Add(name, message, source)) return false;
-  storage_.Append({source, name, message, window});
-  Stored();
+  storage_.Keep({source, name, message, window});
+  if (!storage_.Waiting()) {
+    Stored();
+  } else if (!write_posted_) {
+    write_posted_ = true;
+    loop_.Post([this, alive = std::weak_ptr<const int>(alive_)] {
+      if (alive.expired()) return;
+      write_posted_ = false;
+      storage_.Flush();
+      Stored();
+    });
+  }
   ui_.LogEntryAdded(source, name, message);
   return true;
 }

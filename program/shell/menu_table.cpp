@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "program/idle/announcements.h"
+#include "program/client/announcements.h"
 
 namespace rovanta {
 namespace {

@@ -1,7 +1,7 @@
 // The command menu: one tree, in display order. Items with children only
 // open their submenu; every other item is a command of the program, with one
 // handler in the program's command table (program/shell/program.cpp). The colour rows
-// are made from the colour table (program/idle/announcements.h).
+// are made from the colour table (program/client/announcements.h).
 #pragma once
 
 #include <span>

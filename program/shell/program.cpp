@@ -4,8 +4,8 @@
 #include <functional>
 #include <vector>
 
+#include "program/client/announcements.h"
 #include "program/client/client_ops.h"
-#include "program/idle/announcements.h"
 #include "program/idle/blocks.h"
 #include "program/idle/idle_clock.h"
 #include "program/idle/idle_modes.h"
@@ -15,7 +15,7 @@
 #include "program/shell/controls.h"
 #include "program/shell/layout.h"
 #include "program/shell/menu_table.h"
-#include "program/shell/settings.h"
+#include "program/shell/setting_panels.h"
 #include "program/state/forms.h"
 #include "program/state/settings_keeper.h"
 
@@ -100,6 +100,18 @@ constexpr Step kFarewellFromMenu[] = {Post(Line::Banner2), Wait(1), Post(Line::B
 constexpr Step kAdvertise[] = {Post(Line::Banner2), Wait(1), Post(Line::ByLine2), Wait(1),
                                Post(Line::Loaded),  Wait(1), Post(Line::HomePage)};
 
+// The store of a program given none: the program holds its log and settings
+// in memory as it always does, and this keeps no copy.
+class NoStorage : public Storage {
+ public:
+  std::vector<StoredEntry> ReadJournal() override { return {}; }
+  std::vector<StoredSetting> ReadSettings() override { return {}; }
+  bool Append(const StoredEntry&) override { return true; }
+  bool ClearJournal() override { return true; }
+  bool WriteSettings(const std::vector<StoredSetting>&) override { return true; }
+  std::vector<std::string> TakeProblems() override { return {}; }
+};
+
 }  // namespace
 
 struct Program::Impl {
@@ -135,7 +147,7 @@ struct Program::Impl {
   void ShowPanel(Setting setting) { forms.Show(SettingPanels::PanelOf(setting)); }
 
   ProgramPorts ports;
-  MemoryStorage own_storage;
+  NoStorage own_storage;
   Storage& storage;
   ClientOps client;
   Outbox outbox;
@@ -209,7 +221,7 @@ Program::Impl::Impl(ProgramPorts p, Storage* s)
       announce(outbox),
       clock([this] { ShowClock(); }),
       blocks(client, announce, settings, clock),
-      log(forms, p.ui, announce, storage, [this] { Stored(); }),
+      log(forms, p.ui, announce, storage, p.loop, [this] { Stored(); }),
       capture(log, settings, announce, p.loop),
       timers(MakeTimers(p.loop, *this)),
       modes(p.loop, blocks, clock, p.scan, {timers[0], timers[1], timers[2], timers[3]}),

@@ -6,9 +6,9 @@
 //
 // Where its rules live: the controls' names in program/shell/controls.h, their places
 // and designed captions in program/shell/layout.h; the menu tree in program/shell/menu_table.cpp
-// (its colour rows from the colour table in program/idle/announcements.h) and one
+// (its colour rows from the colour table in program/client/announcements.h) and one
 // handler for each of its commands in the command table of program.cpp; the
-// settings' texts in program/state/settings.h and their panels in program/shell/settings.h;
+// settings' texts in program/state/settings.h and their panels in program/shell/setting_panels.h;
 // every block of lines, the greeting and farewell included, in program/idle/blocks.h.
 #pragma once
 

@@ -5,7 +5,7 @@
 //
 // Each setting is the text of one settings panel's text box. Which panel holds
 // which setting, and the rule that reading a setting loads its panel, are the
-// shell's (program/shell/settings.h): it installs them here as the read hook.
+// shell's (program/shell/setting_panels.h): it installs them here as the read hook.
 #pragma once
 
 #include <array>

@@ -62,6 +62,28 @@ StandinWindow::StandinWindow(QtLoop& loop) : QWidget(nullptr), loop_(loop) {
   scroll->setFrameShape(QFrame::NoFrame);
   auto* content = new QWidget(scroll);
   auto* top = new QVBoxLayout(content);
+  // Top to bottom, in the order the keyboard goes through them.
+  AddStatus(top);
+  AddRoom(top);
+  AddSpeaking(top);
+  AddClientWindows(top);
+  auto* faults = new QGroupBox(QStringLiteral("Make the client misbehave"), this);
+  auto* grid = new QGridLayout(faults);
+  AddMisbehaviour(faults, grid);
+  AddHabits(faults, grid);
+  top->addWidget(faults);
+  AddActivity(top);
+  scroll->setWidget(content);
+  scroll->setFocusPolicy(Qt::NoFocus);
+  outer->addWidget(scroll);
+  said_->setFocus();  // the window opens ready to speak
+  // Its designed size, or the screen's room less a title bar where that is smaller.
+  const QRect room = screen() ? screen()->availableGeometry() : QRect(0, 0, 600, 700);
+  resize(std::min(600, room.width()), std::min(700, room.height() - 2 * fontMetrics().height()));
+}
+
+// The signed-on name and the open room, and whether Rovanta runs.
+void StandinWindow::AddStatus(QVBoxLayout* top) {
   auto* status = new QHBoxLayout;
   signed_on_ = new QLabel(this);
   signed_on_->setObjectName(QStringLiteral("SignedOn"));
@@ -73,7 +95,10 @@ StandinWindow::StandinWindow(QtLoop& loop) : QWidget(nullptr), loop_(loop) {
   rovanta_ = new QLabel(QStringLiteral("Rovanta is running."), this);
   rovanta_->setObjectName(QStringLiteral("RovantaState"));
   top->addWidget(rovanta_);
+}
 
+// The top room's chat pane beside its people.
+void StandinWindow::AddRoom(QVBoxLayout* top) {
   auto* split = new QSplitter(this);
   pane_ = new QTextBrowser(split);
   pane_->setObjectName(QStringLiteral("ChatPane"));
@@ -87,7 +112,10 @@ StandinWindow::StandinWindow(QtLoop& loop) : QWidget(nullptr), loop_(loop) {
   split->setStretchFactor(0, 4);
   split->setStretchFactor(1, 1);
   top->addWidget(split, 3);
+}
 
+// A line to speak in the room or send an IM as anyone.
+void StandinWindow::AddSpeaking(QVBoxLayout* top) {
   auto* speak = new QHBoxLayout;
   speaker_ = new QComboBox(this);
   speaker_->setObjectName(QStringLiteral("Speaker"));
@@ -121,7 +149,10 @@ StandinWindow::StandinWindow(QtLoop& loop) : QWidget(nullptr), loop_(loop) {
     World([=](StandinClient& c) { c.Im(name, text); });
     said_->clear();
   });
+}
 
+// The IM windows, the Send Instant Message windows and the notice box.
+void StandinWindow::AddClientWindows(QVBoxLayout* top) {
   auto* windows = new QGroupBox(QStringLiteral("Client windows"), this);
   auto* windows_layout = new QGridLayout(windows);
   ims_ = new QListWidget(windows);
@@ -142,9 +173,11 @@ StandinWindow::StandinWindow(QtLoop& loop) : QWidget(nullptr), loop_(loop) {
   connect(dismiss_, &QPushButton::clicked, this,
           [this] { World([](StandinClient& c) { c.DismissNotice(); }); });
   top->addWidget(windows, 1);
+}
 
-  auto* faults = new QGroupBox(QStringLiteral("Make the client misbehave"), this);
-  auto* grid = new QGridLayout(faults);
+// The client's failure modes: a hang, a notice, keywords ignored, rooms and
+// screen names that come and go.
+void StandinWindow::AddMisbehaviour(QGroupBox* faults, QGridLayout* grid) {
   hang_seconds_ = new QSpinBox(faults);
   hang_seconds_->setObjectName(QStringLiteral("HangSeconds"));
   hang_seconds_->setRange(1, 120);
@@ -178,36 +211,6 @@ StandinWindow::StandinWindow(QtLoop& loop) : QWidget(nullptr), loop_(loop) {
   grid->addWidget(sign_on, 1, 2);
   grid->addWidget(close_room, 1, 3);
   grid->addWidget(sign_off, 2, 3);
-  // As a real client does: keep only the end of each room's pane, and build
-  // a new IM window in steps (0 for neither).
-  auto* pane_limit = new QSpinBox(faults);
-  pane_limit->setObjectName(QStringLiteral("PaneLimit"));
-  pane_limit->setRange(0, 1 << 20);
-  pane_limit->setSpecialValueText(QStringLiteral("pane uncapped"));
-  pane_limit->setPrefix(QStringLiteral("pane keeps "));
-  pane_limit->setSuffix(QStringLiteral(" chars"));
-  pane_limit->setAccessibleName(QStringLiteral("Room pane keeps, in characters"));
-  auto* im_build = new QSpinBox(faults);
-  im_build->setObjectName(QStringLiteral("ImBuild"));
-  im_build->setRange(0, 10000);
-  im_build->setSpecialValueText(QStringLiteral("IMs built at once"));
-  im_build->setPrefix(QStringLiteral("IMs built in steps of "));
-  im_build->setSuffix(QStringLiteral(" ms"));
-  im_build->setAccessibleName(QStringLiteral("IM windows built in steps of, in milliseconds"));
-  grid->addWidget(pane_limit, 3, 0, 1, 2);
-  grid->addWidget(im_build, 3, 2);
-  connect(pane_limit, &QSpinBox::valueChanged, this, [this](int chars) {
-    World([=](StandinClient& c) { c.SetPaneLimit(static_cast<std::size_t>(chars)); });
-  });
-  connect(im_build, &QSpinBox::valueChanged, this, [this](int ms) {
-    World([=](StandinClient& c) { c.SetImBuild(Millis{ms}); });
-  });
-  auto* show_rovanta = new QPushButton(QStringLiteral("Show Rovanta"), faults);
-  show_rovanta->setObjectName(QStringLiteral("ShowRovanta"));
-  grid->addWidget(show_rovanta, 3, 3);
-  connect(show_rovanta, &QPushButton::clicked, this, [this] {
-    if (on_show_rovanta_) on_show_rovanta_();
-  });
   grid->addWidget(new QLabel(QStringLiteral("(the name above is used for a room or a screen name)"), faults), 2, 0, 1, 3);
   connect(hang, &QPushButton::clicked, this, [this] {
     const Millis ms = hang_seconds_->value() * Millis{1000};
@@ -236,8 +239,43 @@ StandinWindow::StandinWindow(QtLoop& loop) : QWidget(nullptr), loop_(loop) {
   });
   connect(sign_off, &QPushButton::clicked, this,
           [this] { World([](StandinClient& c) { c.SignOff(); }); });
-  top->addWidget(faults);
+}
 
+// As a real client does: keep only the end of each room's pane, and build a
+// new IM window in steps (0 for neither); and a way back to Rovanta.
+void StandinWindow::AddHabits(QGroupBox* faults, QGridLayout* grid) {
+  auto* pane_limit = new QSpinBox(faults);
+  pane_limit->setObjectName(QStringLiteral("PaneLimit"));
+  pane_limit->setRange(0, 1 << 20);
+  pane_limit->setSpecialValueText(QStringLiteral("pane uncapped"));
+  pane_limit->setPrefix(QStringLiteral("pane keeps "));
+  pane_limit->setSuffix(QStringLiteral(" chars"));
+  pane_limit->setAccessibleName(QStringLiteral("Room pane keeps, in characters"));
+  auto* im_build = new QSpinBox(faults);
+  im_build->setObjectName(QStringLiteral("ImBuild"));
+  im_build->setRange(0, 10000);
+  im_build->setSpecialValueText(QStringLiteral("IMs built at once"));
+  im_build->setPrefix(QStringLiteral("IMs built in steps of "));
+  im_build->setSuffix(QStringLiteral(" ms"));
+  im_build->setAccessibleName(QStringLiteral("IM windows built in steps of, in milliseconds"));
+  grid->addWidget(pane_limit, 3, 0, 1, 2);
+  grid->addWidget(im_build, 3, 2);
+  connect(pane_limit, &QSpinBox::valueChanged, this, [this](int chars) {
+    World([=](StandinClient& c) { c.SetPaneLimit(static_cast<std::size_t>(chars)); });
+  });
+  connect(im_build, &QSpinBox::valueChanged, this, [this](int ms) {
+    World([=](StandinClient& c) { c.SetImBuild(Millis{ms}); });
+  });
+  auto* show_rovanta = new QPushButton(QStringLiteral("Show Rovanta"), faults);
+  show_rovanta->setObjectName(QStringLiteral("ShowRovanta"));
+  grid->addWidget(show_rovanta, 3, 3);
+  connect(show_rovanta, &QPushButton::clicked, this, [this] {
+    if (on_show_rovanta_) on_show_rovanta_();
+  });
+}
+
+// What the client did, line by line.
+void StandinWindow::AddActivity(QVBoxLayout* top) {
   activity_ = new QListWidget(this);
   activity_->setObjectName(QStringLiteral("Activity"));
   activity_->setAccessibleName(QStringLiteral("What the client did"));
@@ -245,13 +283,6 @@ StandinWindow::StandinWindow(QtLoop& loop) : QWidget(nullptr), loop_(loop) {
   activity_->setMinimumHeight(8 * fontMetrics().height());
   top->addWidget(new QLabel(QStringLiteral("What the client did:"), this));
   top->addWidget(activity_, 2);
-  scroll->setWidget(content);
-  scroll->setFocusPolicy(Qt::NoFocus);
-  outer->addWidget(scroll);
-  said_->setFocus();  // the window opens ready to speak
-  // Its designed size, or the screen's room less a title bar where that is smaller.
-  const QRect room = screen() ? screen()->availableGeometry() : QRect(0, 0, 600, 700);
-  resize(std::min(600, room.width()), std::min(700, room.height() - 2 * fontMetrics().height()));
 }
 
 void StandinWindow::MoveOnScreen(QPoint place) {

@@ -20,12 +20,15 @@
 
 class QCheckBox;
 class QComboBox;
+class QGridLayout;
+class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
 class QSpinBox;
 class QTextBrowser;
+class QVBoxLayout;
 
 namespace rovanta {
 
@@ -76,6 +79,14 @@ class StandinWindow final : public QWidget, public ClientObserver {
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  // The window's parts, built in the constructor top to bottom.
+  void AddStatus(QVBoxLayout* top);
+  void AddRoom(QVBoxLayout* top);
+  void AddSpeaking(QVBoxLayout* top);
+  void AddClientWindows(QVBoxLayout* top);
+  void AddMisbehaviour(QGroupBox* faults, QGridLayout* grid);
+  void AddHabits(QGroupBox* faults, QGridLayout* grid);
+  void AddActivity(QVBoxLayout* top);
   // The client's own hang: its status says so and Hang is disabled.
   void ShowHang(bool hung);
   void Note(const QString& text);

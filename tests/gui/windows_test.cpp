@@ -29,8 +29,8 @@
 #include <string>
 #include <vector>
 
-#include "program/client/chat_scan_control.h"
 #include "program/client/client_ops.h"
+#include "program/client/pane_chat_scan.h"
 #include "qt/qt_loop.h"
 #include "world/sim_desktop.h"
 #include "program/shell/program.h"
@@ -39,6 +39,7 @@
 #include "qt/qt_ui.h"
 #include "qt/standin/banded_scroll_bar.h"
 #include "qt/standin/standin_window.h"
+#include "world/memory_storage.h"
 #include "world/standin_client.h"
 
 namespace rovanta {

@@ -1,4 +1,4 @@
-#include "program/idle/announcements.h"
+#include "program/client/announcements.h"
 
 namespace rovanta {
 

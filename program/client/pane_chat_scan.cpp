@@ -1,4 +1,4 @@
-#include "program/client/chat_scan_control.h"
+#include "program/client/pane_chat_scan.h"
 
 #include <algorithm>
 

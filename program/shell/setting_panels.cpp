@@ -1,4 +1,4 @@
-#include "program/shell/settings.h"
+#include "program/shell/setting_panels.h"
 
 #include <utility>
 

@@ -1,18 +1,12 @@
-// The few pieces of the ports that are code rather than contract.
+// What the window-system port gives every adapter: the bounded reads of a
+// control's text, made of the messages, and the change listeners.
+#include "ports/window_system.h"
+
 #include <algorithm>
 #include <string_view>
 #include <vector>
 
-#include "core/event_loop.h"
-#include "ports/user_interface.h"
-#include "ports/window_system.h"
-
 namespace rovanta {
-
-std::optional<LResult> WindowSystem::TrySendMessage(Hwnd window, std::uint32_t msg, WParam wparam,
-                                                    LParam lparam, Millis) {
-  return SendMessage(window, msg, wparam, lparam);
-}
 
 std::optional<std::size_t> WindowSystem::GetControlTextLength(Hwnd window, Millis bound) {
   const std::optional<LResult> length = TrySendMessage(window, wm::GetTextLength, 0, 0, bound);
@@ -94,42 +88,6 @@ void WindowSystem::NotifyChange(Hwnd window, WindowChange change) {
 
 LResult SendText(WindowSystem& ws, Hwnd window, const std::string& ansi) {
   return ws.SendMessage(window, wm::SetText, 0, reinterpret_cast<LParam>(ansi.c_str()));
-}
-
-Millis RoundToEvenSecond(Millis t) {
-  // Floor division, so that the rule holds for any time.
-  Millis seconds = t / 1000;
-  Millis rest = t % 1000;
-  if (rest < 0) {
-    rest += 1000;
-    --seconds;
-  }
-  if (rest > 500 || (rest == 500 && seconds % 2 != 0)) ++seconds;
-  return seconds * 1000;
-}
-
-namespace {
-constexpr std::string_view kFormNames[] = {"Form1", "Form2", "Form4", "Form5", "Form6",
-                                           "Form7", "Form8", "Form9", "Form10"};
-}  // namespace
-
-const char* FormName(FormId form) { return kFormNames[static_cast<int>(form)].data(); }
-
-std::optional<FormId> FormFromName(std::string_view name) {
-  for (FormId form : kAllForms) {
-    if (name == FormName(form)) return form;
-  }
-  return std::nullopt;
-}
-
-const char* FormStateName(FormState state) {
-  switch (state) {
-    case FormState::Unloaded: return "unloaded";
-    case FormState::Hidden: return "hidden";
-    case FormState::Shown: return "shown";
-    case FormState::Minimised: return "minimised";
-  }
-  return "unloaded";
 }
 
 }  // namespace rovanta

@@ -1,6 +1,7 @@
-// The simulated world of a test or a run, assembled once: the loop in virtual
-// time, the simulated desktop, whose hangs hold the loop up, and the stand-in
-// client on it (not started: Start it with the set-up wanted).
+// The simulated desktop of a test or a run with no program on it, assembled
+// once: the loop in virtual time, the simulated desktop, whose hangs hold the
+// loop up, and the stand-in client on it (not started: Start it with the
+// set-up wanted). sim/program_world.h puts the program on it.
 #pragma once
 
 #include "world/sim_desktop.h"
@@ -9,16 +10,16 @@
 
 namespace rovanta {
 
-class SimWorld {
+class DesktopWorld {
  public:
   // The client tells nobody what it does until given an observer
   // (client.SetObserver).
-  explicit SimWorld(Millis start_time_of_day = 12 * 3600 * 1000)
+  explicit DesktopWorld(Millis start_time_of_day = 12 * 3600 * 1000)
       : loop(start_time_of_day),
         desktop(loop, [this](Millis t) { loop.BlockUntil(t); }),
         client(desktop, nullptr) {}
-  SimWorld(const SimWorld&) = delete;
-  SimWorld& operator=(const SimWorld&) = delete;
+  DesktopWorld(const DesktopWorld&) = delete;
+  DesktopWorld& operator=(const DesktopWorld&) = delete;
 
   // Runs the loop at the top level until `ms` from now, or until `when`.
   // Something due then keeps the loop from jumping past it to the next tick.
