@@ -90,7 +90,8 @@ void QtUi::AddTrayIcon() {
   tray_ = std::make_unique<QSystemTrayIcon>(QIcon(QStringLiteral(":/icon.png")));
   tray_->setToolTip(TrayTip());
   tray_menu_ = std::make_unique<QMenu>();
-  QAction* show = tray_menu_->addAction(QStringLiteral("&Show"));
+  // "w": the command menu below takes "s" ("idle settings").
+  QAction* show = tray_menu_->addAction(QStringLiteral("Sho&w"));
   show->setObjectName(QStringLiteral("show"));
   QObject::connect(show, &QAction::triggered, tray_menu_.get(), [this] {
     if (MainView* main = Main()) main->BringBack();

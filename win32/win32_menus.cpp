@@ -74,7 +74,8 @@ void Win32Ui::Impl::OpenMenu(View& view) {
 // menu then took no keys). The choice comes back to Form1.
 void Win32Ui::Impl::OpenTrayMenu(View& view) {
   HMENU root = CreatePopupMenu();
-  AppendMenuA(root, MF_STRING, kShowCommand, "&Show");
+  // "w": the command menu below takes "s" ("idle settings").
+  AppendMenuA(root, MF_STRING, kShowCommand, "Sho&w");
   if (program) {
     AppendMenuA(root, MF_SEPARATOR, 0, nullptr);
     BuildMenu(program->Menu(), root);
