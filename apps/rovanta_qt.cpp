@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QIcon>
 #include <QMessageBox>
+#include <QScreen>
 #include <QSessionManager>
 #include <QSocketNotifier>
 
@@ -41,7 +42,9 @@
 #include "qt/qt_loop.h"
 #include "world/sim_desktop.h"
 #include "program/shell/layout.h"
+#include "program/shell/look.h"
 #include "program/shell/program.h"
+#include "qt/no_taskbar_entry.h"
 #include "qt/qt_ui.h"
 #include "qt/x11_presence.h"
 #include "sim/script_reader.h"
@@ -87,6 +90,36 @@ bool CatchSignals(std::initializer_list<int> numbers) {
   action.sa_flags = SA_RESTART;
   for (int number : numbers) sigaction(number, &action, nullptr);
   return true;
+}
+
+// The main window stays on top: where its designed place lies under the
+// stand-in's window (a small screen, a display scale of 2), it goes beside
+// it, so that it hides none of the stand-in's rows; where the stand-in fills
+// the screen, the stand-in gives up the side of the main window.
+void KeepMainOffStandin(rovanta::QtUi& ui, QWidget& standin) {
+  rovanta::MainView* main = ui.Main();
+  QScreen* screen = main ? main->screen() : nullptr;
+  if (!main || !screen || !standin.isVisible()) return;
+  const auto box = [](const QRect& r) {
+    return rovanta::look::Box{r.x(), r.y(), r.width(), r.height()};
+  };
+  const QRect place = main->frameGeometry(), other = standin.frameGeometry();
+  if (!place.intersects(other)) return;
+  const rovanta::look::Box cover[] = {box(other)};
+  const rovanta::look::Box placed =
+      rovanta::look::PlaceBeside(box(place), box(other), cover, box(screen->availableGeometry()));
+  if (!rovanta::look::Box(placed).Overlaps(cover[0])) {
+    main->move(placed.left + main->x() - place.x(), placed.top + main->y() - place.y());
+    return;
+  }
+  const QRect room = screen->availableGeometry();
+  const int frame = other.width() - standin.width();
+  const int right = room.right() + 1 - (place.right() + 1), left = place.left() - room.left();
+  if (right >= left) {
+    standin.setGeometry(place.right() + 1 + frame / 2, standin.y(), right - frame, standin.height());
+  } else {
+    standin.setGeometry(room.left() + frame / 2, standin.y(), left - frame, standin.height());
+  }
 }
 
 int RunDemo() {
@@ -161,14 +194,22 @@ bool OpenStorage(const Options& options, std::unique_ptr<rovanta::FileStorage>& 
                                                    &std::cerr);
   std::string reason;
   if (storage->Claim(reason) != rovanta::FolderLock::Result::InUse) return true;
-  // The one that runs already comes forward (SIGUSR1), and this one ends.
-  if (const auto holder = rovanta::FolderLock::Holder(folders->data))
-    ::kill(static_cast<pid_t>(*holder), SIGUSR1);
+  // The one that runs already comes forward (SIGUSR1) and says so beside its
+  // main window, and this one ends.
+  const auto holder = rovanta::FolderLock::Holder(folders->data);
+  const bool told = holder && ::kill(static_cast<pid_t>(*holder), SIGUSR1) == 0;
   std::cerr << "rovanta: Rovanta is already running (its data folder "
             << folders->data.string() << " is in use)\n";
-  QMessageBox::information(nullptr, QString::fromUtf8(rovanta::layout::kMessageBoxCaption.data(),
-                                                      rovanta::layout::kMessageBoxCaption.size()),
-                           QStringLiteral("Rovanta is already running."));
+  if (!told) {
+    // No one to tell: the box is this start's own, with no taskbar entry.
+    QMessageBox box(QMessageBox::NoIcon,
+                    QString::fromUtf8(rovanta::layout::kMessageBoxCaption.data(),
+                                      rovanta::layout::kMessageBoxCaption.size()),
+                    QString::fromLatin1(rovanta::QtUi::kAlreadyRunning), QMessageBox::Ok);
+    box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    new rovanta::NoTaskbarEntry(&box);
+    box.exec();
+  }
   return false;
 }
 
@@ -196,8 +237,9 @@ std::unique_ptr<QSocketNotifier> EndFromOutside(QApplication& app, rovanta::Prog
     char byte;
     while (::read(signal_pipe[0], &byte, 1) == 1) {
       if (byte == SIGUSR1) {
-        // A second start: this one comes forward.
+        // A second start: this one comes forward, and says why.
         if (rovanta::MainView* main = ui.Main()) main->BringBack();
+        ui.AlreadyRunning();
         continue;
       }
       program.WriteWhatWaits();
@@ -288,7 +330,10 @@ int main(int argc, char** argv) {
 
   standin_window.MoveOnScreen({440, 40});
   standin_window.show();
-  loop.Post([&program] { program.Load(); });
+  loop.Post([&] {
+    program.Load();
+    KeepMainOffStandin(ui, standin_window);
+  });
 
   if (options.measure_seconds > 0)
     rovanta::StartIdleCpuMeasure(loop, program, options.measure_seconds);

@@ -9,11 +9,16 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStyleOptionFocusRect>
+#include <QStylePainter>
 #include <QWindow>
 #include <QWindowStateChangeEvent>
 
 #include "program/shell/look.h"
+#include "program/shell/spoken.h"
+#include "qt/accessible.h"
 #include "qt/no_taskbar_entry.h"
+#include "qt/pointer_state.h"
 
 namespace rovanta {
 
@@ -31,6 +36,14 @@ QString Text(std::string_view s) {
 QColor Colour(layout::Rgb c) { return QColor(c.r, c.g, c.b); }
 
 FormView* FormOf(QWidget* widget) { return dynamic_cast<FormView*>(widget->window()); }
+
+// The log window's headings, each over its list.
+namespace log_window = controls::log_window;
+constexpr std::pair<std::string_view, std::string_view> kHeadings[] = {
+    {log_window::kSourceHeading, log_window::kSources},
+    {log_window::kNameHeading, log_window::kNames},
+    {log_window::kMessageHeading, log_window::kMessages},
+};
 
 }  // namespace
 
@@ -60,7 +73,39 @@ ControlLabel::ControlLabel(const layout::Control& control, const QFont& font, Fo
   setWordWrap(false);
   setMouseTracking(true);
   setGeometry(PixelRect(control.rect));
+  if (const spoken::ControlWords* words = spoken::FindControl(form, control.name)) {
+    pressable_ = words->pressable;
+    setAccessibleName(Text(words->name));
+    setAccessibleDescription(Text(words->description));
+  }
+  if (pressable_) setFocusPolicy(Qt::TabFocus);
   SetCaption(Text(control.caption));
+}
+
+void ControlLabel::Press() {
+  if (pressable_) events_.Click(form_, name_);
+}
+
+void ControlLabel::keyPressEvent(QKeyEvent* event) {
+  const int key = event->key();
+  if (pressable_ && event->modifiers() == Qt::NoModifier &&
+      (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter)) {
+    event->accept();
+    Press();
+    return;
+  }
+  QLabel::keyPressEvent(event);
+}
+
+// The focused button-label is framed, as a focused button is.
+void ControlLabel::paintEvent(QPaintEvent* event) {
+  QLabel::paintEvent(event);
+  if (!hasFocus()) return;
+  QStylePainter painter(this);
+  QStyleOptionFocusRect frame;
+  frame.initFrom(this);
+  frame.backgroundColor = palette().color(QPalette::Window);
+  painter.drawPrimitive(QStyle::PE_FrameFocusRect, frame);
 }
 
 void ControlLabel::SetCaption(const QString& caption) {
@@ -102,6 +147,7 @@ FormView::FormView(const layout::Form& form, FormEvents& events, QWidget* owner)
   setGeometry(PixelRect(form.rect));
   setFont(MakeFont(form.font, layout::kDefault));
   setMouseTracking(true);
+  InstallAccessible();
   new NoTaskbarEntry(this);
 }
 
@@ -116,6 +162,10 @@ QWidget* FormView::Control(std::string_view name) const {
 }
 
 void FormView::BeginDrag() {
+  // A tap (press and release in the same instant) has nothing to drag: the
+  // window manager's move would start after the release and follow the
+  // pointer until the next click.
+  if (!LeftButtonHeld()) return;
   if (QWindow* window = windowHandle(); window && window->startSystemMove()) return;
   if (manual_drag_) return;
   manual_drag_ = true;
@@ -183,6 +233,18 @@ void FormView::mouseReleaseEvent(QMouseEvent* event) {
   if (click) events_.Click(form_.id, {});
 }
 
+void FormView::keyPressEvent(QKeyEvent* event) {
+  const bool escape = event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier;
+  const bool alt_f4 = event->key() == Qt::Key_F4 && event->modifiers() == Qt::AltModifier;
+  // Escape closes every window but the main one, which it would end.
+  if ((escape && id() != FormId::Form1) || alt_f4) {
+    event->accept();
+    events_.SystemClose(id());
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
+
 void FormView::closeEvent(QCloseEvent* event) {
   if (closing_for_good_) {
     event->accept();
@@ -218,6 +280,32 @@ MainView::MainView(const layout::Form& form, FormEvents& events)
   }
 }
 
+void MainView::SetCounter(std::string_view control, const std::string& caption) {
+  SetCaption(control, caption);
+  namespace main_window = controls::main_window;
+  QWidget* minutes = Control(main_window::kMinutes);
+  const auto shown = [this](std::string_view name) {
+    auto* label = dynamic_cast<QLabel*>(Control(name));
+    return label ? label->text().toStdString() : std::string();
+  };
+  if (!minutes) return;
+  const QString said = QString::fromStdString(spoken::Counters(
+      shown(main_window::kDays), shown(main_window::kHours), shown(main_window::kMinutes)));
+  if (minutes->accessibleName() != said) minutes->setAccessibleName(said);
+}
+
+void MainView::keyPressEvent(QKeyEvent* event) {
+  const bool menu_key = event->key() == Qt::Key_Menu && event->modifiers() == Qt::NoModifier;
+  const bool shift_f10 = event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier;
+  if (menu_key || shift_f10) {
+    event->accept();
+    if (on_menu_key_) on_menu_key_();
+    events_.Click(id(), std::string(controls::main_window::kOptions));
+    return;
+  }
+  FormView::keyPressEvent(event);
+}
+
 void MainView::BringBack() {
   if (windowState() & Qt::WindowMinimized) showNormal();
   else show();
@@ -244,11 +332,13 @@ PanelView::PanelView(const layout::Form& form, FormEvents& events, QWidget* owne
       // Enter in a panel is its OK.
       connect(text_, &QLineEdit::returnPressed, this,
               [this] { events_.Click(id(), std::string(controls::panel::kOk)); });
+      text_->setAccessibleName(Text(spoken::PanelPrompt(form.id)));
     } else if (control.kind == layout::Kind::Button) {
       auto* button = new QPushButton(Text(control.caption), this);
       widget = button;
       connect(button, &QPushButton::clicked, this,
               [this, name = std::string(control.name)] { events_.Click(id(), name); });
+      button->setAccessibleDescription(QStringLiteral("Closes the panel; what was typed is kept"));
     } else {
       continue;
     }
@@ -267,16 +357,6 @@ void PanelView::Open() {
     text_->setFocus(Qt::OtherFocusReason);
     text_->selectAll();
   }
-}
-
-// Escape closes the panel (the box leaves it to its window).
-void PanelView::keyPressEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-    event->accept();
-    events_.Dismiss(id());
-    return;
-  }
-  FormView::keyPressEvent(event);
 }
 
 void PanelView::SetText(const std::string& text) {
@@ -301,6 +381,14 @@ LogView::LogView(const layout::Form& form, FormEvents& events, QWidget* owner)
       list->setUniformItemSizes(true);
       lists_.push_back(list);
       widget = list;
+      // Named by its heading, which labels it.
+      for (const auto& [heading, listed] : kHeadings) {
+        if (listed != control.name) continue;
+        if (auto* label = dynamic_cast<QLabel*>(Control(heading))) {
+          list->setAccessibleName(label->text());
+          label->setBuddy(list);
+        }
+      }
     } else {
       continue;
     }
@@ -326,8 +414,10 @@ LogView::LogView(const layout::Form& form, FormEvents& events, QWidget* owner)
 void LogView::AddRow(std::string_view name, const std::string& field) {
   QListWidget* list = List(name);
   auto* item = new QListWidgetItem(QString::fromStdString(look::LogRowText(field)));
-  // The entry's own text, for whoever reads the row.
+  // The entry's own text, for whoever reads the row, and what a reader says
+  // of it (not the marks that keep it on one row).
   item->setData(Qt::UserRole, QString::fromStdString(field));
+  item->setData(Qt::AccessibleTextRole, QString::fromStdString(spoken::LogField(field)));
   item->setSizeHint(
       QSize(QFontMetrics(list->font()).horizontalAdvance(item->text()) + 8, row_height_));
   list->addItem(item);
@@ -350,6 +440,12 @@ void LogView::DropOldest(std::size_t rows) {
     QListWidget* list = List(name);
     for (std::size_t i = 0; i < rows && list->count() > 0; ++i) delete list->takeItem(0);
   }
+}
+
+void LogView::Open() {
+  activateWindow();
+  QListWidget* messages = List(controls::log_window::kMessages);
+  if (messages) messages->setFocus(Qt::OtherFocusReason);
 }
 
 void LogView::Clear() {

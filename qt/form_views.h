@@ -8,6 +8,7 @@
 #include <QPoint>
 #include <QWidget>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -44,14 +45,22 @@ class ControlLabel final : public QLabel {
   ControlLabel(const layout::Control& control, const QFont& font, FormId form,
                FormEvents& events, QWidget* parent);
   void SetCaption(const QString& caption);
+  // A label that acts as a button ("opts", "X"): it takes the keyboard focus
+  // by Tab, Space and Enter press it, and a reader sees a button.
+  bool Pressable() const { return pressable_; }
+  // The label's click, from the keyboard or a reader's press action.
+  void Press();
 
  protected:
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
 
  private:
   std::string name_;
+  bool pressable_ = false;
   QFont designed_;
   FormId form_;
   FormEvents& events_;
@@ -85,6 +94,9 @@ class FormView : public QWidget {
   void mouseReleaseEvent(QMouseEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void changeEvent(QEvent* event) override;
+  // Escape and Alt+F4 (where no window manager takes it) close the window as
+  // the window system's close does.
+  void keyPressEvent(QKeyEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
   const layout::Form& form_;
@@ -107,12 +119,19 @@ class MainView final : public FormView {
   MainView(const layout::Form& form, FormEvents& events);
   // The window as it was before it was minimised, in front.
   void BringBack();
+  // Also keeps the counters' one accessible text.
+  void SetCounter(std::string_view control, const std::string& caption);
+  // The context-menu key and Shift+F10 open the command menu; `on_menu_key`
+  // is told before the menu's click goes to the program.
+  void SetMenuKeyHandler(std::function<void()> on_menu_key) { on_menu_key_ = std::move(on_menu_key); }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   QPixmap background_;
+  std::function<void()> on_menu_key_;
 };
 
 // A settings panel: its text box takes effect as it is typed.
@@ -123,9 +142,6 @@ class PanelView final : public FormView {
   QLineEdit* TextBox() const { return text_; }
   // Shown and given the keyboard, with the caret in the box.
   void Open();
-
- protected:
-  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   QLineEdit* text_ = nullptr;
@@ -145,6 +161,8 @@ class LogView final : public FormView {
   // The rows from `first` on are new to the user: bold, and said so to a
   // screen reader, with the first brought into view; kNoNewEntries: none is.
   void MarkNew(std::size_t first);
+  // Shown and given the keyboard, on its messages.
+  void Open();
 
  private:
   void AddRow(std::string_view list, const std::string& field);

@@ -12,6 +12,7 @@
 #include "program/shell/layout.h"
 #include "program/shell/program.h"
 #include "program/shell/look.h"
+#include "program/shell/spoken.h"
 #include "qt/no_taskbar_entry.h"
 
 namespace rovanta {
@@ -24,11 +25,12 @@ QString Text(std::string_view s) {
 
 }  // namespace
 
-QtUi::QtUi(QtLoop& loop) : loop_(loop) {}
+QtUi::QtUi(QtLoop& loop) : loop_(loop), alive_(std::make_unique<QObject>()) {}
 
 QtUi::~QtUi() {
   away_keys_.reset();
   away_panel_.reset();
+  alive_.reset();  // no notice closed from here on shows the next
   for (auto& [id, view] : views_) view->CloseForGood();
   // The main window owns the others: they go first.
   for (auto& [id, view] : views_)
@@ -56,13 +58,18 @@ FormView* QtUi::Ensure(FormId form) {
   std::unique_ptr<FormView> view;
   QWidget* owner = form == FormId::Form1 ? nullptr : Ensure(FormId::Form1);
   if (form == FormId::Form1) {
-    view = std::make_unique<MainView>(*design, Events());
+    auto main = std::make_unique<MainView>(*design, Events());
     // Closing the main window by hand must end the application, not just hide it.
-    view->setAttribute(Qt::WA_QuitOnClose, true);
+    main->setAttribute(Qt::WA_QuitOnClose, true);
+    // Its status tooltip shows while another program's window is active, the
+    // usual case (the chat client's).
+    main->setAttribute(Qt::WA_AlwaysShowToolTips, true);
+    main->SetMenuKeyHandler([this] { menu_by_key_ = true; });
     if (program_) {
       for (const layout::Control& control : design->controls)
-        view->SetCaption(control.name, program_->Caption(form, control.name));
+        main->SetCounter(control.name, program_->Caption(form, control.name));
     }
+    view = std::move(main);
   } else if (form == FormId::Form9) {
     auto log = std::make_unique<LogView>(*design, Events(), owner);
     if (program_) {
@@ -91,7 +98,8 @@ void QtUi::AddTrayIcon() {
   tray_ = std::make_unique<QSystemTrayIcon>(QIcon(QStringLiteral(":/icon.png")));
   tray_->setToolTip(TrayTip());
   tray_menu_ = std::make_unique<QMenu>();
-  QAction* show = tray_menu_->addAction(QStringLiteral("Show"));
+  // "w": the command menu below takes "s" ("idle settings").
+  QAction* show = tray_menu_->addAction(QStringLiteral("Sho&w"));
   show->setObjectName(QStringLiteral("show"));
   QObject::connect(show, &QAction::triggered, tray_menu_.get(), [this] {
     if (MainView* main = Main()) main->BringBack();
@@ -142,11 +150,13 @@ void QtUi::ShowForm(FormId form) {
   if (view->windowState() & Qt::WindowMinimized) view->showNormal();
   else view->show();
   view->raise();
+  // The log window is opened only at the user's asking: it takes the keyboard.
+  if (form == FormId::Form9) Log()->Open();
 }
 
-// The log window opens where it would not hide the main window's controls
-// (both stay on top), on the main window's screen.
-void QtUi::KeepOffMainControls(FormView& view) {
+// The log window and the boxes open where they would not hide the main
+// window's controls (all stay on top), on the main window's screen.
+void QtUi::KeepOffMainControls(QWidget& view) {
   MainView* main = Main();
   if (!main || !main->isVisible()) return;
   const auto box = [](const QRect& r) { return look::Box{r.x(), r.y(), r.width(), r.height()}; };
@@ -194,6 +204,10 @@ void QtUi::CaptionChanged(FormId form, std::string_view control, const std::stri
   // comes back when it goes.
   if (form == FormId::Form1 && control == controls::main_window::kTitle && !status_.empty())
     return;
+  if (form == FormId::Form1) {
+    if (MainView* main = Main()) main->SetCounter(control, caption);
+    return;
+  }
   if (FormView* view = View(form)) view->SetCaption(control, caption);
 }
 
@@ -204,7 +218,7 @@ void QtUi::StatusChanged(const std::string& status) {
   if (!main) return;
   main->setToolTip(QString::fromStdString(status));
   if (status.empty() && !program_) return;
-  main->SetCaption(controls::main_window::kTitle,
+  main->SetCounter(controls::main_window::kTitle,
                    status.empty() ? program_->Caption(FormId::Form1, controls::main_window::kTitle)
                                   : std::string(Program::StatusTitle(status)));
 }
@@ -221,6 +235,14 @@ void QtUi::PopupMenu(std::span<const MenuItem> rows) {
     menu_->setObjectName(QStringLiteral("file"));
     BuildMenu(menu_.get(), rows);
   }
+  // Opened by a key, it opens at the main window, on its first row; by the
+  // mouse, at the pointer.
+  MainView* main = Main();
+  if (std::exchange(menu_by_key_, false) && main && main->isVisible()) {
+    menu_->popup(main->mapToGlobal(QPoint(0, main->height())));
+    if (!menu_->actions().isEmpty()) menu_->setActiveAction(menu_->actions().front());
+    return;
+  }
   menu_->popup(QCursor::pos());
 }
 
@@ -231,14 +253,15 @@ void QtUi::BuildMenu(QMenu* root, std::span<const MenuItem> rows) {
       if (row.parent == name) return true;
     return false;
   };
-  for (const MenuItem& row : rows) {
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const MenuItem& row = rows[i];
     if (row.parent.empty()) {
       menus[row.name] = root;
       continue;
     }
     QMenu* parent = menus.count(row.parent) ? menus[row.parent] : root;
-    QString caption = Text(row.caption);
-    caption.replace(QLatin1Char('&'), QStringLiteral("&&"));
+    // A letter of its own to type in the open menu.
+    const QString caption = QString::fromStdString(spoken::MenuCaption(rows, i));
     if (has_children(row.name)) {
       QMenu* submenu = parent->addMenu(caption);
       submenu->setObjectName(Text(row.name));
@@ -265,6 +288,7 @@ void QtUi::MessageBox(const std::string& caption, const std::string& text) {
   // Above the main window, which stays on top of everything else.
   box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
   new NoTaskbarEntry(&box);
+  PlaceBox(box);
   box_ = &box;
   box.exec();
   box_ = nullptr;
@@ -272,8 +296,25 @@ void QtUi::MessageBox(const std::string& caption, const std::string& text) {
   if (loop_.Ended()) throw ProgramEnded{};
 }
 
+// Beside the main window, off its controls, where the window manager would
+// centre it over them.
+void QtUi::PlaceBox(QMessageBox& box) {
+  box.adjustSize();
+  KeepOffMainControls(box);
+}
+
 void QtUi::Notice(const std::string& caption, const std::string& text) {
   if (closed_) return;
+  // One at a time, in the order they came: a second would stand on the first.
+  waiting_notices_.emplace_back(caption, text);
+  ShowNextNotice();
+}
+
+void QtUi::ShowNextNotice() {
+  std::erase_if(notices_, [](const QPointer<QMessageBox>& box) { return box.isNull(); });
+  if (closed_ || !notices_.empty() || waiting_notices_.empty()) return;
+  const auto [caption, text] = waiting_notices_.front();
+  waiting_notices_.pop_front();
   // Not modal and shown without taking the keyboard: a panel being typed in
   // keeps it, and the program goes on. A click on OK closes it.
   auto* box = new QMessageBox(QMessageBox::NoIcon, QString::fromStdString(caption),
@@ -284,8 +325,21 @@ void QtUi::Notice(const std::string& caption, const std::string& text) {
   box->setAttribute(Qt::WA_ShowWithoutActivating);
   box->setWindowFlag(Qt::WindowStaysOnTopHint, true);
   new NoTaskbarEntry(box);
+  QObject::connect(box, &QObject::destroyed, alive_.get(), [this] {
+    QMetaObject::invokeMethod(alive_.get(), [this] { ShowNextNotice(); }, Qt::QueuedConnection);
+  });
   notices_.push_back(box);
+  PlaceBox(*box);
   box->show();
+}
+
+void QtUi::AlreadyRunning() {
+  // Two starts at once give one box.
+  for (const QPointer<QMessageBox>& box : notices_)
+    if (box && box->text() == QLatin1String(kAlreadyRunning)) return;
+  for (const auto& [caption, text] : waiting_notices_)
+    if (text == kAlreadyRunning) return;
+  Notice(std::string(layout::kMessageBoxCaption), kAlreadyRunning);
 }
 
 void QtUi::LogEntryAdded(const std::string& source, const std::string& name,
@@ -302,7 +356,7 @@ void QtUi::AddAwayAccess(QMenu* tray_menu, QWidget& main) {
   if (tray_menu != nullptr) {
     // Below the command menu, whose rows stay where they are.
     tray_menu->addSeparator();
-    QAction* away = tray_menu->addAction(QStringLiteral("Away by itself..."));
+    QAction* away = tray_menu->addAction(QStringLiteral("Away &by itself..."));
     away->setObjectName(QStringLiteral("awaysettings"));
     away->setShortcut(QKeySequence(QLatin1String(kAwayKeys)));
     QObject::connect(away, &QAction::triggered, tray_menu, [this] { OpenAwayPanel(); });
@@ -352,6 +406,7 @@ void QtUi::CloseAll() {
   closed_ = true;
   if (menu_) menu_->close();
   if (box_) box_->done(QMessageBox::Ok);
+  waiting_notices_.clear();
   for (const QPointer<QMessageBox>& notice : notices_)
     if (notice) notice->close();
   if (tray_) tray_->hide();
@@ -383,7 +438,9 @@ void QtUi::Dismiss(FormId form) {
 }
 
 void QtUi::SystemClose(FormId form) {
-  if (program_ && form == FormId::Form1) loop_.Dispatch([this] { program_->SystemClose(); });
+  if (!program_) return;
+  if (form == FormId::Form1) loop_.Dispatch([this] { program_->SystemClose(); });
+  else Dismiss(form);
 }
 
 void QtUi::Restored(FormId form) {

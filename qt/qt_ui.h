@@ -9,6 +9,7 @@
 
 #include <QPointer>
 
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -81,12 +82,18 @@ class QtUi final : public UserInterface, private FormEvents {
   PanelView* Panel(FormId panel) const;
   LogView* Log() const;
   QMenu* Menu() const { return menu_.get(); }
+  // A second start of the program asked this one to come forward: it says
+  // so in a notice beside the main window, one however many starts there were.
+  void AlreadyRunning();
+  static constexpr const char* kAlreadyRunning = "Rovanta is already running.";
   // The notification-area icon, where the desktop has a tray.
   QSystemTrayIcon* TrayIcon() const { return tray_.get(); }
 
  private:
   FormView* Ensure(FormId form);
-  void KeepOffMainControls(FormView& view);
+  void KeepOffMainControls(QWidget& view);
+  void PlaceBox(QMessageBox& box);
+  void ShowNextNotice();
   FormEvents& Events() { return *this; }
   // Adds the menu tree's rows below `root` (the top row's children go into it).
   void BuildMenu(QMenu* root, std::span<const MenuItem> rows);
@@ -115,7 +122,10 @@ class QtUi final : public UserInterface, private FormEvents {
   std::unique_ptr<QShortcut> away_keys_;
   std::size_t new_from_ = kNoNewEntries;  // the log view marks rows from here
   std::vector<QPointer<QMessageBox>> notices_;
+  std::deque<std::pair<std::string, std::string>> waiting_notices_;  // caption, text
   bool closed_ = false;
+  bool menu_by_key_ = false;
+  std::unique_ptr<QObject> alive_;  // the context of calls queued for later  // the menu now opening was asked for by a key
   std::string status_;  // the title label shows it while there is one
 };
 

@@ -7,9 +7,10 @@ JOBS=$(nproc 2>/dev/null || echo 2)
 # server, a window manager with a taskbar and notification area, real input,
 # a session bus of its own (the screen saver's lock signal),
 # window properties, and the fonts Wine needs (a recommended package that
-# --no-install-recommends would leave out).
+# --no-install-recommends would leave out); what a screen reader reads, the
+# accessibility bus and its Python client, on a session bus of the test's own.
 X_PACKAGES=(xvfb xauth openbox tint2 xdotool x11-utils wmctrl x11-xserver-utils imagemagick
-            python3 fonts-wine dbus-daemon)
+            python3 fonts-wine dbus-daemon at-spi2-core python3-pyatspi dbus-x11)
 # Making the release packages (tools/package.sh): the Debian package's tools
 # and checks (AppStream's catalogue composer among them), the Windows
 # cross-compiler for the zip, and wixl for the Windows installer (msitools'

@@ -11,8 +11,20 @@ constexpr UINT kWakeMessage = WM_APP + 1;
 constexpr UINT_PTR kWakeTimer = 1;
 constexpr int kMaxStep = 10000;
 constexpr const char* kWindowClass = "RovantaEventLoop";
+// How often a wake-up held back while a menu is open looks again.
+constexpr UINT kMenuRecheck = 50;
+
+// Menus of this thread open now (TrackPopupMenu's own loop runs), as the
+// views tell (MenuLoop): the system's own word for it (GetGUIThreadInfo's
+// menu mode) was seen to stay set under Wine after a menu had closed.
+thread_local int menus_open = 0;
+
+bool InMenu() { return menus_open > 0; }
 
 }  // namespace
+
+MenuLoop::MenuLoop() { ++menus_open; }
+MenuLoop::~MenuLoop() { --menus_open; }
 
 struct Win32LoopBackend::Proc {
   // Reached through DispatchMessage from modal loops (a menu, a message box,
@@ -28,6 +40,16 @@ struct Win32LoopBackend::Proc {
         // ran what was due (a toolkit's own loop runs), or else by the next
         // sleep of ours.
         if (msg == WM_TIMER) self->wake_timer_spent_ = true;
+        // Nothing runs inside a menu's own loop: a handler there (an idle
+        // block with its pauses, a send to a client that hangs) would take
+        // the menu's keys and clicks from the queue and hold it open. What
+        // falls due waits till the menu closes; a timer looks again.
+        if (self->loop_ && InMenu()) {
+          self->wake_timer_ =
+              SetTimer(hwnd, kWakeTimer, kMenuRecheck, nullptr) != 0 || self->wake_timer_;
+          self->wake_timer_spent_ = false;
+          return 0;
+        }
         if (self->loop_) self->loop_->Wake();
         if (self->wake_timer_spent_ && !self->interrupted_) self->StopWakeTimer();
         return 0;

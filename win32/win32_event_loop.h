@@ -53,6 +53,16 @@ class Win32LoopBackend : public LoopBackend {
   bool wake_timer_spent_ = false;
 };
 
+// Marks a menu's own loop while it runs (around TrackPopupMenu): nothing of
+// the program runs inside it; what falls due meanwhile waits till it closes.
+class MenuLoop {
+ public:
+  MenuLoop();
+  ~MenuLoop();
+  MenuLoop(const MenuLoop&) = delete;
+  MenuLoop& operator=(const MenuLoop&) = delete;
+};
+
 class Win32EventLoop final : private Win32LoopBackend, public EventLoop {
  public:
   static constexpr Millis kPollSlice = 10;

@@ -39,7 +39,23 @@ void Follow(HWND list) {
   following = false;
 }
 
+// The caption of the heading over a list.
+std::string HeadingOf(const layout::Form& form, std::string_view list) {
+  namespace log_window = controls::log_window;
+  const std::string_view heading = list == log_window::kNames      ? log_window::kNameHeading
+                                   : list == log_window::kMessages ? log_window::kMessageHeading
+                                                                   : log_window::kSourceHeading;
+  for (const layout::Control& control : form.controls)
+    if (control.name == heading) return std::string(control.caption);
+  return std::string(list);
+}
+
 LRESULT CALLBACK ListProc(HWND list, UINT msg, WPARAM wparam, LPARAM lparam, UINT_PTR, DWORD_PTR) {
+  // Escape in a list closes the log window, as its X does.
+  if (msg == WM_KEYDOWN && wparam == VK_ESCAPE) {
+    PostMessageA(GetParent(list), WM_CLOSE, 0, 0);
+    return 0;
+  }
   const LRESULT result = DefSubclassProc(list, msg, wparam, lparam);
   switch (msg) {
     case WM_VSCROLL:
@@ -61,8 +77,9 @@ LRESULT CALLBACK ListProc(HWND list, UINT msg, WPARAM wparam, LPARAM lparam, UIN
 void Win32Ui::Impl::CreateLogLists(View& view, const layout::Control& control) {
   for (std::size_t l = 0; l < std::size(kLogLists); ++l) {
     if (control.name != kLogLists[l]) continue;
+    // Named by its heading, as a reader reads a list box by its text.
     view.lists[l] = CreateWindowExW(
-        WS_EX_CLIENTEDGE, L"ListBox", Wide(control.name).c_str(),
+        WS_EX_CLIENTEDGE, L"ListBox", Wide(HeadingOf(*view.design, kLogLists[l])).c_str(),
         WS_CHILD | WS_VISIBLE | WS_VSCROLL | LBS_NOINTEGRALHEIGHT | LBS_NOTIFY, 0, 0, 0, 0,
         view.hwnd, nullptr, Instance(), nullptr);
     SetWindowSubclass(view.lists[l], &ListProc, kListSubclass, 0);
@@ -103,7 +120,7 @@ void Win32Ui::Impl::AddLogRow(View& view, const std::string& source, const std::
 
 // The log window opens where it would not hide the main window's controls
 // (both stay on top), on the main window's screen.
-void Win32Ui::Impl::KeepOffMainControls(View& view) {
+void Win32Ui::Impl::KeepOffMainControls(HWND window) {
   View* main = Live(FormId::Form1);
   if (!main || !IsWindowVisible(main->hwnd) || IsIconic(main->hwnd)) return;
   const auto box = [](const RECT& r) {
@@ -111,7 +128,7 @@ void Win32Ui::Impl::KeepOffMainControls(View& view) {
   };
   RECT main_place{}, place{};
   GetWindowRect(main->hwnd, &main_place);
-  GetWindowRect(view.hwnd, &place);
+  GetWindowRect(window, &place);
   POINT origin{0, 0};
   ClientToScreen(main->hwnd, &origin);
   std::vector<look::Box> controls;
@@ -127,7 +144,7 @@ void Win32Ui::Impl::KeepOffMainControls(View& view) {
   const look::Box placed =
       look::PlaceBeside(box(place), box(main_place), controls, box(monitor.rcWork));
   if (placed.left != place.left || placed.top != place.top) {
-    SetWindowPos(view.hwnd, nullptr, placed.left, placed.top, 0, 0,
+    SetWindowPos(window, nullptr, placed.left, placed.top, 0, 0,
                  SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   }
 }

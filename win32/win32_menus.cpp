@@ -1,7 +1,9 @@
 // The command menu (TrackPopupMenu) and the notification-area icon with its
 // menu. A choice comes back to Form1 as WM_COMMAND.
 #include "core/text.h"
+#include "program/shell/spoken.h"
 #include "win32/resource_ids.h"
+#include "win32/win32_event_loop.h"
 #include "win32/win32_views.h"
 
 namespace rovanta {
@@ -24,7 +26,8 @@ void Win32Ui::Impl::BuildMenu(std::span<const MenuItem> rows, HMENU into) {
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const MenuItem& row = rows[i];
     if (row.parent.empty()) continue;
-    const std::string caption = Utf8ToAnsi(std::string(row.caption));
+    // A letter of its own to type in the open menu.
+    const std::string caption = Utf8ToAnsi(spoken::MenuCaption(rows, i));
     HMENU parent = popups[row.parent];
     if (const auto own = popups.find(row.name); own != popups.end()) {
       AppendMenuA(parent, MF_POPUP, reinterpret_cast<UINT_PTR>(own->second), caption.c_str());
@@ -38,11 +41,18 @@ void Win32Ui::Impl::BuildMenu(std::span<const MenuItem> rows, HMENU into) {
 }
 
 // The choice comes back as WM_COMMAND, like any other.
-void Win32Ui::Impl::Track(HWND owner, HMENU menu) {
+void Win32Ui::Impl::Track(HWND owner, HMENU menu, bool by_key) {
   POINT at;
   GetCursorPos(&at);
+  // Opened by a key, it opens below the window, on its first row.
+  RECT place;
+  if (by_key && GetWindowRect(owner, &place)) at = {place.left, place.bottom};
   SetForegroundWindow(owner);
-  TrackPopupMenu(menu, 0, at.x, at.y, 0, owner, nullptr);
+  if (by_key) PostMessageA(owner, WM_KEYDOWN, VK_DOWN, 0);
+  {
+    const MenuLoop open;
+    TrackPopupMenu(menu, 0, at.x, at.y, 0, owner, nullptr);
+  }
   PostMessageA(owner, WM_NULL, 0, 0);
   DestroyMenu(menu);
 }
@@ -50,7 +60,7 @@ void Win32Ui::Impl::Track(HWND owner, HMENU menu) {
 void Win32Ui::Impl::OpenMenu(View& view) {
   HMENU root = CreatePopupMenu();
   BuildMenu(view.menu, root);
-  Track(view.hwnd, root);
+  Track(view.hwnd, root, std::exchange(view.menu_by_key, false));
 }
 
 // The notification-area icon's menu: "Show", "Start at login" (ticked while
@@ -66,7 +76,8 @@ void Win32Ui::Impl::OpenMenu(View& view) {
 // menu then took no keys). The choice comes back to Form1.
 void Win32Ui::Impl::OpenTrayMenu(View& view) {
   HMENU root = CreatePopupMenu();
-  AppendMenuA(root, MF_STRING, kShowCommand, "Show");
+  // "w": the command menu below takes "s" ("idle settings").
+  AppendMenuA(root, MF_STRING, kShowCommand, "Sho&w");
   if (login_start.on && login_start.set)
     AppendMenuA(root, MF_STRING | (login_start.on() ? MF_CHECKED : MF_UNCHECKED), kLoginStartCommand,
                 "Start at &login");
@@ -75,7 +86,7 @@ void Win32Ui::Impl::OpenTrayMenu(View& view) {
     BuildMenu(program->Menu(), root);
   }
   AppendMenuA(root, MF_SEPARATOR, 0, nullptr);
-  AppendMenuA(root, MF_STRING, kAwayCommand, "Away by itself...\tCtrl+Shift+A");
+  AppendMenuA(root, MF_STRING, kAwayCommand, "Away &by itself...\tCtrl+Shift+A");
   POINT at;
   GetCursorPos(&at);
   Tip(view, false);
@@ -86,9 +97,12 @@ void Win32Ui::Impl::OpenTrayMenu(View& view) {
   SetForegroundWindow(owner);
   SetFocus(owner);
   // Above the pointer: the notification area is at the screen's bottom.
-  const UINT chosen = TrackPopupMenu(root, TPM_RIGHTBUTTON | TPM_BOTTOMALIGN | TPM_RETURNCMD |
-                                               TPM_NONOTIFY,
-                                     at.x, at.y, 0, owner, nullptr);
+  UINT chosen = 0;
+  {
+    const MenuLoop open;
+    chosen = TrackPopupMenu(root, TPM_RIGHTBUTTON | TPM_BOTTOMALIGN | TPM_RETURNCMD | TPM_NONOTIFY,
+                            at.x, at.y, 0, owner, nullptr);
+  }
   PostMessageW(view.hwnd, WM_NULL, 0, 0);
   DestroyMenu(root);
   if (keys) DestroyWindow(keys);
@@ -141,6 +155,14 @@ void Win32Ui::Impl::Tray(View& view, DWORD action) {
   lstrcpynA(data.szTip, TipText().c_str(), sizeof data.szTip);
   const bool done = Shell_NotifyIconA(action, &data);
   if (action != NIM_MODIFY) tray = done && action == NIM_ADD;
+  if (done && action == NIM_ADD) {
+    // The keyboard's own words from the icon: Enter (NIN_KEYSELECT) and the
+    // menu key (WM_CONTEXTMENU), once the notification area has the focus.
+    // The shell that takes it also follows a right click's WM_RBUTTONUP with
+    // a WM_CONTEXTMENU: then only the latter opens the menu.
+    data.uVersion = NOTIFYICON_VERSION;
+    tray_context_menu = Shell_NotifyIconA(NIM_SETVERSION, &data) != FALSE;
+  }
   if (data.hIcon) DestroyIcon(data.hIcon);
 }
 

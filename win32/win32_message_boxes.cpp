@@ -86,6 +86,8 @@ INT_PTR CALLBACK Win32Ui::Impl::NoticeProc(HWND box, UINT msg, WPARAM wparam, LP
                       0, 0, 0, 0, box, reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDOK)),
                       GetModuleHandleW(nullptr), nullptr);
       LayOutNotice(box, notice);
+      // Beside the main window, not over its controls.
+      if (Impl* ui = current) ui->KeepOffMainControls(box);
       SetPropW(box, L"RovantaModal", reinterpret_cast<HANDLE>(notice.modal ? 1 : 0));
       // A message box takes the keyboard, on its OK; a notice leaves it where it is.
       return notice.modal ? TRUE : FALSE;
@@ -103,6 +105,9 @@ INT_PTR CALLBACK Win32Ui::Impl::NoticeProc(HWND box, UINT msg, WPARAM wparam, LP
       if (Impl* ui = current) {
         std::erase(ui->notices, box);
         ui->HookKeys();
+        if (!ui->waiting_notices.empty()) {
+          if (View* main = ui->Live(FormId::Form1)) PostMessageA(main->hwnd, kNextNotice, 0, 0);
+        }
       }
       return FALSE;
     }
@@ -119,6 +124,25 @@ void Win32Ui::Impl::ShowMessageBox(const std::string& caption, const std::string
 }
 
 void Win32Ui::Impl::ShowNotice(const std::string& caption, const std::string& text) {
+  waiting_notices.emplace_back(caption, text);
+  ShowNextNotice();
+}
+
+void Win32Ui::Impl::AlreadyRunning() {
+  for (HWND box : notices) {
+    wchar_t shown[64] = {};
+    GetDlgItemTextW(box, kNoticeTextId, shown, 64);
+    if (shown == Wide(kAlreadyRunning)) return;
+  }
+  for (const auto& [caption, text] : waiting_notices)
+    if (text == kAlreadyRunning) return;
+  ShowNotice(std::string(layout::kMessageBoxCaption), kAlreadyRunning);
+}
+
+void Win32Ui::Impl::ShowNextNotice() {
+  if (closed || !notices.empty() || waiting_notices.empty()) return;
+  const auto [caption, text] = waiting_notices.front();
+  waiting_notices.pop_front();
   View* main = Live(FormId::Form1);
   BlankDialog blank = Blank();
   const NoticeText notice{Wide(caption), Wide(text), main ? main->hwnd : nullptr, false};
@@ -131,6 +155,7 @@ void Win32Ui::Impl::ShowNotice(const std::string& caption, const std::string& te
 }
 
 void Win32Ui::Impl::CloseNotices() {
+  waiting_notices.clear();
   const std::vector<HWND> open = notices;
   for (HWND box : open) DestroyWindow(box);
   notices.clear();

@@ -64,6 +64,17 @@ void Win32Ui::Impl::Paint(View& view) {
               DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX);
     SelectObject(mem, old);
   }
+  // The main window's button-label with the keyboard is framed, as a focused
+  // button is.
+  if (main && GetFocus() == view.hwnd) {
+    for (const layout::Control& control : view.design->controls) {
+      if (control.name != kKeyLabels[view.focus % std::size(kKeyLabels)]) continue;
+      RECT r = PixelRect(control.rect, view.dpi);
+      SetTextColor(mem, RGB(text.r, text.g, text.b));
+      SetBkColor(mem, RGB(0, 0, 0));
+      DrawFocusRect(mem, &r);
+    }
+  }
   BitBlt(dc, ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right - ps.rcPaint.left,
          ps.rcPaint.bottom - ps.rcPaint.top, mem, ps.rcPaint.left, ps.rcPaint.top, SRCCOPY);
   SelectObject(mem, old_canvas);

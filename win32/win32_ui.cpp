@@ -2,6 +2,7 @@
 // each job of the views lives).
 #include "core/text.h"
 #include "program/shell/controls.h"
+#include "program/shell/spoken.h"
 #include "win32/resource_ids.h"
 #include "win32/win32_views.h"
 
@@ -63,6 +64,11 @@ void Win32Ui::LoadForm(FormId form) {
   for (const layout::Control& control : design->controls) {
     switch (control.kind) {
       case layout::Kind::TextBox:
+        // The box's prompt, as the label before it that a reader names it by;
+        // never shown (the panel is as designed).
+        CreateWindowExA(0, "Static", Utf8ToAnsi(std::string(spoken::PanelPrompt(form))).c_str(),
+                        WS_CHILD | SS_NOPREFIX, 0, 0, 0, 0, view.hwnd, nullptr, Impl::Instance(),
+                        nullptr);
         view.text = CreateWindowExA(WS_EX_CLIENTEDGE, "Edit", "",
                                     WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL, 0, 0, 0, 0,
                                     view.hwnd, reinterpret_cast<HMENU>(kBoxId), Impl::Instance(),
@@ -92,7 +98,7 @@ void Win32Ui::ShowForm(FormId form) {
   if (!view) return;
   view->open = true;
   impl_->HookKeys();
-  if (form == FormId::Form9) impl_->KeepOffMainControls(*view);
+  if (form == FormId::Form9) impl_->KeepOffMainControls(view->hwnd);
   ShowWindow(view->hwnd, view->minimised ? SW_RESTORE : SW_SHOW);
   view->minimised = false;
   UpdateWindow(view->hwnd);
@@ -101,6 +107,10 @@ void Win32Ui::ShowForm(FormId form) {
     SetForegroundWindow(view->hwnd);
     SetFocus(view->text);
     SendMessageA(view->text, EM_SETSEL, 0, -1);
+  } else if (form == FormId::Form9 && view->lists[1]) {
+    // So does the log window, opened only at the user's asking: on its messages.
+    SetForegroundWindow(view->hwnd);
+    SetFocus(view->lists[1]);
   }
 }
 

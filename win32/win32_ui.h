@@ -37,6 +37,10 @@ class Win32Ui : public UserInterface {
   static constexpr int kLoginStartCommand = 0x7F02;
   // The message the notification-area icon sends to Form1 (lParam: the mouse message).
   static constexpr unsigned kTrayMessage = 0x8000 + 21;  // WM_APP + 21
+  // Posted to Form1 by a second start: the program comes forward and says it
+  // runs already.
+  static constexpr unsigned kAlreadyRunningMessage = 0x8000 + 22;  // WM_APP + 22
+  static constexpr const char* kAlreadyRunning = "Rovanta is already running.";
 
   Win32Ui();
   ~Win32Ui() override;
@@ -52,6 +56,10 @@ class Win32Ui : public UserInterface {
     std::function<bool(bool on, std::string& trouble)> set;
   };
   void OfferLoginStart(LoginStartCalls calls);
+  // The IAccessible that `window` of ours answers WM_GETOBJECT with, held
+  // once for the caller (an IAccessible*, null for a window not ours): what a
+  // screen reader reads, without the system's runtime that carries it.
+  static void* NewAccessible(HWND__* window);
 
   void LoadForm(FormId form) override;
   void ShowForm(FormId form) override;

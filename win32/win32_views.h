@@ -18,6 +18,7 @@
 #include <shellapi.h>
 
 #include <array>
+#include <deque>
 #include <map>
 #include <memory>
 #include <span>
@@ -35,10 +36,19 @@ namespace rovanta {
 namespace win32_views {
 
 inline constexpr UINT kOpenMenu = WM_APP + 20;
+inline constexpr UINT kNextNotice = WM_APP + 23;
+// A reader pressed a label (wParam: its row in the form's controls).
+inline constexpr UINT kPressLabel = WM_APP + 24;
 inline constexpr UINT kDpiChanged = 0x02E0;  // WM_DPICHANGED
 inline constexpr UINT kTrayId = 1;
 inline constexpr int kBoxId = 100;  // a panel's edit box; its OK button is IDOK
 inline constexpr int kBaseDpi = 96;
+
+// The main window's labels that act as buttons, in Tab order: Space and Enter
+// press the one with the keyboard.
+inline constexpr std::string_view kKeyLabels[] = {controls::main_window::kOptions,
+                                                  controls::main_window::kMinimise,
+                                                  controls::main_window::kExit};
 
 int Scale(int pixels, int dpi);
 RECT PixelRect(const layout::Rect& r, int dpi);
@@ -63,6 +73,8 @@ struct View {
   bool open = false;  // shown by ShowForm, not hidden by HideForm since
   ULONGLONG brought_back_at = 0;  // when the notification-area icon last brought it back
   bool setting_text = false;  // the box's change notice is the view's own doing
+  std::size_t focus = 0;  // the main window's label that has the keyboard (kKeyLabels)
+  bool menu_by_key = false;  // the menu now opening was asked for by a key
   std::map<std::string, std::string, std::less<>> shown;  // each label's caption as painted
   std::span<const MenuItem> menu;
 };
@@ -81,6 +93,7 @@ struct Win32Ui::Impl {
   HHOOK key_hook = nullptr;
   int in_key_hook = 0;  // calls of the key hook under way
   bool tray = false;
+  bool tray_context_menu = false;  // the icon sends WM_CONTEXTMENU (NOTIFYICON_VERSION)
   bool closed = false;
 
   static inline Impl* current = nullptr;  // the one of this thread, for the key hook
@@ -114,14 +127,20 @@ struct Win32Ui::Impl {
 
   // win32_menus.cpp
   static void BuildMenu(std::span<const MenuItem> rows, HMENU into);
-  static void Track(HWND owner, HMENU menu);
+  static void Track(HWND owner, HMENU menu, bool by_key);
   void OpenMenu(View& view);
+  // The main window's keys: the menu key and Shift+F10 open the menu, Tab
+  // moves among its buttons, Space and Enter press one. True when taken.
+  bool MainKey(View& view, UINT msg, WPARAM key);
   void OpenTrayMenu(View& view);
   void BringBack(View& view);
   void TurnLoginStart();  // on if it is off, off if on
   void Tray(View& view, DWORD action);
   void Tip(View& view, bool on);
   std::string TipText() const;
+
+  // win32_accessible.cpp: the window's own IAccessible, for WM_GETOBJECT.
+  static LRESULT AnswerGetObject(View& view, WPARAM wparam, LPARAM lparam);
 
   // win32_window_proc.cpp
   static LRESULT CALLBACK KeyHook(int code, WPARAM wparam, LPARAM lparam);
@@ -131,6 +150,12 @@ struct Win32Ui::Impl {
 
   // win32_message_boxes.cpp
   std::vector<HWND> notices;  // the notices shown, till each is closed
+  // Notices still to show: one at a time, so that none stands on another.
+  std::deque<std::pair<std::string, std::string>> waiting_notices;
+  void ShowNextNotice();
+  // A second start asked this program to come forward: it says so, once
+  // however many starts asked.
+  void AlreadyRunning();
   void ShowMessageBox(const std::string& caption, const std::string& text);
   void ShowNotice(const std::string& caption, const std::string& text);
   void CloseNotices();
@@ -148,7 +173,9 @@ struct Win32Ui::Impl {
   void Balloon(View& main, const std::string& text);
 
   // win32_log_lists.cpp
-  void KeepOffMainControls(View& view);
+  // The log window and the boxes open where they hide none of the main
+  // window's controls.
+  void KeepOffMainControls(HWND window);
   void CreateLogLists(View& view, const layout::Control& control);
   void EqualiseLogRows(View& view);
   void FillLogLists(View& view);

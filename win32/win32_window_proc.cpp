@@ -63,6 +63,31 @@ void Win32Ui::Impl::HookKeys() {
   }
 }
 
+bool Win32Ui::Impl::MainKey(View& view, UINT msg, WPARAM key) {
+  const bool shift = GetKeyState(VK_SHIFT) < 0;
+  const bool alt = GetKeyState(VK_MENU) < 0;
+  const bool ctrl = GetKeyState(VK_CONTROL) < 0;
+  if ((msg == WM_KEYDOWN && key == VK_APPS) || (key == VK_F10 && shift && !ctrl)) {
+    view.menu_by_key = true;
+    Run([](Program& p) { p.Click(FormId::Form1, controls::main_window::kOptions); });
+    return true;
+  }
+  if (msg != WM_KEYDOWN || alt || ctrl) return false;
+  constexpr std::size_t labels = std::size(kKeyLabels);
+  if (key == VK_TAB || key == VK_RIGHT || key == VK_LEFT) {
+    const bool back = key == VK_LEFT || (key == VK_TAB && shift);
+    view.focus = (view.focus + (back ? labels - 1 : 1)) % labels;
+    InvalidateRect(view.hwnd, nullptr, FALSE);
+    return true;
+  }
+  if (key == VK_SPACE || key == VK_RETURN) {
+    const std::string control(kKeyLabels[view.focus % labels]);
+    Run([&](Program& p) { p.Click(FormId::Form1, control); });
+    return true;
+  }
+  return false;
+}
+
 LRESULT CALLBACK Win32Ui::Impl::Proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
   if (msg == WM_NCCREATE) {
     auto* create = reinterpret_cast<CREATESTRUCTA*>(lparam);
@@ -99,11 +124,31 @@ LRESULT CALLBACK Win32Ui::Impl::Proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM 
       ui->Run([&](Program& p) { p.MouseMove(form, control); });
       return 0;
     }
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+      if (msg == WM_KEYDOWN && wparam == 'A' && GetKeyState(VK_CONTROL) < 0 &&
+          GetKeyState(VK_SHIFT) < 0) {
+        ui->OpenAwayPanel();
+        return 0;
+      }
+      if (form == FormId::Form1 && ui->MainKey(*view, msg, wparam)) return 0;
+      return DefWindowProcA(hwnd, msg, wparam, lparam);
+    case WM_CONTEXTMENU:
+      // From the keyboard (the menu key, Shift+F10) where the system makes one.
+      if (form == FormId::Form1 && lparam == -1) {
+        ui->MainKey(*view, WM_KEYDOWN, VK_APPS);
+        return 0;
+      }
+      return DefWindowProcA(hwnd, msg, wparam, lparam);
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+      if (form == FormId::Form1) InvalidateRect(hwnd, nullptr, FALSE);  // its focus frame
+      return DefWindowProcA(hwnd, msg, wparam, lparam);
     case DM_GETDEFID:
       return view->button ? MAKELRESULT(IDOK, DC_HASDEFID) : 0;
     case WM_COMMAND: {
       const HWND from = reinterpret_cast<HWND>(lparam);
-      if (view->text && from == nullptr && LOWORD(wparam) == IDCANCEL) {
+      if ((view->text || form == FormId::Form9) && from == nullptr && LOWORD(wparam) == IDCANCEL) {
         // Escape in a panel, through IsDialogMessage.
         ui->Run([&](Program& p) { p.Dismiss(form); });
       } else if (form == FormId::Form1 && from == nullptr && HIWORD(wparam) == 0) {
@@ -150,7 +195,10 @@ LRESULT CALLBACK Win32Ui::Impl::Proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM 
       }
       return DefWindowProcA(hwnd, msg, wparam, lparam);
     case WM_CLOSE:
+      // Alt+F4 or the window manager's close: the main window's X; any other
+      // window closes as at Escape.
       if (form == FormId::Form1) ui->Run([](Program& p) { p.SystemClose(); });
+      else ui->Run([&](Program& p) { p.Dismiss(form); });
       return 0;
     case WM_QUERYENDSESSION:
     case WM_ENDSESSION:
@@ -177,12 +225,23 @@ LRESULT CALLBACK Win32Ui::Impl::Proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM 
     case kOpenMenu:
       ui->OpenMenu(*view);
       return 0;
-    case WM_KEYDOWN:
-      if (wparam == 'A' && GetKeyState(VK_CONTROL) < 0 && GetKeyState(VK_SHIFT) < 0) {
-        ui->OpenAwayPanel();
-        return 0;
+    case WM_GETOBJECT:
+      return AnswerGetObject(*view, wparam, lparam);
+    case kPressLabel:
+      if (wparam < view->design->controls.size()) {
+        const std::string control(view->design->controls[wparam].name);
+        ui->Run([&](Program& p) { p.Click(form, control); });
       }
-      return DefWindowProcA(hwnd, msg, wparam, lparam);
+      return 0;
+    case kNextNotice:
+      ui->ShowNextNotice();
+      return 0;
+    case kAlreadyRunningMessage:
+      if (form == FormId::Form1 && !ui->closed) {
+        ui->BringBack(*view);
+        ui->AlreadyRunning();
+      }
+      return 0;
     case kTrayMessage:
       switch (LOWORD(lparam)) {
         case NIN_BALLOONUSERCLICK:
@@ -190,9 +249,12 @@ LRESULT CALLBACK Win32Ui::Impl::Proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM 
           ui->Run([](Program& p) { p.NotificationChosen(); });
           break;
         case WM_LBUTTONUP:
+        case NIN_KEYSELECT:  // Enter or Space on the icon in the notification area
           ui->BringBack(*view);
           break;
         case WM_RBUTTONUP:
+          if (!ui->tray_context_menu) ui->OpenTrayMenu(*view);
+          break;
         case WM_CONTEXTMENU:
           ui->OpenTrayMenu(*view);
           break;

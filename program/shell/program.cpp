@@ -406,6 +406,7 @@ void Program::TypeText(FormId panel, std::string text) { impl_->panels.Type(pane
 
 void Program::Dismiss(FormId form) {
   if (IsPanel(form)) impl_->forms.Hide(form);
+  if (form == FormId::Form9) impl_->log.Hide();
 }
 
 void Program::SystemClose() { impl_->Farewell(false); }

@@ -61,8 +61,9 @@ class Program {
   void ChooseMenuItem(std::string_view name);
   // The user replaced the text of a panel's text box.
   void TypeText(FormId panel, std::string text);
-  // The user dismissed a settings panel (Escape): it closes as at its OK,
-  // keeping what was typed, which is the setting already.
+  // The user dismissed a settings panel (Escape, or the window system's
+  // close): it closes as at its OK, keeping what was typed, which is the
+  // setting already. The log window closes as at its X.
   void Dismiss(FormId form);
   // The window system closed the main window: the same as its "X".
   void SystemClose();

@@ -103,9 +103,11 @@ void StandinWindow::AddRoom(QVBoxLayout* top) {
   pane_ = new QTextBrowser(split);
   pane_->setObjectName(QStringLiteral("ChatPane"));
   pane_->setOpenLinks(false);
+  pane_->setAccessibleName(QStringLiteral("Chat room pane"));
   BandBars(pane_);
   people_ = new QListWidget(split);
   people_->setObjectName(QStringLiteral("People"));
+  people_->setAccessibleName(QStringLiteral("People in the room"));
   BandBars(people_);
   split->setStretchFactor(0, 4);
   split->setStretchFactor(1, 1);
@@ -118,10 +120,13 @@ void StandinWindow::AddSpeaking(QVBoxLayout* top) {
   speaker_ = new QComboBox(this);
   speaker_->setObjectName(QStringLiteral("Speaker"));
   speaker_->setEditable(true);
+  speaker_->setAccessibleName(QStringLiteral("Speak as"));
+  speaker_->lineEdit()->setAccessibleName(QStringLiteral("Speak as"));
   for (const char* name : kDefaultSpeakers) speaker_->addItem(QString::fromLatin1(name));
   said_ = new QLineEdit(this);
   said_->setObjectName(QStringLiteral("Said"));
   said_->setPlaceholderText(QStringLiteral("what they say (Enter: in the room)"));
+  said_->setAccessibleName(QStringLiteral("What they say"));
   auto* say = new QPushButton(QStringLiteral("Say in room"), this);
   say->setObjectName(QStringLiteral("Say"));
   auto* im = new QPushButton(QStringLiteral("Send as IM"), this);
@@ -151,6 +156,7 @@ void StandinWindow::AddClientWindows(QVBoxLayout* top) {
   auto* windows = new QGroupBox(QStringLiteral("Client windows"), this);
   auto* windows_layout = new QGridLayout(windows);
   ims_ = new QListWidget(windows);
+  ims_->setAccessibleName(QStringLiteral("Instant-message windows"));
   ims_->setObjectName(QStringLiteral("ImWindows"));
   BandBars(ims_);
   send_ims_ = new QLabel(windows);
@@ -177,8 +183,10 @@ void StandinWindow::AddMisbehaviour(QGroupBox* faults, QGridLayout* grid) {
   hang_seconds_->setRange(1, 120);
   hang_seconds_->setValue(6);
   hang_seconds_->setSuffix(QStringLiteral(" s"));
+  hang_seconds_->setAccessibleName(QStringLiteral("Hang for, in seconds"));
   auto* hang = new QPushButton(QStringLiteral("Hang"), faults);
   hang->setObjectName(QStringLiteral("Hang"));
+  hang_ = hang;
   auto* notice = new QPushButton(QStringLiteral("Notice on next send"), faults);
   notice->setObjectName(QStringLiteral("NoticeOnNextSend"));
   auto* ignore = new QPushButton(QStringLiteral("Ignore keywords"), faults);
@@ -186,6 +194,7 @@ void StandinWindow::AddMisbehaviour(QGroupBox* faults, QGridLayout* grid) {
   auto* close_room = new QPushButton(QStringLiteral("Close room"), faults);
   close_room->setObjectName(QStringLiteral("CloseRoom"));
   other_name_ = new QLineEdit(QStringLiteral("Lobby 13"), faults);
+  other_name_->setAccessibleName(QStringLiteral("Room or screen name"));
   other_name_->setObjectName(QStringLiteral("OtherName"));
   auto* open_room = new QPushButton(QStringLiteral("Open room"), faults);
   open_room->setObjectName(QStringLiteral("OpenRoom"));
@@ -205,7 +214,14 @@ void StandinWindow::AddMisbehaviour(QGroupBox* faults, QGridLayout* grid) {
   grid->addWidget(new QLabel(QStringLiteral("(the name above is used for a room or a screen name)"), faults), 2, 0, 1, 3);
   connect(hang, &QPushButton::clicked, this, [this] {
     const Millis ms = hang_seconds_->value() * Millis{1000};
+    // Said before the hang starts: while it lasts, a send to the client holds
+    // this window's thread too.
+    hang_asked_until_ = std::max(hang_asked_until_, loop_.Now() + ms);
+    ShowHang(true);
     World([=](StandinClient& c) { c.Hang(ms); });
+    // Looked at again when it should be over (it may last longer: a hang
+    // started while one runs).
+    QTimer::singleShot(static_cast<int>(ms) + 100, this, [this] { Refresh(); });
   });
   connect(notice, &QPushButton::clicked, this,
           [this] { World([](StandinClient& c) { c.NoticeOnNextSend(); }); });
@@ -234,12 +250,14 @@ void StandinWindow::AddHabits(QGroupBox* faults, QGridLayout* grid) {
   pane_limit->setSpecialValueText(QStringLiteral("pane uncapped"));
   pane_limit->setPrefix(QStringLiteral("pane keeps "));
   pane_limit->setSuffix(QStringLiteral(" chars"));
+  pane_limit->setAccessibleName(QStringLiteral("Room pane keeps, in characters"));
   auto* im_build = new QSpinBox(faults);
   im_build->setObjectName(QStringLiteral("ImBuild"));
   im_build->setRange(0, 10000);
   im_build->setSpecialValueText(QStringLiteral("IMs built at once"));
   im_build->setPrefix(QStringLiteral("IMs built in steps of "));
   im_build->setSuffix(QStringLiteral(" ms"));
+  im_build->setAccessibleName(QStringLiteral("IM windows built in steps of, in milliseconds"));
   grid->addWidget(pane_limit, 3, 0, 1, 2);
   grid->addWidget(im_build, 3, 2);
   connect(pane_limit, &QSpinBox::valueChanged, this, [this](int chars) {
@@ -260,6 +278,7 @@ void StandinWindow::AddHabits(QGroupBox* faults, QGridLayout* grid) {
 void StandinWindow::AddActivity(QVBoxLayout* top) {
   activity_ = new QListWidget(this);
   activity_->setObjectName(QStringLiteral("Activity"));
+  activity_->setAccessibleName(QStringLiteral("What the client did"));
   BandBars(activity_);
   activity_->setMinimumHeight(8 * fontMetrics().height());
   top->addWidget(new QLabel(QStringLiteral("What the client did:"), this));
@@ -294,6 +313,15 @@ void StandinWindow::World(const std::function<void(StandinClient&)>& action) {
   if (loop_.Ended()) action(*client_);
   else loop_.Dispatch([this, action] { action(*client_); });
   Refresh();
+}
+
+void StandinWindow::ShowHang(bool hung) {
+  if (hang_) hang_->setEnabled(!hung);
+  if (!program_ended_) {
+    rovanta_->setText(hung ? QStringLiteral("The client is hanging: it answers nothing.")
+                           : QStringLiteral("Rovanta is running."));
+  }
+  if (hung) rovanta_->repaint();
 }
 
 void StandinWindow::ProgramEnded() {
@@ -345,6 +373,9 @@ void StandinWindow::Changed() {
 void StandinWindow::Refresh() {
   refresh_pending_ = false;
   if (!client_) return;
+  const bool hung = client_->desktop().Hung() || loop_.Now() < hang_asked_until_;
+  if (hang_ && hang_->isEnabled() == hung) ShowHang(hung);
+  if (hung) QTimer::singleShot(250, this, [this] { Changed(); });
   const StandinClient& c = *client_;
   // Each line in the room refreshes the window: what stays the same is left
   // alone, so that only what changed is painted again.

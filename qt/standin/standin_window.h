@@ -87,6 +87,8 @@ class StandinWindow final : public QWidget, public ClientObserver {
   void AddMisbehaviour(QGroupBox* faults, QGridLayout* grid);
   void AddHabits(QGroupBox* faults, QGridLayout* grid);
   void AddActivity(QVBoxLayout* top);
+  // The client's own hang: its status says so and Hang is disabled.
+  void ShowHang(bool hung);
   void Note(const QString& text);
   void World(const std::function<void(StandinClient&)>& action);
   std::string Speaker() const;
@@ -115,6 +117,8 @@ class StandinWindow final : public QWidget, public ClientObserver {
   QLabel* notice_ = nullptr;
   QPushButton* dismiss_ = nullptr;
   QSpinBox* hang_seconds_ = nullptr;
+  QPushButton* hang_ = nullptr;  // disabled while the client hangs
+  Millis hang_asked_until_ = 0;   // the end of the hang asked for, on the loop's clock
   QLineEdit* other_name_ = nullptr;
   QListWidget* activity_ = nullptr;
 };

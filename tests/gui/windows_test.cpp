@@ -199,12 +199,31 @@ TEST(MainWindow, ExitLabelSaysGoodbyeAndClosesEverything) {
   EXPECT_FALSE(d.ui.Main()->isVisible());
 }
 
-// The menu as the user sees it: each item with its caption and parent, in order.
+// A menu caption as shown: its mnemonic's "&" gone, a doubled "&" one.
+QString Shown(const QString& caption, QChar* mnemonic = nullptr) {
+  QString shown;
+  for (qsizetype i = 0; i < caption.size(); ++i) {
+    if (caption[i] == QLatin1Char('&') && i + 1 < caption.size()) {
+      ++i;
+      if (caption[i] != QLatin1Char('&') && mnemonic) *mnemonic = caption[i].toLower();
+    }
+    shown += caption[i];
+  }
+  return shown;
+}
+
+// The menu as the user sees it: each item with its caption and parent, in
+// order; each row of a level has a mnemonic of its own.
 void Walk(QMenu* menu, const std::string& parent, std::vector<std::string>& names) {
+  QString mnemonics;
   for (QAction* action : menu->actions()) {
     QMenu* sub = action->menu();
     names.push_back((sub ? sub->objectName() : action->objectName()).toStdString());
-    std::string caption = action->text().replace(QStringLiteral("&&"), QStringLiteral("&")).toStdString();
+    QChar mnemonic;
+    std::string caption = Shown(action->text(), &mnemonic).toStdString();
+    EXPECT_FALSE(mnemonic.isNull()) << caption;
+    EXPECT_FALSE(mnemonics.contains(mnemonic)) << caption << " has a sibling's mnemonic";
+    mnemonics += mnemonic;
     names.push_back(caption);
     names.push_back(parent);
     if (sub) Walk(sub, sub->objectName().toStdString(), names);
@@ -754,12 +773,18 @@ TEST(StandinWindow, ItsControlsPlayTheWorld) {
   w.findChild<QSpinBox*>(QStringLiteral("HangSeconds"))->setValue(1);
   press("Hang");
   EXPECT_TRUE(d.desktop.Hung());
+  // The window shows the hang while it lasts: no second Hang on top of it.
+  auto* hang = w.findChild<QPushButton*>(QStringLiteral("Hang"));
+  EXPECT_FALSE(hang->isEnabled());
+  EXPECT_EQ(w.RovantaState()->text(), QStringLiteral("The client is hanging: it answers nothing."));
   // What is said meanwhile reaches the room once the client answers again.
   set("Said", "during the hang");
   press("Say");
   EXPECT_FALSE(d.RoomHas("Cy:\tduring the hang"));
   EXPECT_TRUE(d.WaitFor([&] { return d.RoomHas("Cy:\tduring the hang"); }, 30000));
   EXPECT_FALSE(d.desktop.Hung());
+  EXPECT_TRUE(d.WaitFor([&] { return hang->isEnabled(); }, 5000));
+  EXPECT_EQ(w.RovantaState()->text(), QStringLiteral("Rovanta is running."));
 }
 
 // The window's scroll bars are painted in bands; what they show is what a

@@ -208,14 +208,23 @@ std::string ListItem(HWND list, int index) {
   return narrow;
 }
 
+// A log list's control name, from its text: the heading a reader names it by.
+std::string ListName(HWND list) {
+  char text[64] = {};
+  GetWindowTextA(list, text, sizeof text);
+  const std::string heading = text;
+  if (heading == "screen name") return "List1";
+  if (heading == "message") return "List2";
+  if (heading == "chat or imanswer") return "List3";
+  return "unnamed: " + heading;
+}
+
 // The log window's lists by their names: names, messages, sources.
 std::map<std::string, HWND> LogLists(HWND log) {
   std::map<std::string, HWND> lists;
   for (HWND l = FindWindowExA(log, nullptr, "ListBox", nullptr); l;
        l = FindWindowExA(log, l, "ListBox", nullptr)) {
-    char name[16] = {};
-    GetWindowTextA(l, name, sizeof name);
-    lists[name] = l;
+    lists[ListName(l)] = l;
   }
   return lists;
 }

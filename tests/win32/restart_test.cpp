@@ -96,6 +96,11 @@ TEST_F(RestartTest, ASecondStartBringsTheFirstForwardAndEnds) {
   const HWND box = WaitFor(FindShownBox, kStartMs);
   ASSERT_NE(box, nullptr) << "the second start said nothing";
   EXPECT_NE(BoxWords(box).find("Rovanta is already running."), std::string::npos) << BoxWords(box);
+  // The running program's own box, as its other boxes: owned by its main
+  // window, no taskbar button, no minimise or maximise button.
+  EXPECT_EQ(GetWindow(box, GW_OWNER), main);
+  EXPECT_TRUE(GetWindowLongPtrA(box, GWL_EXSTYLE) & WS_EX_TOOLWINDOW);
+  EXPECT_FALSE(GetWindowLongPtrA(box, GWL_STYLE) & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX));
   EXPECT_NE(WaitFor([&]() -> HWND { return IsIconic(main) ? nullptr : main; }, 5000), nullptr)
       << "the first one's window did not come back";
   const HWND ok = FindWindowExA(box, nullptr, "Button", nullptr);
@@ -105,12 +110,20 @@ TEST_F(RestartTest, ASecondStartBringsTheFirstForwardAndEnds) {
   EXPECT_EQ(second.Ended(10000), std::optional<DWORD>(0));
   EXPECT_FALSE(first.Ended(0).has_value()) << "the first one ended";
 
-  // Three more at once: each says so and ends; the first goes on.
+  // Three more at once: each ends, and the first says so in one box at a
+  // time (never two on top of each other); it goes on.
   std::vector<std::unique_ptr<RovantaProcess>> more;
   for (int i = 0; i < 3; ++i) more.push_back(std::make_unique<RovantaProcess>());
   int boxes = 0;
-  for (int waited = 0; waited < 30000 && boxes < 3; waited += 50) {
+  const auto all_ended = [&] {
+    for (const auto& p : more)
+      if (!p->Ended(0).has_value()) return false;
+    return true;
+  };
+  for (int waited = 0; waited < 30000 && boxes < 3 && !(boxes > 0 && all_ended()); waited += 50) {
     if (const HWND shown = FindShownBox()) {
+      const HWND another = FindWindowExA(nullptr, shown, "#32770", "Rovanta 2.0");
+      EXPECT_FALSE(another && IsWindowVisible(another)) << "two boxes at once";
       if (const HWND button = FindWindowExA(shown, nullptr, "Button", nullptr)) {
         PostMessageA(button, WM_KEYDOWN, VK_SPACE, 0);
         PostMessageA(button, WM_KEYUP, VK_SPACE, 0);
@@ -120,7 +133,8 @@ TEST_F(RestartTest, ASecondStartBringsTheFirstForwardAndEnds) {
     }
     Sleep(50);
   }
-  EXPECT_EQ(boxes, 3);
+  EXPECT_GE(boxes, 1);
+  EXPECT_LE(boxes, 3);
   for (const auto& p : more) EXPECT_EQ(p->Ended(10000), std::optional<DWORD>(0));
   EXPECT_FALSE(first.Ended(0).has_value()) << "the first one ended";
   EXPECT_EQ(FindWindowExA(nullptr, FindMainWindow(), Win32Ui::kFormClass, "Rovanta 2.0"), nullptr)

@@ -3,6 +3,8 @@
 // with the chat-scan control on top of it.
 #include "win32/windows_api.h"
 //
+#include <oleacc.h>
+//
 #include <gtest/gtest.h>
 
 #include "program/client/client_ops.h"
@@ -12,6 +14,7 @@
 #include "world/virtual_loop.h"
 #include "win32/win32_event_loop.h"
 #include "win32/win32_presence.h"
+#include "win32/win32_ui.h"
 #include "program/shell/program.h"
 #include "world/headless_ui.h"
 #include "world/trace.h"
@@ -239,6 +242,61 @@ TEST(Win32PresenceTest, TheSessionsLockAndUnlockAreToldOnce) {
   }
   EXPECT_EQ(told, (std::vector<PresenceChange>{PresenceChange::Lock, PresenceChange::Unlock}));
   EXPECT_FALSE(presence.Locked());
+}
+
+}  // namespace
+}  // namespace rovanta
+
+namespace rovanta {
+namespace {
+
+// The main window's own answer to a screen reader (Wine 8 cannot marshal an
+// IAccessible, so it is read here as made): the painted labels are named
+// buttons with a press action, the counters one text, the window named apart
+// from its caption.
+TEST(Win32UiAccessibleTest, TheMainWindowNamesItsPaintedControls) {
+  Win32Ui ui;
+  ui.LoadForm(FormId::Form1);
+  ui.ShowForm(FormId::Form1);
+  const HWND main = FindWindowA(Win32Ui::kFormClass, "Rovanta 2.0");
+  ASSERT_NE(main, nullptr);
+  UpdateWindow(main);  // the captions as painted
+  auto* acc = static_cast<IAccessible*>(Win32Ui::NewAccessible(main));
+  ASSERT_NE(acc, nullptr);
+  const auto said = [&](LONG child) {
+    VARIANT id;
+    VariantInit(&id);
+    id.vt = VT_I4;
+    id.lVal = child;
+    std::string text;
+    BSTR name = nullptr;
+    if (acc->get_accName(id, &name) == S_OK && name) {
+      for (const wchar_t* c = name; *c; ++c) text += static_cast<char>(*c < 128 ? *c : '?');
+      SysFreeString(name);
+    }
+    VARIANT role;
+    VariantInit(&role);
+    acc->get_accRole(id, &role);
+    BSTR action = nullptr;
+    if (acc->get_accDefaultAction(id, &action) == S_OK && action) {
+      text += " [press]";
+      SysFreeString(action);
+    }
+    return text + " " + std::to_string(role.lVal);
+  };
+  LONG count = 0;
+  EXPECT_EQ(acc->get_accChildCount(&count), S_OK);
+  EXPECT_EQ(count, 5);
+  const std::string button = " [press] " + std::to_string(ROLE_SYSTEM_PUSHBUTTON);
+  const std::string text = " " + std::to_string(ROLE_SYSTEM_STATICTEXT);
+  EXPECT_EQ(said(CHILDID_SELF), "Rovanta " + std::to_string(ROLE_SYSTEM_CLIENT));
+  EXPECT_EQ(said(1), "Rovanta" + text);
+  EXPECT_EQ(said(2), "Commands" + button);
+  EXPECT_EQ(said(3), "Minimise" + button);
+  EXPECT_EQ(said(4), "Exit" + button);
+  EXPECT_EQ(said(5), "0 days, 0 hours, 0 minutes" + text);
+  acc->Release();
+  ui.CloseAll();
 }
 
 }  // namespace

@@ -23,7 +23,7 @@ OPTS, MINIMISE, EXIT = (5, 5), (118, 6), (140, 6)
 class Rovanta:
     """The program with its stand-in client, and what the client did."""
 
-    def __init__(self, x, home=None):
+    def __init__(self, x, home=None, **extra_env):
         self.x = x
         # Inside the display's own folder, which goes with the display.
         self.home = home or tempfile.mkdtemp(prefix="rovanta-home-", dir=x.dir)
@@ -33,6 +33,7 @@ class Rovanta:
         if os.path.exists(self.log):
             os.remove(self.log)
         env = dict(x.env, HOME=self.home, XDG_RUNTIME_DIR=runtime, QT_QPA_PLATFORM="xcb")
+        env.update(extra_env)
         env.pop("XDG_DATA_HOME", None)
         env.pop("XDG_CONFIG_HOME", None)
         self.env = env
@@ -63,6 +64,26 @@ class Rovanta:
             return True
         except subprocess.TimeoutExpired:
             return False
+
+
+    def focus_main(self):
+        """The keyboard to the main window, as a key of the desktop's (or the
+        tray menu's "Show") gives it."""
+        self.x.run(["xdotool", "windowactivate", "--sync", str(self.main)], check=False)
+        wait_for(lambda: self.x.active() == self.main, 5, "the main window to take the keyboard")
+
+    def choose_by_keys(self, item, opener="Menu"):
+        """The command menu opened by a key and the row chosen by its mnemonics."""
+        self.focus_main()
+        self.x.keys(opener)
+        time.sleep(0.5)
+        self.x.keys(*xdesk.mnemonic_keys(ROWS, item))
+        time.sleep(0.3)
+
+
+# What each command of the menu shows, for the walk by keys: a panel (its
+# title), a box, the log window; the rest run and show nothing of their own.
+BOXES = {"help", "greetz"}
 
 
 def check_secondary(x, window, main, what):
@@ -230,6 +251,9 @@ def test_a_second_start_brings_the_first_forward_and_ends(x):
     wait_for(lambda: x.wm_state(r.main) == "Normal", 10, "the first program's window to come forward")
     box = wait_for(lambda: [w for w in x.windows_named("^" + MAIN + "$")
                             if w != r.main and x.mapped(w)], 10, "the second start's box")[0]
+    # The running program's own box: owned by its main window, beside it.
+    check_secondary(x, box, r.main, "the second start's box")
+    xdesk.check_beside(x, box, r.main, "the second start's box")
     x.run(["xdotool", "windowactivate", "--sync", str(box)])
     x.keys("Return")
     try:
@@ -245,6 +269,90 @@ def test_a_second_start_brings_the_first_forward_and_ends(x):
     r.wait_log("there are [0] messages")
 
 
+def test_every_command_by_keys_alone(x):
+    """The context-menu key and Shift+F10 open the menu at the main window,
+    each row is chosen by its mnemonic, and every window opened closes by
+    Escape or Alt+F4: no mouse at all."""
+    r = Rovanta(x)
+    panels = dict(xdesk.PANELS)
+    leaves = [name for name, _, parent in ROWS
+              if parent and not any(p == name for _, _, p in ROWS)]
+    # Regular idle first and off last: its blocks, one a minute, fall while the
+    # menu is walked, and the menu must take every key meanwhile.
+    leaves.remove("regularidleon")
+    leaves.remove("regularidleoff")
+    leaves = ["regularidleon"] + leaves + ["regularidleoff"]
+    for turn, item in enumerate(leaves):
+        if item == "exit":
+            continue
+        said = r.client_did().count("room <-")
+        r.choose_by_keys(item, "Menu" if turn % 2 == 0 else "shift+F10")
+        if item in panels:
+            panel = x.window(panels[item], 5)
+            wait_for(lambda: x.active() == panel, 5, "the %s panel to take the keyboard" % item)
+            x.keys("Escape" if turn % 2 == 0 else "alt+F4")
+            wait_for(lambda: not x.mapped(panel), 5, "a key to close the %s panel" % item)
+        elif item in BOXES:
+            box = wait_for(lambda: [w for w in x.windows_named("^" + MAIN + "$")
+                                    if w != r.main and x.mapped(w)], 10, "the %s box" % item)[0]
+            xdesk.check_beside(x, box, r.main, "the %s box" % item)
+            wait_for(lambda: x.active() == box, 5, "the %s box to take the keyboard" % item)
+            x.keys("Escape")
+            wait_for(lambda: not x.mapped(box), 5, "Escape to close the %s box" % item)
+        elif item == "viewmessages":
+            log = x.window("Form9", 5)
+            wait_for(lambda: x.active() == log, 5, "the log window to take the keyboard")
+            x.keys("Escape")
+            wait_for(lambda: not x.mapped(log), 5, "Escape to close the log window")
+            r.choose_by_keys("viewmessages")
+            wait_for(lambda: x.active() == log, 5, "the log window to take the keyboard again")
+            x.keys("alt+F4")
+            wait_for(lambda: not x.mapped(log), 5, "Alt+F4 to close the log window")
+        elif item == "countmessages":
+            r.wait_log("there are [0] messages")
+        elif item == "regularidleon":
+            wait_for(lambda: r.client_did().count("room <-") > said, 15,
+                     "regular idle on to post its block")
+    check(r.process.poll() is None, "the program ended on the walk")
+    # The main window's own buttons: Tab to each, Space presses it.
+    r.focus_main()
+    x.keys("Tab", "space")  # from "opts", which has the focus, to "-------"
+    wait_for(lambda: x.wm_state(r.main) == "Iconic", 5, "Space on the minimise label")
+    x.run(["xdotool", "windowactivate", "--sync", str(r.main)], check=False)
+    wait_for(lambda: x.wm_state(r.main) == "Normal", 5, "the main window to come back")
+    r.focus_main()
+    x.keys("alt+F4")  # the main window's X: goodbye in the room
+    r.wait_log("unloaded · jo smith")
+
+
+def test_a_tap_leaves_the_window_in_place(x):
+    """A press and release in the same instant on the title or the bare area
+    starts no move that follows the pointer after the release."""
+    r = Rovanta(x)
+    for dx, dy in ((60, 20), (80, 50)):
+        before = x.geometry(r.main)
+        mx, my, _, _ = before
+        x.run(["xdotool", "mousemove", str(mx + dx), str(my + dy), "click", "1"])
+        time.sleep(0.5)
+        x.run(["xdotool", "mousemove", str(mx + dx + 150), str(my + dy + 120)])
+        time.sleep(0.5)
+        check(x.geometry(r.main)[:2] == before[:2],
+              "a tap at %s left the window following the pointer: %s, then %s"
+              % ((dx, dy), before, x.geometry(r.main)))
+        x.run(["xdotool", "mousemove", "5", "5", "click", "1"])  # a click elsewhere ends a move
+        time.sleep(0.3)
+
+
+def test_at_scale_2_the_main_window_hides_no_other(x):
+    r = Rovanta(x, QT_SCALE_FACTOR="2")
+    mx, my, mw, mh = x.geometry(r.main)
+    sx, sy, sw, sh = x.geometry(r.standin)
+    check(mx >= sx + sw or sx >= mx + mw or my >= sy + sh or sy >= my + mh,
+          "the main window at %s covers the stand-in at %s" % ((mx, my, mw, mh), (sx, sy, sw, sh)))
+    r.choose_by_keys("countmessages")
+    r.wait_log("there are [0] messages")
+
+
 if __name__ == "__main__":
     sys.exit(xdesk.main([
         test_panel_typing_log_window_and_message_box,
@@ -255,4 +363,7 @@ if __name__ == "__main__":
         test_the_standin_outlives_the_program,
         test_a_logout_mid_typing_keeps_what_was_typed,
         test_a_second_start_brings_the_first_forward_and_ends,
+        test_every_command_by_keys_alone,
+        test_a_tap_leaves_the_window_in_place,
+        test_at_scale_2_the_main_window_hides_no_other,
     ]))

@@ -228,5 +228,69 @@ def test_wine_program_as_a_user_meets_it(x):
         subprocess.run(["wineserver", "-k"], env=env, capture_output=True)
 
 
+def focus(x, window):
+    x.run(["xdotool", "windowactivate", "--sync", str(window)], check=False)
+    wait_for(lambda: x.active() == window, 10, "the window to take the keyboard")
+
+
+def test_wine_every_command_by_keys_alone(x):
+    """The menu key and Shift+F10 open the command menu, each row is chosen
+    by its mnemonic, every window opened closes by Escape or Alt+F4, and the
+    main window's labels take Tab and Space: no mouse for any command."""
+    env, client, program, main = start(x)
+    try:
+        panels = dict(xdesk.PANELS)
+        leaves = [name for name, _, parent in ROWS
+                  if parent and not any(p == name for _, _, p in ROWS)]
+        # Regular idle first and off last: its blocks, one a minute, fall while the
+        # menu is walked, and the menu must take every key meanwhile.
+        leaves.remove("regularidleon")
+        leaves.remove("regularidleoff")
+        leaves = ["regularidleon"] + leaves + ["regularidleoff"]
+        for turn, item in enumerate(leaves):
+            if item == "exit":
+                continue
+            focus(x, main)
+            x.keys("Menu" if turn % 2 == 0 else "shift+F10")
+            time.sleep(0.6)
+            x.keys(*xdesk.mnemonic_keys(ROWS, item))
+            time.sleep(0.4)
+            close = "Escape" if turn % 2 == 0 else "alt+F4"
+            if item in panels:
+                panel = x.window(panels[item], 5)
+                wait_for(lambda: x.active() == panel, 5, "the %s panel to take the keyboard" % item)
+                x.keys(close)
+                wait_for(lambda: not x.mapped(panel), 5, "%s to close the %s panel" % (close, item))
+            elif item in ("help", "greetz"):
+                box = wait_for(lambda: [w for w in x.windows_named("^" + MAIN + "$")
+                                        if w != main and x.mapped(w)], 10, "the %s box" % item)[0]
+                wait_for(lambda: x.active() == box, 5, "the %s box to take the keyboard" % item)
+                x.keys("Escape")
+                wait_for(lambda: not x.mapped(box), 5, "Escape to close the %s box" % item)
+            elif item == "viewmessages":
+                log = x.window("Form9", 5)
+                wait_for(lambda: x.active() == log, 5, "the log window to take the keyboard")
+                x.keys(close)
+                wait_for(lambda: not x.mapped(log), 5, "%s to close the log window" % close)
+            elif item == "countmessages":
+                client.wait_event("there are [0] messages")
+        check(program.poll() is None, "the program ended on the walk")
+        focus(x, main)
+        x.keys("Tab", "space")  # from "opts" to "-------"
+        wait_for(lambda: x.wm_state(main) == "Iconic" or not x.mapped(main), 10,
+                 "Space on the minimise label")
+        x.run(["xdotool", "windowmap", str(main)], check=False)
+        x.run(["xdotool", "windowactivate", str(main)], check=False)
+        wait_for(lambda: x.mapped(main), 10, "the main window to come back")
+        focus(x, main)
+        x.keys("alt+F4")  # the main window's X
+        client.wait_event("unloaded")
+        program.wait(20)
+    finally:
+        client.close()
+        subprocess.run(["wineserver", "-k"], env=env, capture_output=True)
+
+
 if __name__ == "__main__":
-    sys.exit(xdesk.main([test_wine_program_as_a_user_meets_it], tray_icon_size=WINE_TRAY_ICON))
+    sys.exit(xdesk.main([test_wine_program_as_a_user_meets_it,
+                         test_wine_every_command_by_keys_alone], tray_icon_size=WINE_TRAY_ICON))

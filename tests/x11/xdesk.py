@@ -285,6 +285,35 @@ def menu_keys(rows, item, first_rows=0):
     return keys
 
 
+def mnemonics(rows):
+    """Each row's mnemonic letter, as the menus mark them: among the rows of
+    one parent, in order, the first of the caption's word starts, then of its
+    other letters and digits, that no earlier sibling took."""
+    taken, marks = {}, {}
+    for name, caption, parent in rows:
+        if not parent:
+            continue
+        used = taken.setdefault(parent, set())
+        starts = [i for i, c in enumerate(caption) if c.isalnum() and (i == 0 or not caption[i - 1].isalnum())]
+        others = [i for i, c in enumerate(caption) if c.isalnum()]
+        for i in starts + others:
+            if caption[i].lower() not in used:
+                used.add(caption[i].lower())
+                marks[name] = caption[i].lower()
+                break
+    return marks
+
+
+def mnemonic_keys(rows, item):
+    """The letters that choose `item` in the opened menu, from its top level."""
+    parent = {name: p for name, _, p in rows}
+    marks = mnemonics(rows)
+    chain = [item]
+    while parent[chain[-1]] and parent[parent[chain[-1]]]:
+        chain.append(parent[chain[-1]])
+    return [marks[name] for name in reversed(chain)]
+
+
 def new_display(tries=3, **options):
     """A display that came up whole. One whose window manager did not come up
     (seen on a loaded machine with other X servers running beside it) is given
