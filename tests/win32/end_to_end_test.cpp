@@ -155,7 +155,8 @@ void EndToEndTest::PlayPhases(std::span<const Phase> kPhases,
           for (std::string& e : client_.TakeEvents()) seen.push_back(std::move(e));
           return seen.size() >= expected[p].size();
         },
-        phase.timeout_seconds * 1000);
+        // Twice the phase's own time: a loaded machine slows Wine's every round trip.
+        phase.timeout_seconds * 2000);
     ASSERT_EQ(seen, expected[p]);
     if (p == 0) {
       loaded(main_);
