@@ -244,7 +244,6 @@ void PaneChatScan::Follow() {
   if (pane == pane_) return;
   pane_ = pane;
   taken_up_ = false;
-  drops_ = false;
   consumed_ = 0;
   kept_.clear();
   kept_at_ = 0;
@@ -266,17 +265,18 @@ bool PaneChatScan::ReadNew() {
   }
   const std::string_view tail = Tail();
   {
-    // Only added to, the common case: the pane's last bytes as they were
-    // still stand where they stood, and what follows them is new. Where the
-    // pane has never dropped lines from its top, a short stretch of them
-    // tells; a pane that drops them can bring a stretch of a flood of one
-    // line back to the same place, and there the whole tail is compared, so
-    // that floods are read as they always were.
-    const std::size_t check = drops_ ? tail.size() : std::min(tail.size(), kCheckedEnd);
+    // Only added to, the common case: the pane's kept tail still stands
+    // where it stood, and what follows it is new. The whole tail is compared:
+    // a pane replaced by another can hold a short stretch of the old one at
+    // the same place (a flood of one line), and a shorter check would glue
+    // the new text to the old.
+    const std::size_t check = tail.size();
     const std::optional<std::string_view> text = ReadFrom(consumed_ - check);
     if (!text) return false;
+    // With nothing kept yet there is nothing to compare (and memcmp is given
+    // no null pointer, which an empty read may hold).
     if (text->size() >= check &&
-        std::memcmp(text->data(), tail.data() + tail.size() - check, check) == 0) {
+        (check == 0 || std::memcmp(text->data(), tail.data() + tail.size() - check, check) == 0)) {
       const std::string_view added = text->substr(check);
       Take(added);
       KeepAdded(added);
@@ -286,7 +286,6 @@ bool PaneChatScan::ReadNew() {
   // Lines went from the top: the tail stands a little before where it stood,
   // as far back as what went. Look there first, further back each time, and
   // read the whole pane only where it is not found near.
-  drops_ = true;
   const std::size_t from = consumed_ - tail.size();
   for (std::size_t back = kKeptTail / 4; back < from; back *= 4) {
     const std::size_t base = from - back;

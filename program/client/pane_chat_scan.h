@@ -49,10 +49,8 @@ class PaneChatScan : public ChatScan {
   // does not hold the program up for a client that is slow or hangs: it
   // reads again at the next change or poll.
   static constexpr Millis kReadBound = 100;
-  // How much of the pane's end the reader keeps to find its place again, and
-  // how much of it tells, line after line, that the pane was only added to.
+  // How much of the pane's end the reader keeps to find its place again.
   static constexpr std::size_t kKeptTail = 4096;
-  static constexpr std::size_t kCheckedEnd = 64;
 
   PaneChatScan(WindowSystem& windows, EventLoop& loop);
   ~PaneChatScan() override;  // the window system outlives the scan
@@ -115,7 +113,6 @@ class PaneChatScan : public ChatScan {
   Hwnd room_ = 0;  // the room followed, whose first pane is pane_
   Hwnd pane_ = 0;
   bool taken_up_ = false;    // the pane's end is known
-  bool drops_ = false;       // the pane was seen to drop lines from its top (or be replaced)
   std::size_t consumed_ = 0;  // the pane's length at the last read
   // The pane's last bytes at the last read, up to kKeptTail: kept_ from
   // kept_at_. What comes is added at the end and what goes before kept_at_
