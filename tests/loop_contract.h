@@ -81,7 +81,9 @@ TYPED_TEST_P(LoopContract, ThingsDueTogetherRunInTheirOrder) {
     // The clock does not stop for the enabling, so let it all fall due
     // before the loop looks: timer1's two ticks then come as one.
     this->BlockUntil(due + 1);
-    this->RunUntil(due + u);
+    // Counted from when the block ends: a wait whose end has passed runs
+    // nothing, and a loaded machine can keep the thread past due + u.
+    this->RunUntil(loop.Now() + u);
     const std::vector<std::string> want = {"action", "action2", "posted",
                                            "timer2", "timer1", "scheduled"};
     EXPECT_EQ(ran, want);
