@@ -19,6 +19,8 @@ words=$(msiinfo suminfo "$msi" | sed -n 's/^Source: \([0-9]*\).*/\1/p')
 if msiinfo export "$msi" Property | grep -q '^ALLUSERS'; then fail "the package installs for all users"; fi
 
 . tools/wine-env.sh
+# No menu entries in the user's own desktop for the shortcut the package makes.
+ROVANTA_WINE_OVERRIDES="winemenubuilder.exe=d"
 rm -rf "$prefix"
 wine_prefix "$prefix" || fail "cannot make the Wine prefix"
 trap wine_down EXIT

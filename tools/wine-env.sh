@@ -16,10 +16,12 @@ wine_install() {
 
 wine_prefix() {
   export WINEPREFIX="$(mkdir -p "$1" && cd "$1" && pwd)"
-  # The locale gives the ANSI code page: C.UTF-8 gives 1252. No menu entries
-  # in the user's own desktop for what the tests install (winemenubuilder).
+  # The locale gives the ANSI code page: C.UTF-8 gives 1252. ROVANTA_WINE_OVERRIDES
+  # adds DLL overrides for one script (the installer test turns winemenubuilder
+  # off); not for all: with it off, Wine's desktop process lingers and holds on
+  # to the standard handles of the program that started it.
   export LC_ALL="${ROVANTA_WINE_LOCALE:-C.UTF-8}" WINEARCH=win64 WINEDEBUG=-all \
-         WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+         WINEDLLOVERRIDES="mscoree,mshtml=${ROVANTA_WINE_OVERRIDES:+;$ROVANTA_WINE_OVERRIDES}"
   unset DISPLAY WAYLAND_DISPLAY
   if [ ! -f "$WINEPREFIX/.rovanta-ready" ]; then
     wineboot -i </dev/null >/dev/null 2>&1 || return 1

@@ -2,6 +2,7 @@
 //
 #include "win32/standin_process.h"
 
+#include <algorithm>
 #include <chrono>
 #include <stdexcept>
 
@@ -64,12 +65,23 @@ StandinProcess::~StandinProcess() {
 }
 
 void StandinProcess::Read() {
+  // The pipe's end is not waited for: a process the stand-in starts (Wine's
+  // desktop, say) may inherit its output and keep the pipe open long after
+  // the stand-in is gone. What is in the pipe is read while it lives, and
+  // once more when it has ended.
+  const HANDLE pipe = static_cast<HANDLE>(from_child_);
   std::string pending;
   char buffer[4096];
-  for (;;) {
+  for (bool ended = false;;) {
+    DWORD ready = 0;
+    if (!PeekNamedPipe(pipe, nullptr, 0, nullptr, &ready, nullptr)) break;
+    if (ready == 0) {
+      if (ended) break;
+      ended = WaitForSingleObject(static_cast<HANDLE>(process_), 5) == WAIT_OBJECT_0;
+      continue;
+    }
     DWORD got = 0;
-    if (!ReadFile(static_cast<HANDLE>(from_child_), buffer, sizeof buffer, &got, nullptr) ||
-        got == 0) {
+    if (!ReadFile(pipe, buffer, std::min<DWORD>(ready, sizeof buffer), &got, nullptr) || got == 0) {
       break;
     }
     pending.append(buffer, got);
