@@ -240,16 +240,7 @@ def test_wine_every_command_by_keys_alone(x):
     env, client, program, main = start(x)
     try:
         panels = dict(xdesk.PANELS)
-        leaves = [name for name, _, parent in ROWS
-                  if parent and not any(p == name for _, _, p in ROWS)]
-        # Regular idle first and off last: its blocks, one a minute, fall while the
-        # menu is walked, and the menu must take every key meanwhile.
-        leaves.remove("regularidleon")
-        leaves.remove("regularidleoff")
-        leaves = ["regularidleon"] + leaves + ["regularidleoff"]
-        for turn, item in enumerate(leaves):
-            if item == "exit":
-                continue
+        for turn, item in enumerate(xdesk.leaves_in_walk_order(ROWS)):
             focus(x, main)
             x.keys("Menu" if turn % 2 == 0 else "shift+F10")
             time.sleep(0.6)

@@ -304,6 +304,18 @@ def mnemonics(rows):
     return marks
 
 
+def leaves_in_walk_order(rows):
+    """Every command of the menu (its rows with no submenu), as a keyboard walk
+    takes them: regular idle on first and off last, since its blocks, one a
+    minute, fall while the menu is walked and the menu must take every key
+    meanwhile; the exit row is left out."""
+    leaves = [name for name, _, parent in rows
+              if parent and name != "exit" and not any(p == name for _, _, p in rows)]
+    leaves.remove("regularidleon")
+    leaves.remove("regularidleoff")
+    return ["regularidleon"] + leaves + ["regularidleoff"]
+
+
 def mnemonic_keys(rows, item):
     """The letters that choose `item` in the opened menu, from its top level."""
     parent = {name: p for name, _, p in rows}
