@@ -88,6 +88,13 @@ cleanup() {
   rm -rf "$tmp"
 }
 bare= program= standin=
+# Tells rovanta.exe to wait with message idle and the answering machine on.
+# Its output goes to a file, not to whoever runs this script: a helper that
+# Wine starts with it (its desktop process) inherits it and may hold it open.
+menu() {
+  (cd "$1" && wine "$1/rovanta-menu.exe" messageidleon imansweron </dev/null >"$tmp/menu.out" 2>&1) ||
+    { cat "$tmp/menu.out" >&2; echo "rovanta-menu.exe failed" >&2; exit 1; }
+}
 trap cleanup EXIT
 if [ "$x11" = 1 ]; then
   # Xvfb writes its display's number once it listens.
@@ -171,7 +178,7 @@ held() { [ "$(awk '{ print $3 }' /proc/"$1"/stat 2>/dev/null)" = T ]; }
 in_pairs() {
   local at=$1 i a b void=0
   (cd "$at" && wine "$at/rovanta.exe" </dev/null >/dev/null 2>&1 &)
-  (cd "$at" && wine "$at/rovanta-menu.exe" messageidleon imansweron </dev/null)
+  menu "$at"
   sleep 8  # the first idle block's pauses
   program=$(pgrep -f "$at/rovanta\\.exe" | head -1)
   [ -n "$program" ] || { echo "$at/rovanta.exe is not running" >&2; exit 1; }
@@ -301,7 +308,7 @@ C
   (cd "$tmp" && wine "$tmp/burst.exe" "$server" "$n" "$burst" </dev/null >"$tmp/burst.out")
   # The requests while rovanta.exe waits.
   (cd "$at" && wine "$at/rovanta.exe" </dev/null >/dev/null 2>&1 &)
-  (cd "$at" && wine "$at/rovanta-menu.exe" messageidleon imansweron </dev/null)
+  menu "$at"
   sleep 8
   program=$(pgrep -f "$at/rovanta\\.exe" | head -1)
   [ -n "$program" ] || { echo "$at/rovanta.exe is not running" >&2; exit 1; }
@@ -343,7 +350,7 @@ bare=$!
 measure() {
   local at=$1 t0 t1 p0 p1 s0 s1 b0 b1 w0 w1
   (cd "$at" && wine "$at/rovanta.exe" </dev/null >/dev/null 2>&1 &)
-  (cd "$at" && wine "$at/rovanta-menu.exe" messageidleon imansweron </dev/null)
+  menu "$at"
   sleep 8  # the first idle block's pauses
   program=$(pgrep -f "$at/rovanta\\.exe" | head -1)
   [ -n "$program" ] || { echo "$at/rovanta.exe is not running" >&2; exit 1; }

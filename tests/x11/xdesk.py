@@ -228,7 +228,8 @@ def menu_rows(simulator, env=None):
     r = subprocess.run(simulator + ["-"], input="0 show menu\n0 end\n", env=env,
                        capture_output=True, text=True, errors="replace", timeout=120)
     if r.returncode != 0:
-        raise Failure("%s: %s" % (" ".join(simulator), r.stderr.strip()))
+        raise Failure("%s: status %d: %s%s" % (" ".join(simulator), r.returncode, r.stderr.strip(),
+                                                r.stdout.strip()[-500:]))
     rows = []
     for line in r.stdout.splitlines():
         m = MENU_LINE.match(line.rstrip("\r"))
