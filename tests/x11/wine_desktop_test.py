@@ -12,7 +12,6 @@ import shutil
 import subprocess
 import sys
 import threading
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import xdesk  # noqa: E402
@@ -107,29 +106,31 @@ def start(x, dpi=96):
     return env, client, program, main
 
 
+def menu_open(x):
+    """Whether a menu of the program is on the screen: an override-redirect
+    window of rovanta.exe's, mapped and larger than the 1x1 helper that owns it."""
+    for line in x.run(["xwininfo", "-root", "-tree"]).splitlines():
+        m = re.search(r'^\s*(0x[0-9a-f]+) .*\("rovanta\.exe" "rovanta\.exe"\)\s+(\d+)x(\d+)', line)
+        if m and int(m.group(2)) > 1 and int(m.group(3)) > 1:
+            info = x.run(["xwininfo", "-id", m.group(1)], check=False)
+            if "IsViewable" in info and "Override Redirect State: yes" in info:
+                return True
+    return False
+
+
+def in_menu(x, keys, opened_by):
+    """Keys for a menu once it is on the screen (keys typed before it is would
+    reach the window under it), and then its close waited for."""
+    wait_for(lambda: menu_open(x), 10, "the menu to open at " + opened_by)
+    x.keys(*keys)
+    wait_for(lambda: not menu_open(x), 10, "the menu to close at %s" % " ".join(keys))
+
+
 def choose(x, main, item):
     x.click_in(main, *OPTS)
-    time.sleep(0.6)
-    x.keys(*xdesk.menu_keys(ROWS, item))
-    time.sleep(0.4)
+    in_menu(x, xdesk.menu_keys(ROWS, item), "a click on its label")
 
 
-def open_tray_menu(x, icon):
-    """Opens the icon's menu with a right click; returns once it is on the
-    screen, an override-redirect window of the program's larger than the 1x1
-    helper that owns it."""
-    ix, iy, iw, ih = icon
-    x.click(ix + iw // 2, iy + ih // 2, button=3)
-
-    def menu():
-        for line in x.run(["xwininfo", "-root", "-tree"]).splitlines():
-            m = re.search(r'^\s*(0x[0-9a-f]+) .*\("rovanta\.exe" "rovanta\.exe"\)\s+(\d+)x(\d+)', line)
-            if m and int(m.group(2)) > 1 and int(m.group(3)) > 1:
-                info = x.run(["xwininfo", "-id", m.group(1)], check=False)
-                if "IsViewable" in info and "Override Redirect State: yes" in info:
-                    return True
-        return False
-    wait_for(menu, 10, "the icon's menu to open")
 
 
 def check_secondary(x, window, main, what):
@@ -216,8 +217,9 @@ def test_wine_program_as_a_user_meets_it(x):
         if clicks > 1:
             print("note: the icon took %d clicks to restore the window" % clicks, flush=True)
         # The icon's menu takes the keyboard.
-        open_tray_menu(x, icons[0])
-        x.keys(*xdesk.menu_keys(ROWS, "countmessages", first_rows=2))  # below "Show", "Start at login"
+        x.click(ix + iw // 2, iy + ih // 2, button=3)
+        in_menu(x, xdesk.menu_keys(ROWS, "countmessages", first_rows=2),  # below "Show", "Start at login"
+                "a right click on the icon")
         client.wait_event("there are [1] messages")
 
         choose(x, main, "exit")
@@ -242,10 +244,9 @@ def test_wine_every_command_by_keys_alone(x):
         panels = dict(xdesk.PANELS)
         for turn, item in enumerate(xdesk.leaves_in_walk_order(ROWS)):
             focus(x, main)
-            x.keys("Menu" if turn % 2 == 0 else "shift+F10")
-            time.sleep(0.6)
-            x.keys(*xdesk.mnemonic_keys(ROWS, item))
-            time.sleep(0.4)
+            opener = "Menu" if turn % 2 == 0 else "shift+F10"
+            x.keys(opener)
+            in_menu(x, xdesk.mnemonic_keys(ROWS, item), opener)
             close = "Escape" if turn % 2 == 0 else "alt+F4"
             if item in panels:
                 panel = x.window(panels[item], 5)
