@@ -16,6 +16,7 @@ from xdesk import check, wait_for  # noqa: E402
 PROGRAM, SIMULATOR = sys.argv[1], sys.argv[2]
 ROWS = xdesk.menu_rows([SIMULATOR])
 MAIN, STANDIN = "Rovanta 2.0", "Stand-in chat client"
+WM_CLASS = '"rovanta" "Rovanta"'  # as xwininfo names the program's windows
 # Places on the main window, in its own pixels (as designed).
 OPTS, MINIMISE, EXIT = (5, 5), (118, 6), (140, 6)
 
@@ -54,9 +55,7 @@ class Rovanta:
 
     def choose(self, item):
         self.x.click_in(self.main, *OPTS)
-        time.sleep(0.5)
-        self.x.keys(*xdesk.menu_keys(ROWS, item))
-        time.sleep(0.3)
+        self.x.in_menu(WM_CLASS, xdesk.menu_keys(ROWS, item), "a click on its label")
 
     def ended(self, seconds):
         try:
@@ -76,9 +75,7 @@ class Rovanta:
         """The command menu opened by a key and the row chosen by its mnemonics."""
         self.focus_main()
         self.x.keys(opener)
-        time.sleep(0.5)
-        self.x.keys(*xdesk.mnemonic_keys(ROWS, item))
-        time.sleep(0.3)
+        self.x.in_menu(WM_CLASS, xdesk.mnemonic_keys(ROWS, item), opener)
 
 
 # What each command of the menu shows, for the walk by keys: a panel (its
@@ -118,7 +115,7 @@ def test_panel_typing_log_window_and_message_box(x):
 
     r.choose("imansweron")
     x.run(["xdotool", "windowactivate", "--sync", str(r.standin)])
-    time.sleep(0.3)
+    wait_for(lambda: x.active() == r.standin, 5, "the stand-in to take the keyboard")
     x.type("are you there?")  # the stand-in opens ready to speak, as Ann
     x.keys("Tab", "Tab", "space")  # "Send as IM"
     r.wait_log("IM reply to Ann")
@@ -166,13 +163,11 @@ def test_tray_icon_brings_the_minimised_window_back(x):
     # The icon's menu: "Show", "Start at login", then the command menu.
     x.click_in(r.main, *MINIMISE)
     wait_for(lambda: x.wm_state(r.main) == "Iconic", 5, "the main window to minimise again")
-    x.click(ix + iw // 2, iy + ih // 2, button=3)
-    time.sleep(0.5)
-    x.keys("Down", "Return")
+    x.in_menu(WM_CLASS, ["Down", "Return"], "a right click on the icon",
+              lambda: x.click(ix + iw // 2, iy + ih // 2, button=3))
     wait_for(lambda: x.wm_state(r.main) == "Normal", 5, "\"Show\" to restore it")
-    x.click(ix + iw // 2, iy + ih // 2, button=3)
-    time.sleep(0.5)
-    x.keys(*xdesk.menu_keys(ROWS, "countmessages", first_rows=2))
+    x.in_menu(WM_CLASS, xdesk.menu_keys(ROWS, "countmessages", first_rows=2),
+              "a right click on the icon", lambda: x.click(ix + iw // 2, iy + ih // 2, button=3))
     r.wait_log("there are [0] messages")
 
 
@@ -182,9 +177,8 @@ def test_start_at_login_from_the_tray_menu(x):
     check(not os.path.exists(entry), "starting at login was on before it was turned on")
     ix, iy, iw, ih = wait_for(x.tray_icons, 5, "an icon in the notification area")[0]
     for on in (True, False):
-        x.click(ix + iw // 2, iy + ih // 2, button=3)
-        time.sleep(0.5)
-        x.keys("l")  # the row's key
+        x.in_menu(WM_CLASS, ["l"], "a right click on the icon",  # the row's key
+                  lambda: x.click(ix + iw // 2, iy + ih // 2, button=3))
         wait_for(lambda: os.path.exists(entry) == on, 5,
                  "the autostart entry to be " + ("made" if on else "removed"))
         if on:

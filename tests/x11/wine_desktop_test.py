@@ -106,24 +106,12 @@ def start(x, dpi=96):
     return env, client, program, main
 
 
-def menu_open(x):
-    """Whether a menu of the program is on the screen: an override-redirect
-    window of rovanta.exe's, mapped and larger than the 1x1 helper that owns it."""
-    for line in x.run(["xwininfo", "-root", "-tree"]).splitlines():
-        m = re.search(r'^\s*(0x[0-9a-f]+) .*\("rovanta\.exe" "rovanta\.exe"\)\s+(\d+)x(\d+)', line)
-        if m and int(m.group(2)) > 1 and int(m.group(3)) > 1:
-            info = x.run(["xwininfo", "-id", m.group(1)], check=False)
-            if "IsViewable" in info and "Override Redirect State: yes" in info:
-                return True
-    return False
+# How xwininfo names the program's windows.
+WM_CLASS = '"rovanta.exe" "rovanta.exe"'
 
 
 def in_menu(x, keys, opened_by):
-    """Keys for a menu once it is on the screen (keys typed before it is would
-    reach the window under it), and then its close waited for."""
-    wait_for(lambda: menu_open(x), 10, "the menu to open at " + opened_by)
-    x.keys(*keys)
-    wait_for(lambda: not menu_open(x), 10, "the menu to close at %s" % " ".join(keys))
+    x.in_menu(WM_CLASS, keys, opened_by)
 
 
 def choose(x, main, item):
@@ -217,9 +205,8 @@ def test_wine_program_as_a_user_meets_it(x):
         if clicks > 1:
             print("note: the icon took %d clicks to restore the window" % clicks, flush=True)
         # The icon's menu takes the keyboard.
-        x.click(ix + iw // 2, iy + ih // 2, button=3)
-        in_menu(x, xdesk.menu_keys(ROWS, "countmessages", first_rows=2),  # below "Show", "Start at login"
-                "a right click on the icon")
+        x.in_menu(WM_CLASS, xdesk.menu_keys(ROWS, "countmessages", first_rows=2),  # below "Show", "Start at login"
+                  "a right click on the icon", lambda: x.click(ix + iw // 2, iy + ih // 2, button=3))
         client.wait_event("there are [1] messages")
 
         choose(x, main, "exit")

@@ -142,6 +142,46 @@ class Display:
     def mapped(self, window):
         return "IsViewable" in self.run(["xwininfo", "-id", str(window)], check=False)
 
+    def menu_open(self, wm_class):
+        """Whether a menu of the program whose WM_CLASS reads `wm_class` (as
+        xwininfo prints it) is on the screen: an override-redirect window of
+        its on the root window (a notification-area icon is one inside the
+        panel), mapped, larger than a 1x1 helper and no tooltip."""
+        pattern = re.compile(r'^\s*(0x[0-9a-f]+) .*\(%s\)\s+(\d+)x(\d+)' % re.escape(wm_class))
+        for line in self.run(["xwininfo", "-root", "-tree"]).splitlines():
+            m = pattern.search(line)
+            if m and int(m.group(2)) > 1 and int(m.group(3)) > 1:
+                info = self.run(["xwininfo", "-id", m.group(1)], check=False)
+                if ("IsViewable" in info and "Override Redirect State: yes" in info and
+                        "TOOLTIP" not in self.prop(m.group(1), "_NET_WM_WINDOW_TYPE") and
+                        "(the root window)" in self.run(["xwininfo", "-children", "-id", m.group(1)],
+                                                        check=False).split("Parent window id", 1)[-1][:80]):
+                    return True
+        return False
+
+    def in_menu(self, wm_class, keys, opened_by, opener=None):
+        """Keys for a menu once it is on the screen (keys typed before it is
+        reach the window under it), and then its close waited for. With
+        `opener`, the menu is opened by calling it, up to three times, as a
+        user would click again (Qt drops a click on the notification-area
+        icon that comes within some 100 ms of its menu's closing); more than
+        one is reported."""
+        if opener is None:
+            wait_for(lambda: self.menu_open(wm_class), 10, "the menu to open at " + opened_by)
+        else:
+            for tries in range(1, 4):
+                opener()
+                try:
+                    wait_for(lambda: self.menu_open(wm_class), 5, "the menu to open at " + opened_by)
+                    break
+                except Failure:
+                    if tries == 3:
+                        raise
+            if tries > 1:
+                print("note: the menu took %d tries to open at %s" % (tries, opened_by), flush=True)
+        self.keys(*keys)
+        wait_for(lambda: not self.menu_open(wm_class), 10, "the menu to close at " + " ".join(keys))
+
     def geometry(self, window):
         out = self.run(["xwininfo", "-id", str(window)])
         get = lambda k: int(re.search(k + r":\s+(-?\d+)", out).group(1))
