@@ -27,7 +27,7 @@ FAKE_SCREENSAVER = sys.argv[3] if len(sys.argv) > 3 else None
 def set_away(x, r, keys_after_minutes, minutes="1"):
     """Opens the away panel with its keys and sets the minutes, then the keys given."""
     x.run(["xdotool", "windowactivate", "--sync", str(r.main)])
-    time.sleep(0.3)
+    wait_for(lambda: x.active() == r.main, 5, "the main window to take the keyboard")
     x.keys("ctrl+shift+a")
     panel = x.window(PANEL, 10)
     wait_for(lambda: x.active() == panel, 5, "the away panel to take the keyboard")

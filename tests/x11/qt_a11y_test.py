@@ -10,7 +10,6 @@ import os
 import re
 import subprocess
 import sys
-import time
 
 try:
     import gi  # noqa: F401
@@ -133,8 +132,7 @@ def test_every_control_has_a_name_and_a_role(x):
         def choose(item):
             x.run(["xdotool", "windowactivate", "--sync", str(main)], check=False)
             x.keys("Menu")
-            time.sleep(0.4)
-            x.keys(*xdesk.mnemonic_keys(ROWS, item))
+            x.in_menu('"rovanta" "Rovanta"', xdesk.mnemonic_keys(ROWS, item), "the menu key")
         for item, form in xdesk.PANELS:
             choose(item)
             panel = x.window(form, 5)
