@@ -274,21 +274,15 @@ def test_every_command_by_keys_alone(x):
         r.choose_by_keys(item, "Menu" if turn % 2 == 0 else "shift+F10")
         if item in panels:
             panel = x.window(panels[item], 5)
-            wait_for(lambda: x.active() == panel, 5, "the %s panel to take the keyboard" % item)
-            x.keys("Escape" if turn % 2 == 0 else "alt+F4")
-            wait_for(lambda: not x.mapped(panel), 5, "a key to close the %s panel" % item)
+            x.close_by_key(panel, "Escape" if turn % 2 == 0 else "alt+F4", "the %s panel" % item)
         elif item in BOXES:
             box = wait_for(lambda: [w for w in x.windows_named("^" + MAIN + "$")
                                     if w != r.main and x.mapped(w)], 10, "the %s box" % item)[0]
             xdesk.check_beside(x, box, r.main, "the %s box" % item)
-            wait_for(lambda: x.active() == box, 5, "the %s box to take the keyboard" % item)
-            x.keys("Escape")
-            wait_for(lambda: not x.mapped(box), 5, "Escape to close the %s box" % item)
+            x.close_by_key(box, "Escape", "the %s box" % item)
         elif item == "viewmessages":
             log = x.window("Form9", 5)
-            wait_for(lambda: x.active() == log, 5, "the log window to take the keyboard")
-            x.keys("Escape")
-            wait_for(lambda: not x.mapped(log), 5, "Escape to close the log window")
+            x.close_by_key(log, "Escape", "the log window")
             r.choose_by_keys("viewmessages")
             wait_for(lambda: x.active() == log, 5, "the log window to take the keyboard again")
             x.keys("alt+F4")

@@ -237,20 +237,14 @@ def test_wine_every_command_by_keys_alone(x):
             close = "Escape" if turn % 2 == 0 else "alt+F4"
             if item in panels:
                 panel = x.window(panels[item], 5)
-                wait_for(lambda: x.active() == panel, 5, "the %s panel to take the keyboard" % item)
-                x.keys(close)
-                wait_for(lambda: not x.mapped(panel), 5, "%s to close the %s panel" % (close, item))
+                x.close_by_key(panel, close, "the %s panel" % item)
             elif item in ("help", "greetz"):
                 box = wait_for(lambda: [w for w in x.windows_named("^" + MAIN + "$")
                                         if w != main and x.mapped(w)], 10, "the %s box" % item)[0]
-                wait_for(lambda: x.active() == box, 5, "the %s box to take the keyboard" % item)
-                x.keys("Escape")
-                wait_for(lambda: not x.mapped(box), 5, "Escape to close the %s box" % item)
+                x.close_by_key(box, "Escape", "the %s box" % item)
             elif item == "viewmessages":
                 log = x.window("Form9", 5)
-                wait_for(lambda: x.active() == log, 5, "the log window to take the keyboard")
-                x.keys(close)
-                wait_for(lambda: not x.mapped(log), 5, "%s to close the log window" % close)
+                x.close_by_key(log, close, "the log window")
             elif item == "countmessages":
                 client.wait_event("there are [0] messages")
         check(program.poll() is None, "the program ended on the walk")

@@ -142,6 +142,12 @@ class Display:
     def mapped(self, window):
         return "IsViewable" in self.run(["xwininfo", "-id", str(window)], check=False)
 
+    def close_by_key(self, window, key, what):
+        """`window` takes the keyboard, and `key` closes it."""
+        wait_for(lambda: self.active() == window, 5, "%s to take the keyboard" % what)
+        self.keys(key)
+        wait_for(lambda: not self.mapped(window), 5, "%s to close %s" % (key, what))
+
     def menu_open(self, wm_class):
         """Whether a menu of the program whose WM_CLASS reads `wm_class` (as
         xwininfo prints it) is on the screen: an override-redirect window of
